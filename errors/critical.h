@@ -1,0 +1,23 @@
+#pragma once
+// The program's critical-error handler and the disk and printer error dialog.
+#include <array>
+#include <string_view>
+
+namespace corvina {
+
+void install_critical_handler();
+void restore_critical_handler();
+int take_critical_error();  // the recorded extended error, then cleared
+
+// Index 1 to 36; index 0 is unused.
+extern const std::array<std::string_view, 37> dos_error_names;
+
+inline constexpr int device_disk = 0;
+inline constexpr int device_printer = 1;
+
+// Returns the closing key upper-cased, or 0 at once from the printer form when the
+// printer is ready.
+int critical_error_dialog(int frame_color, int text_color, int device, int response_mode,
+                          int error_number, const char* extra_text);
+
+}  // namespace corvina

@@ -1,0 +1,104 @@
+#pragma once
+// DOS services (interrupt 21h) with DOS semantics over the host file system.
+// Every call that fails returns false (or -1) and leaves the DOS error in
+// extended_error() and in the runtime's last error number; critical conditions go
+// through the critical-error vector first.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_types.h"
+
+namespace corvina::platform {
+
+class Machine;
+
+// One mapped drive: a letter and the host directory that is its root.
+struct DriveMapping {
+  char letter = 'C';
+  std::string host_root;
+};
+using DriveMap = std::vector<DriveMapping>;
+
+// CORVINA_DRIVES, `;`-separated LETTER=PATH pairs; unset: C=/ and D=$HOME.
+DriveMap parse_drive_map(const char* spec, const char* home);
+
+class Dos {
+ public:
+  explicit Dos(Machine& machine);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Maps the drives and starts in the host directory `host_cwd`.
+  void configure(const DriveMap& drives, const std::string& host_cwd);
+
+  // 30h
+  std::uint8_t version_major() const { return version_major_; }
+  std::uint8_t version_minor() const { return version_minor_; }
+  void set_version(std::uint8_t major, std::uint8_t minor);
+
+  // 19h, 0Eh (0 = A). select_drive returns the number of drive slots.
+  int current_drive() const;
+  int select_drive(int drive);
+
+  // 47h: drive 0 is the default drive, 1 is A. The directory comes without drive and
+  // without leading backslash, empty for the root, at most 63 characters.
+  bool current_directory(int drive, std::string& out);
+  bool change_directory(std::string_view path);  // 3Bh
+  bool make_directory(std::string_view path);    // 39h
+  bool remove_directory(std::string_view path);  // 3Ah
+
+  // 4Eh, 4Fh
+  bool find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta);
+  bool find_next(FindData& dta);
+
+  // 3Dh, 3Ch, 3Fh, 40h, 42h, 3Eh. Handles are small non-negative integers.
+  // `source`, when given, is the DOS path of the file being copied or moved to
+  // `path`: the new host name then keeps the source's long host name where it can.
+  int open(std::string_view path, int mode);
+  int create(std::string_view path, std::uint8_t attrs, std::string_view source = {});
+  long long read(int handle, void* buffer, std::size_t count);
+  long long write(int handle, const void* buffer, std::size_t count);  // short on a full disk
+  long long seek(int handle, long long offset, int origin);
+  bool close(int handle);
+
+  // 57h: the new date and time are recorded when the handle is closed.
+  bool file_time(int handle, std::uint16_t& date, std::uint16_t& time);
+  bool set_file_time(int handle, std::uint16_t date, std::uint16_t time);
+
+  bool remove_file(std::string_view path);                     // 41h
+  bool rename(std::string_view from, std::string_view to);     // 56h
+  bool get_attributes(std::string_view path, std::uint8_t& attrs);  // 43h/00h
+  bool set_attributes(std::string_view path, std::uint8_t attrs);   // 43h/01h
+
+  bool disk_free(int drive, DiskFree& out);  // 36h: 0 default, 1 = A
+
+  bool verify() const { return verify_; }   // 54h
+  void set_verify(bool on) { verify_ = on; }  // 2Eh
+
+  ExtendedError extended_error() const { return extended_; }  // 59h
+
+  CriticalHandler critical_vector() const { return critical_; }  // 35h/24h
+  void set_critical_vector(CriticalHandler handler);              // 25h/24h
+
+  // For the layer's own services (runtime, front end): the host directory of the
+  // current drive's current directory, and the way back from a host directory
+  // (after a command changed it). enter_host_directory returns false when the
+  // directory cannot be expressed on any drive.
+  std::string host_current_directory() const;
+  bool enter_host_directory(const std::string& host_path);
+
+ private:
+  struct State;
+  Machine& machine_;
+  State* state_;
+  std::uint8_t version_major_ = 5;
+  std::uint8_t version_minor_ = 0;
+  bool verify_ = false;
+  ExtendedError extended_{};
+  CriticalHandler critical_;
+};
+
+}  // namespace corvina::platform

@@ -1,0 +1,107 @@
+#pragma once
+// The pieces of the host that differ between the real terminal and the simulated
+// machine of the tests. The services of the layer (video, keyboard, console, dos,
+// runtime) are written once, on top of these.
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace corvina::platform {
+
+class HostFs;  // platform/host_fs.h
+
+// One keystroke as the BIOS keyboard reports it: scan code in the high byte,
+// character in the low byte, and the shift-flags byte in force for that key.
+struct Key {
+  std::uint16_t code = 0;
+  std::uint8_t shift = 0;
+};
+
+// BIOS shift-flag bits.
+inline constexpr std::uint8_t shift_right = 0x01;
+inline constexpr std::uint8_t shift_left = 0x02;
+inline constexpr std::uint8_t shift_ctrl = 0x04;
+inline constexpr std::uint8_t shift_alt = 0x08;
+inline constexpr std::uint8_t shift_scroll_lock = 0x10;
+inline constexpr std::uint8_t shift_num_lock = 0x20;
+inline constexpr std::uint8_t shift_caps_lock = 0x40;
+inline constexpr std::uint8_t shift_insert = 0x80;
+
+// Where keys come from: the terminal front end, or a test's script.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Appends every key already delivered and not yet taken. Never blocks.
+  virtual void collect_waiting(std::deque<Key>& queue) = 0;
+  // Blocks until the next key arrives. The terminal draws the screen first.
+  virtual Key wait_key() = 0;
+};
+
+// Standard output and error, and the hand-over of the terminal to a child program.
+class Teletype {
+ public:
+  virtual ~Teletype() = default;
+  virtual void write_out(std::string_view text) = 0;
+  virtual void write_err(std::string_view text) = 0;
+  virtual void begin_child() = 0;  // a command is about to take the terminal
+  virtual void end_child() = 0;    // the command has ended
+};
+
+// The PC speaker.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void sound(int hertz) = 0;
+  virtual void nosound() = 0;
+};
+
+// Local time and waiting.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::tm local_now() = 0;
+  virtual std::uint64_t milliseconds() = 0;  // monotonic
+  virtual void sleep_ms(int ms) = 0;
+};
+
+// The standard printer device (PRN) and its BIOS status.
+class PrinterSink {
+ public:
+  virtual ~PrinterSink() = default;
+  virtual bool open() = 0;  // one print job begins
+  virtual bool write(std::string_view bytes) = 0;
+  virtual void close() = 0;  // the job ends
+  // BIOS interrupt 17h function 02h status byte: 0x01 time-out, 0x08 I/O error,
+  // 0x10 selected, 0x20 out of paper, 0x40 acknowledge, 0x80 not busy.
+  virtual std::uint8_t status() = 0;
+};
+
+// What a run of the command interpreter gave back.
+struct CommandOutcome {
+  bool started = false;  // false: the interpreter could not be run at all
+  int dos_error = 0;     // with started false: DOS error number (2 not found, 8 memory, ...)
+  std::string final_dir; // host directory the interpreter ended in; empty when unknown
+};
+
+// The host command interpreter.
+class CommandShell {
+ public:
+  virtual ~CommandShell() = default;
+  // Runs `line` (interactively when empty) in the host directory `cwd`.
+  virtual CommandOutcome run(std::string_view line, const std::string& cwd) = 0;
+};
+
+// Everything a machine needs from its host. The machine does not own these.
+struct HostParts {
+  KeySource& keys;
+  Teletype& tty;
+  Speaker& speaker;
+  Clock& clock;
+  PrinterSink& printer;
+  CommandShell& shell;
+  HostFs& fs;
+};
+
+}  // namespace corvina::platform

@@ -1,0 +1,91 @@
+#pragma once
+// Services of the C runtime that the program expects: far heap, last error number,
+// text-mode file reading, the printer stream, the command runner, standard
+// streams, clock, delay and speaker, and the end of the program.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace corvina::platform {
+
+class Machine;
+
+// Thrown to end the program with a status; main() catches it, and so do tests.
+struct ProgramExit {
+  int status = 0;
+};
+
+// A file opened for reading in text mode: CR before LF dropped, Ctrl+Z ends it.
+class TextFile {
+ public:
+  TextFile(Machine& machine, int handle);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // As fgets: reads at most size - 1 characters, up to and including a line feed,
+  // and a NUL after them. False at the end of the file with nothing read.
+  bool read_piece(char* buffer, int size);
+  long long tell() const;          // the position a later seek() returns to
+  bool seek(long long position);   // a position tell() gave, or 0
+
+ private:
+  struct State;
+  Machine& machine_;
+  int handle_;
+  std::unique_ptr<State> state_;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(Machine& machine);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Far heap with a settable limit on the bytes in use (0: no limit).
+  void* far_alloc(std::size_t bytes);
+  void far_free(void* block);
+  void set_far_heap_limit(std::size_t bytes);
+
+  // The last error number (errno), in DOS numbering, and its text.
+  int last_error() const { return last_error_; }
+  void set_last_error(int number) { last_error_ = number; }
+  static std::string_view error_text(int number);
+
+  // Opens a DOS path for reading in text mode; null when it cannot be opened
+  // (the DOS error is then in the last error number).
+  std::unique_ptr<TextFile> open_text(std::string_view path);
+
+  // The standard printer stream (PRN) and the BIOS printer status (17h/02h).
+  bool printer_open();
+  bool printer_write(std::string_view bytes);
+  void printer_close();
+  std::uint8_t printer_status();
+
+  // Runs a command line through the command interpreter (interactively when empty).
+  // 0 once the interpreter ran, -1 when it could not be started (last error set).
+  // The interpreter's final directory becomes the current directory.
+  int run_command(std::string_view line);
+
+  void write_stdout(std::string_view text);
+  void write_stderr(std::string_view text);
+
+  std::tm local_time();
+  void delay(int ms);
+  void sound(int hertz);
+  void nosound();
+
+  [[noreturn]] void exit_program(int status);
+
+ private:
+  struct State;
+  Machine& machine_;
+  std::unique_ptr<State> state_;
+  int last_error_ = 0;
+};
+
+}  // namespace corvina::platform
