@@ -1,0 +1,41 @@
+#pragma once
+// The real host file system: each call is the POSIX call of the same name.
+#include "platform/host_fs.h"
+
+namespace corvina::platform {
+
+class PosixFs : public HostFs {
+ public:
+  int open(const std::string& path, int flags, unsigned mode = 0666) override;
+  long long read(int fd, void* buffer, std::size_t count) override;
+  long long write(int fd, const void* buffer, std::size_t count) override;
+  long long seek(int fd, long long offset, int whence) override;
+  int close(int fd) override;
+  int fstat(int fd, struct stat& out) override;
+  int ftruncate(int fd, long long length) override;
+  int fdatasync(int fd) override;
+  int futimens(int fd, const struct timespec times[2]) override;
+  int fchmod(int fd, unsigned mode) override;
+  long long fgetxattr(int fd, const char* name, std::string& value) override;
+  int fsetxattr(int fd, const char* name, std::string_view value) override;
+
+  int stat(const std::string& path, struct stat& out) override;
+  int lstat(const std::string& path, struct stat& out) override;
+  int list_directory(const std::string& path, bool with_stat,
+                     const HostDirVisitor& visit) override;
+  int mkdir(const std::string& path, unsigned mode = 0777) override;
+  int rmdir(const std::string& path) override;
+  int unlink(const std::string& path) override;
+  int rename(const std::string& from, const std::string& to, bool replace) override;
+  int chmod(const std::string& path, unsigned mode) override;
+  int utimens(const std::string& path, const struct timespec times[2]) override;
+  long long getxattr(const std::string& path, const char* name, std::string& value) override;
+  int setxattr(const std::string& path, const char* name, std::string_view value) override;
+  int statvfs(const std::string& path, struct statvfs& out) override;
+  int realpath(const std::string& path, std::string& out) override;
+
+  int chdir(const std::string& path) override;
+  int getcwd(std::string& out) override;
+};
+
+}  // namespace corvina::platform

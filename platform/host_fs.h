@@ -1,0 +1,73 @@
+#pragma once
+// The seam between the DOS services and the host file system. Every call returns
+// its result (zero, a count, a descriptor) or a negative host errno value; nothing
+// throws. The real implementation is platform/host/posix_fs.h; tests wrap it in
+// platform/sim/fault_fs.h to inject host failures.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace corvina::platform {
+
+// One entry of a directory listing, valid only during the visitor call.
+struct HostDirEntry {
+  std::string_view name;  // never "." or ".."
+  bool is_link = false;   // the entry itself is a symbolic link
+  int stat_result = 0;    // 0, or the negative errno of the stat (dangling link: -ENOENT)
+  struct stat st {};      // what the entry names, links followed; lstat of a dangling link
+};
+
+// Returns false to end the listing early.
+using HostDirVisitor = std::function<bool(const HostDirEntry&)>;
+
+class HostFs {
+ public:
+  virtual ~HostFs() = default;
+
+  // Descriptors. `flags` and `mode` are those of open(2).
+  virtual int open(const std::string& path, int flags, unsigned mode = 0666) = 0;
+  virtual long long read(int fd, void* buffer, std::size_t count) = 0;
+  // One write(2): may store fewer bytes than asked.
+  virtual long long write(int fd, const void* buffer, std::size_t count) = 0;
+  virtual long long seek(int fd, long long offset, int whence) = 0;
+  virtual int close(int fd) = 0;
+  virtual int fstat(int fd, struct stat& out) = 0;
+  virtual int ftruncate(int fd, long long length) = 0;
+  virtual int fdatasync(int fd) = 0;
+  virtual int futimens(int fd, const struct timespec times[2]) = 0;
+  virtual int fchmod(int fd, unsigned mode) = 0;
+  virtual long long fgetxattr(int fd, const char* name, std::string& value) = 0;
+  virtual int fsetxattr(int fd, const char* name, std::string_view value) = 0;
+
+  // Paths.
+  virtual int stat(const std::string& path, struct stat& out) = 0;
+  virtual int lstat(const std::string& path, struct stat& out) = 0;
+  // Visits every entry but "." and ".."; with `with_stat` each entry carries its stat.
+  virtual int list_directory(const std::string& path, bool with_stat,
+                             const HostDirVisitor& visit) = 0;
+  virtual int mkdir(const std::string& path, unsigned mode = 0777) = 0;
+  virtual int rmdir(const std::string& path) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  // With `replace` false an existing target fails with -EEXIST, atomically where the
+  // host allows it.
+  virtual int rename(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual int chmod(const std::string& path, unsigned mode) = 0;
+  virtual int utimens(const std::string& path, const struct timespec times[2]) = 0;
+  // Returns the value's length; -ENODATA when the attribute is absent, -ENOTSUP
+  // (EOPNOTSUPP) where the file system has no extended attributes.
+  virtual long long getxattr(const std::string& path, const char* name, std::string& value) = 0;
+  virtual int setxattr(const std::string& path, const char* name, std::string_view value) = 0;
+  virtual int statvfs(const std::string& path, struct statvfs& out) = 0;
+  virtual int realpath(const std::string& path, std::string& out) = 0;
+
+  // The host process's working directory.
+  virtual int chdir(const std::string& path) = 0;
+  virtual int getcwd(std::string& out) = 0;
+};
+
+}  // namespace corvina::platform

@@ -1,0 +1,218 @@
+#include "platform/sim/fault_fs.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace corvina::platform::sim {
+
+namespace {
+
+// True when `path` is `prefix` or lies below it.
+bool under(const std::string& path, const std::string& prefix) {
+  if (prefix.empty()) return true;
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  return path.size() == prefix.size() || path[prefix.size()] == '/' || prefix.back() == '/';
+}
+
+bool opens_for_change(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+}
+
+}  // namespace
+
+int FaultFs::Countdown::fire() {
+  if (nth <= 0) return 0;
+  ++seen;
+  if (seen < nth || seen >= nth + times) return 0;
+  return error;
+}
+
+void FaultFs::fail_paths(const std::string& prefix, int error) { missing_.push_back({prefix, error}); }
+void FaultFs::set_read_only(const std::string& prefix) { read_only_.push_back(prefix); }
+void FaultFs::fail_read(int nth, int error, int times) { read_fault_ = {nth, error, times, 0}; }
+void FaultFs::fail_write(int nth, int error, int times) { write_fault_ = {nth, error, times, 0}; }
+void FaultFs::fill_after(long long bytes) { room_ = bytes; }
+void FaultFs::fail_create(int error) { create_error_ = error; }
+
+void FaultFs::clear() {
+  missing_.clear();
+  read_only_.clear();
+  read_fault_ = {};
+  write_fault_ = {};
+  room_ = -1;
+  create_error_ = 0;
+  no_xattrs_ = false;
+}
+
+int FaultFs::path_error(const std::string& path) const {
+  for (const PathFault& fault : missing_) {
+    if (under(path, fault.prefix)) return fault.error;
+  }
+  return 0;
+}
+
+int FaultFs::change_error(const std::string& path) const {
+  if (int error = path_error(path)) return error;
+  for (const std::string& prefix : read_only_) {
+    if (under(path, prefix)) return EROFS;
+  }
+  return 0;
+}
+
+int FaultFs::fd_change_error(int fd) const {
+  auto found = open_paths_.find(fd);
+  if (found == open_paths_.end()) return read_only_.empty() ? 0 : EROFS;
+  for (const std::string& prefix : read_only_) {
+    if (under(found->second, prefix)) return EROFS;
+  }
+  return 0;
+}
+
+int FaultFs::open(const std::string& path, int flags, unsigned mode) {
+  if (int error = opens_for_change(flags) ? change_error(path) : path_error(path)) return -error;
+  if (create_error_ != 0 && (flags & O_CREAT) != 0) {
+    struct stat st;
+    if (inner_.stat(path, st) != 0) return -create_error_;
+  }
+  int fd = inner_.open(path, flags, mode);
+  if (fd >= 0) open_paths_[fd] = path;
+  return fd;
+}
+
+long long FaultFs::read(int fd, void* buffer, std::size_t count) {
+  ++reads;
+  if (int error = read_fault_.fire()) return -error;
+  return inner_.read(fd, buffer, count);
+}
+
+long long FaultFs::write(int fd, const void* buffer, std::size_t count) {
+  ++writes;
+  if (int error = write_fault_.fire()) return -error;
+  if (int error = fd_change_error(fd)) return -error;
+  if (room_ >= 0) {
+    if (room_ == 0 && count > 0) return -ENOSPC;
+    if (static_cast<long long>(count) > room_) count = static_cast<std::size_t>(room_);
+  }
+  long long n = inner_.write(fd, buffer, count);
+  if (n > 0 && room_ >= 0) room_ -= n;
+  return n;
+}
+
+long long FaultFs::seek(int fd, long long offset, int whence) { return inner_.seek(fd, offset, whence); }
+
+int FaultFs::close(int fd) {
+  open_paths_.erase(fd);
+  return inner_.close(fd);
+}
+
+int FaultFs::fstat(int fd, struct stat& out) { return inner_.fstat(fd, out); }
+
+int FaultFs::ftruncate(int fd, long long length) {
+  if (int error = fd_change_error(fd)) return -error;
+  return inner_.ftruncate(fd, length);
+}
+
+int FaultFs::fdatasync(int fd) {
+  ++syncs;
+  return inner_.fdatasync(fd);
+}
+
+int FaultFs::futimens(int fd, const struct timespec times[2]) {
+  if (int error = fd_change_error(fd)) return -error;
+  return inner_.futimens(fd, times);
+}
+
+int FaultFs::fchmod(int fd, unsigned mode) {
+  if (int error = fd_change_error(fd)) return -error;
+  return inner_.fchmod(fd, mode);
+}
+
+long long FaultFs::fgetxattr(int fd, const char* name, std::string& value) {
+  if (no_xattrs_) return -EOPNOTSUPP;
+  return inner_.fgetxattr(fd, name, value);
+}
+
+int FaultFs::fsetxattr(int fd, const char* name, std::string_view value) {
+  if (no_xattrs_) return -EOPNOTSUPP;
+  if (int error = fd_change_error(fd)) return -error;
+  return inner_.fsetxattr(fd, name, value);
+}
+
+int FaultFs::stat(const std::string& path, struct stat& out) {
+  if (int error = path_error(path)) return -error;
+  return inner_.stat(path, out);
+}
+
+int FaultFs::lstat(const std::string& path, struct stat& out) {
+  if (int error = path_error(path)) return -error;
+  return inner_.lstat(path, out);
+}
+
+int FaultFs::list_directory(const std::string& path, bool with_stat, const HostDirVisitor& visit) {
+  if (int error = path_error(path)) return -error;
+  return inner_.list_directory(path, with_stat, visit);
+}
+
+int FaultFs::mkdir(const std::string& path, unsigned mode) {
+  if (int error = change_error(path)) return -error;
+  if (create_error_ != 0) return -create_error_;
+  return inner_.mkdir(path, mode);
+}
+
+int FaultFs::rmdir(const std::string& path) {
+  if (int error = change_error(path)) return -error;
+  return inner_.rmdir(path);
+}
+
+int FaultFs::unlink(const std::string& path) {
+  if (int error = change_error(path)) return -error;
+  return inner_.unlink(path);
+}
+
+int FaultFs::rename(const std::string& from, const std::string& to, bool replace) {
+  if (int error = change_error(from)) return -error;
+  if (int error = change_error(to)) return -error;
+  return inner_.rename(from, to, replace);
+}
+
+int FaultFs::chmod(const std::string& path, unsigned mode) {
+  if (int error = change_error(path)) return -error;
+  return inner_.chmod(path, mode);
+}
+
+int FaultFs::utimens(const std::string& path, const struct timespec times[2]) {
+  if (int error = change_error(path)) return -error;
+  return inner_.utimens(path, times);
+}
+
+long long FaultFs::getxattr(const std::string& path, const char* name, std::string& value) {
+  if (int error = path_error(path)) return -error;
+  if (no_xattrs_) return -EOPNOTSUPP;
+  return inner_.getxattr(path, name, value);
+}
+
+int FaultFs::setxattr(const std::string& path, const char* name, std::string_view value) {
+  if (int error = change_error(path)) return -error;
+  if (no_xattrs_) return -EOPNOTSUPP;
+  return inner_.setxattr(path, name, value);
+}
+
+int FaultFs::statvfs(const std::string& path, struct statvfs& out) {
+  if (int error = path_error(path)) return -error;
+  return inner_.statvfs(path, out);
+}
+
+int FaultFs::realpath(const std::string& path, std::string& out) {
+  if (int error = path_error(path)) return -error;
+  return inner_.realpath(path, out);
+}
+
+int FaultFs::chdir(const std::string& path) {
+  if (int error = path_error(path)) return -error;
+  return inner_.chdir(path);
+}
+
+int FaultFs::getcwd(std::string& out) { return inner_.getcwd(out); }
+
+}  // namespace corvina::platform::sim

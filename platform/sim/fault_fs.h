@@ -1,0 +1,103 @@
+#pragma once
+// A HostFs that passes every call to another one, failing chosen calls the way a
+// troubled host would: a drive directory that vanishes, a read-only file system, an
+// I/O error on the nth read or write, a disk that fills, no room to create, no
+// extended attributes.
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host_fs.h"
+
+namespace corvina::platform::sim {
+
+class FaultFs : public HostFs {
+ public:
+  explicit FaultFs(HostFs& inner) : inner_(inner) {}
+
+  // Every path at or below `prefix` fails with `error` (ENOENT: the directory has
+  // vanished; ENOMEDIUM or ENXIO: a medium gone). Descriptors already open still work.
+  void fail_paths(const std::string& prefix, int error);
+  void vanish(const std::string& prefix) { fail_paths(prefix, ENOENT); }
+  // Every change at or below `prefix` (empty: everywhere) fails with EROFS.
+  void set_read_only(const std::string& prefix = {});
+  // The nth read (or write) from now, counting from 1, fails with `error`, and so
+  // do the `times - 1` after it.
+  void fail_read(int nth, int error = EIO, int times = 1);
+  void fail_write(int nth, int error = EIO, int times = 1);
+  // After `bytes` more bytes written the disk is full: the write that crosses the
+  // limit stores what fits, later writes fail with ENOSPC.
+  void fill_after(long long bytes);
+  // Creating a file or directory fails with `error`.
+  void fail_create(int error = ENOSPC);
+  // Extended attributes are not supported (EOPNOTSUPP).
+  void set_without_xattrs(bool on) { no_xattrs_ = on; }
+  // Removes every fault; the counters stay.
+  void clear();
+
+  // What passed through.
+  int reads = 0;
+  int writes = 0;
+  int syncs = 0;  // fdatasync calls
+
+  int open(const std::string& path, int flags, unsigned mode = 0666) override;
+  long long read(int fd, void* buffer, std::size_t count) override;
+  long long write(int fd, const void* buffer, std::size_t count) override;
+  long long seek(int fd, long long offset, int whence) override;
+  int close(int fd) override;
+  int fstat(int fd, struct stat& out) override;
+  int ftruncate(int fd, long long length) override;
+  int fdatasync(int fd) override;
+  int futimens(int fd, const struct timespec times[2]) override;
+  int fchmod(int fd, unsigned mode) override;
+  long long fgetxattr(int fd, const char* name, std::string& value) override;
+  int fsetxattr(int fd, const char* name, std::string_view value) override;
+
+  int stat(const std::string& path, struct stat& out) override;
+  int lstat(const std::string& path, struct stat& out) override;
+  int list_directory(const std::string& path, bool with_stat,
+                     const HostDirVisitor& visit) override;
+  int mkdir(const std::string& path, unsigned mode = 0777) override;
+  int rmdir(const std::string& path) override;
+  int unlink(const std::string& path) override;
+  int rename(const std::string& from, const std::string& to, bool replace) override;
+  int chmod(const std::string& path, unsigned mode) override;
+  int utimens(const std::string& path, const struct timespec times[2]) override;
+  long long getxattr(const std::string& path, const char* name, std::string& value) override;
+  int setxattr(const std::string& path, const char* name, std::string_view value) override;
+  int statvfs(const std::string& path, struct statvfs& out) override;
+  int realpath(const std::string& path, std::string& out) override;
+
+  int chdir(const std::string& path) override;
+  int getcwd(std::string& out) override;
+
+ private:
+  struct Countdown {
+    int nth = 0;  // 0: off
+    int error = 0;
+    int times = 0;
+    int seen = 0;
+    int fire();   // the error to report for this call, or 0
+  };
+  struct PathFault {
+    std::string prefix;
+    int error = 0;
+  };
+
+  int path_error(const std::string& path) const;  // a vanished path's error, or 0
+  int change_error(const std::string& path) const;  // path_error, then EROFS
+  int fd_change_error(int fd) const;
+
+  HostFs& inner_;
+  std::vector<PathFault> missing_;
+  std::vector<std::string> read_only_;
+  Countdown read_fault_;
+  Countdown write_fault_;
+  long long room_ = -1;  // bytes left before the disk is full; -1: unlimited
+  int create_error_ = 0;
+  bool no_xattrs_ = false;
+  std::map<int, std::string> open_paths_;  // descriptor -> the path it was opened by
+};
+
+}  // namespace corvina::platform::sim
