@@ -21,7 +21,7 @@ class Console {
   void set_text_attr(int attr) { attr_ = static_cast<std::uint8_t>(attr); }
   int text_attr() const { return attr_; }
 
-  void gotoxy(int column, int row);  // moves the BIOS cursor
+  void gotoxy(int column, int row);  // moves the BIOS cursor; off the screen: ignored
   int wherex() const;
   int wherey() const;
   // Writes bytes at the cursor in the text attribute, advancing, wrapping at column
@@ -35,6 +35,9 @@ class Console {
 
   void set_cursor_shape(int shape);
 
+  // The speaker that a BEL written to the console sounds; none: BEL is silent.
+  void connect_speaker(Speaker* speaker) { speaker_ = speaker; }
+
   int getch();   // key without echo: the character, or 0 and then the scan code
   bool kbhit();  // a key is waiting
 
@@ -43,6 +46,9 @@ class Console {
   Keyboard& keyboard_;
   std::uint8_t attr_ = 0x07;
   int pending_scan_ = -1;
+  Speaker* speaker_ = nullptr;
+
+  void advance_line();
 };
 
 }  // namespace corvina::platform

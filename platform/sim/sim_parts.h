@@ -1,0 +1,97 @@
+#pragma once
+// The host parts of the simulated machine: scripted keyboard, captured streams,
+// counted beeps, virtual time, a printer with settable status and a recording
+// command shell.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_parts.h"
+
+namespace corvina::platform::sim {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the key script ran out: the program waited for another key") {}
+};
+
+class ScriptKeys : public KeySource {
+ public:
+  // A key marked typed-ahead is already waiting at the next key-waiting test or
+  // discard; other keys are delivered only when the program blocks for a key.
+  void push(std::uint16_t code, std::uint8_t shift = 0, bool typed_ahead = false);
+  void push_text(std::string_view text);  // printable characters as their BIOS codes
+  std::size_t remaining() const { return script_.size(); }
+  int waits() const { return waits_; }    // how often the program blocked for a key
+
+  void collect_waiting(std::deque<Key>& queue) override;
+  Key wait_key() override;
+
+ private:
+  struct Scripted {
+    Key key;
+    bool typed_ahead;
+  };
+  std::deque<Scripted> script_;
+  int waits_ = 0;
+};
+
+class CapturedTty : public Teletype {
+ public:
+  std::string out;
+  std::string err;
+  int children = 0;  // commands that took the terminal
+  void write_out(std::string_view text) override { out += text; }
+  void write_err(std::string_view text) override { err += text; }
+  void begin_child() override { ++children; }
+  void end_child() override {}
+};
+
+class CountingSpeaker : public Speaker {
+ public:
+  int beeps = 0;  // sound() calls
+  int last_hertz = 0;
+  bool sounding = false;
+  void sound(int hertz) override {
+    ++beeps;
+    last_hertz = hertz;
+    sounding = true;
+  }
+  void nosound() override { sounding = false; }
+};
+
+class VirtualClock : public Clock {
+ public:
+  std::tm now{};  // what local_now() reports; set by tests
+  std::uint64_t ms = 0;
+  VirtualClock();
+  std::tm local_now() override { return now; }
+  std::uint64_t milliseconds() override { return ms; }
+  void sleep_ms(int delay) override { ms += static_cast<std::uint64_t>(delay > 0 ? delay : 0); }
+};
+
+class SimPrinter : public PrinterSink {
+ public:
+  std::string output;           // everything printed
+  std::uint8_t status_byte = 0x90;  // selected, not busy: ready
+  bool refuse_open = false;
+  int jobs = 0;
+  bool open() override;
+  bool write(std::string_view bytes) override;
+  void close() override {}
+  std::uint8_t status() override { return status_byte; }
+};
+
+class SimShell : public CommandShell {
+ public:
+  std::vector<std::string> lines;  // every line run, in order
+  // What a run does; by default it starts and ends in the directory it began in.
+  std::function<CommandOutcome(std::string_view line, const std::string& cwd)> behaviour;
+  CommandOutcome run(std::string_view line, const std::string& cwd) override;
+};
+
+}  // namespace corvina::platform::sim
