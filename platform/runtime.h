@@ -46,10 +46,12 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Far heap with a settable limit on the bytes in use (0: no limit).
+  // Far heap with a settable limit on the bytes in use (0: no limit). far_alloc
+  // gives null, with the last error 8, when the block would pass the limit.
   void* far_alloc(std::size_t bytes);
   void far_free(void* block);
   void set_far_heap_limit(std::size_t bytes);
+  std::size_t far_heap_in_use() const;
 
   // The last error number (errno), in DOS numbering, and its text.
   int last_error() const { return last_error_; }
@@ -60,7 +62,9 @@ class Runtime {
   // (the DOS error is then in the last error number).
   std::unique_ptr<TextFile> open_text(std::string_view path);
 
-  // The standard printer stream (PRN) and the BIOS printer status (17h/02h).
+  // The standard printer stream (PRN) and the BIOS printer status (17h/02h). One
+  // print job runs from printer_open to printer_close; a write outside a job opens
+  // one. Bytes go to the printer unchanged.
   bool printer_open();
   bool printer_write(std::string_view bytes);
   void printer_close();

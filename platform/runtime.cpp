@@ -1,0 +1,113 @@
+// The runtime services over the machine's host parts: the far heap with its limit,
+// the printer stream, the command runner, the standard streams, time and sound.
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/machine.h"
+
+namespace corvina::platform {
+
+struct Runtime::State {
+  std::unordered_map<void*, std::size_t> blocks;  // far blocks in use and their sizes
+  std::size_t in_use = 0;
+  std::size_t limit = 0;  // 0: no limit
+  bool printer_job = false;
+};
+
+Runtime::Runtime(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {}
+
+Runtime::~Runtime() {
+  for (const auto& [block, size] : state_->blocks) std::free(block);
+  if (state_->printer_job) machine_.host.printer.close();
+}
+
+void* Runtime::far_alloc(std::size_t bytes) {
+  State& s = *state_;
+  if (s.limit != 0 && (bytes > s.limit || s.in_use > s.limit - bytes)) {
+    last_error_ = dos_insufficient_memory;
+    return nullptr;
+  }
+  void* block = std::malloc(bytes != 0 ? bytes : 1);
+  if (block == nullptr) {
+    last_error_ = dos_insufficient_memory;
+    return nullptr;
+  }
+  s.blocks.emplace(block, bytes);
+  s.in_use += bytes;
+  return block;
+}
+
+void Runtime::far_free(void* block) {
+  if (block == nullptr) return;
+  const auto it = state_->blocks.find(block);
+  if (it == state_->blocks.end()) {
+    // Freeing what the far heap never gave out would corrupt the host's heap.
+    std::fputs("corvina: far_free of a block the far heap did not allocate\n", stderr);
+    std::abort();
+  }
+  state_->in_use -= it->second;
+  state_->blocks.erase(it);
+  std::free(block);
+}
+
+void Runtime::set_far_heap_limit(std::size_t bytes) { state_->limit = bytes; }
+
+std::size_t Runtime::far_heap_in_use() const { return state_->in_use; }
+
+bool Runtime::printer_open() {
+  if (state_->printer_job) return true;
+  state_->printer_job = machine_.host.printer.open();
+  return state_->printer_job;
+}
+
+bool Runtime::printer_write(std::string_view bytes) {
+  // The standard printer stream is always there: a write outside a job starts one.
+  if (!printer_open() || !machine_.host.printer.write(bytes)) {
+    last_error_ = dos_write_fault;
+    return false;
+  }
+  return true;
+}
+
+void Runtime::printer_close() {
+  if (!state_->printer_job) return;
+  state_->printer_job = false;
+  machine_.host.printer.close();
+}
+
+std::uint8_t Runtime::printer_status() { return machine_.host.printer.status(); }
+
+int Runtime::run_command(std::string_view line) {
+  Dos& dos = machine_.dos;
+  const std::string start_dir = dos.host_current_directory();
+  const CommandOutcome outcome = machine_.host.shell.run(line, start_dir);
+  if (!outcome.started) {
+    last_error_ = outcome.dos_error != 0 ? outcome.dos_error : dos_file_not_found;
+    return -1;
+  }
+  // Only a directory the command moved to is entered: entering the start directory
+  // again could show it on another drive than the one the user was on.
+  if (!outcome.final_dir.empty() && outcome.final_dir != start_dir) {
+    dos.enter_host_directory(outcome.final_dir);
+  }
+  return 0;
+}
+
+void Runtime::write_stdout(std::string_view text) { machine_.host.tty.write_out(text); }
+
+void Runtime::write_stderr(std::string_view text) { machine_.host.tty.write_err(text); }
+
+std::tm Runtime::local_time() { return machine_.host.clock.local_now(); }
+
+void Runtime::delay(int ms) { machine_.host.clock.sleep_ms(ms); }
+
+void Runtime::sound(int hertz) { machine_.host.speaker.sound(hertz); }
+
+void Runtime::nosound() { machine_.host.speaker.nosound(); }
+
+void Runtime::exit_program(int status) { throw ProgramExit{status}; }
+
+}  // namespace corvina::platform
