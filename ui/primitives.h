@@ -16,6 +16,8 @@ int dos_major_version();
 void beep();
 int get_answer_key();
 void direct_write(int row, int column, const char* text, int attr, int page);
+// Forgets the video segment, port and columns that direct_write took at its first call.
+void reset_direct_writer();
 void popup_box(int top, int left, int height, int width, int frame_color, int text_color,
                int restore, int shadow, int save_offset);
 

@@ -1,0 +1,126 @@
+#include "ui/layout.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "shell/fatal_exit.h"
+#include "shell/program_values.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+constexpr int scanned_rows = 24;  // the bottom row holds no markers
+constexpr int markers_needed = 9;
+constexpr int capture_bytes = screen_columns * screen_rows * 2;
+constexpr int path_line_width = 46;
+
+struct Position {
+  int row = 0;
+  int column = 0;
+};
+
+// Places the cursor and writes `count` blanks in `attr`. A position that a missing
+// marker left at 0 is off the screen and gets nothing.
+void blank_at(int column, int row, int count, int attr) {
+  if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return;
+  place_cursor(column, row);
+  set_text_attr(attr);
+  write_text(std::string(static_cast<std::size_t>(count), ' '));
+}
+
+void blank_markers(const layout_colors& colors, const layout_pos& pos, Position bar_marker) {
+  for (int row = pos.list_top; row <= pos.list_top + 3; ++row)
+    blank_at(pos.list_left, row, 2, colors.list_color);
+  blank_at(bar_marker.column, bar_marker.row, 2, colors.list_color);
+  blank_at(pos.list_left, pos.list_bottom, 2, colors.list_color);
+  blank_at(pos.list_left, pos.path_row, path_line_width, colors.path_color);
+  blank_at(pos.status_col, pos.status_row, 2, colors.status_color);
+  blank_at(pos.status_col, pos.status_row + 1, 2, colors.status_color);
+  blank_at(pos.keys_col, pos.keys_row, 2, colors.keys_color);
+  place_cursor(0, 0);
+}
+
+}  // namespace
+
+void scan_layout(layout_colors& colors, layout_pos& pos) {
+  platform::Machine& m = platform::machine();
+  const int mode = m.video.mode();
+  if (mode == 0 || mode == 1) fatal_exit(fatal_40_columns);
+
+  // The capture goes to the start of the work block; without one, to a local copy.
+  std::array<std::uint8_t, capture_bytes> local{};
+  std::uint8_t* screen =
+      listing_buffer != nullptr && listing_buffer_size >= capture_bytes ? listing_buffer + region_screen
+                                                                        : local.data();
+  m.console.save_rect(1, 1, screen_columns, screen_rows, screen);
+
+  int found = 0;
+  Position bar_marker;
+  for (int cell = 0; cell < scanned_rows * screen_columns; ++cell) {
+    if (screen[cell * 2] != '~') continue;
+    const int letter_cell = cell + 1;  // for column 80: the first cell of the next row
+    const std::uint8_t letter = screen[letter_cell * 2];
+    const std::int16_t marker_attr = screen[cell * 2 + 1];
+    const std::int16_t letter_attr = screen[letter_cell * 2 + 1];
+    const auto row = static_cast<std::int16_t>(cell / screen_columns + 1);
+    const auto column = static_cast<std::int16_t>(cell % screen_columns + 1);
+    ++found;
+    switch (letter) {
+      case 'p':
+        pos.path_row = row;
+        colors.path_color = letter_attr;
+        break;
+      case 'd':
+        pos.list_top = row;
+        pos.list_left = column;
+        colors.list_color = letter_attr;
+        break;
+      case 's':
+        pos.status_row = row;
+        pos.status_col = column;
+        colors.status_color = letter_attr;
+        break;
+      case 'b':
+        bar_marker = {row, column};
+        colors.bar_color = letter_attr;
+        break;
+      case 'r':
+        colors.panel_color = letter_attr;
+        break;
+      case 'e':
+        colors.popup_frame_color = marker_attr;
+        colors.popup_text_color = letter_attr;
+        break;
+      case 'h':
+        colors.help_frame_color = marker_attr;
+        colors.help_text_color = letter_attr;
+        break;
+      case 'k':
+        pos.keys_row = row;
+        pos.keys_col = column;
+        colors.keys_color = letter_attr;
+        break;
+      case 't':
+        pos.list_bottom = row;
+        break;
+      default:  // counted, and sets nothing
+        break;
+    }
+    // Blanked in the copy, so that the letter cell is not read as a marker in turn.
+    screen[cell * 2] = ' ';
+    screen[letter_cell * 2] = ' ';
+    if (found == markers_needed) {
+      blank_markers(colors, pos, bar_marker);
+      return;
+    }
+  }
+  fatal_exit(fatal_few_markers);
+}
+
+}  // namespace corvina
