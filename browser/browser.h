@@ -1,0 +1,28 @@
+#pragma once
+// The browser: one call shows one directory after another until the user quits
+// (0), a directory read is broken off or the start directory cannot be put back
+// (-1), or the user asks for a DOS command (99, the command box left on screen).
+#include <cstdint>
+
+#include "browser/browser_state.h"
+
+namespace corvina {
+
+int run_browser();
+
+// Steps the commands share.
+void build_search_path(browser_state& state);
+command_end reload_listing(browser_state& state);  // leave (result -1) when broken off
+void resort_listing(browser_state& state);
+void redraw_from_top(browser_state& state);
+void redraw_highlight(const browser_state& state);
+// Writes the first 46 characters of row `index` (or 46 blanks past the last row)
+// at the list window's left column on screen row `row`, in the current attribute.
+void write_window_line(const browser_state& state, int index, int row);
+
+// The pieces of run_browser, for the benchmark: the start-up after the work block
+// is held (leave when the first read was broken off), and one key of the main loop.
+command_end start_browser(browser_state& state);
+command_end handle_key(browser_state& state, std::uint16_t code);
+
+}  // namespace corvina

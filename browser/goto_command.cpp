@@ -1,0 +1,170 @@
+#include "browser/goto_command.h"
+
+#include <cstring>
+#include <string>
+
+#include "browser/browser.h"
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "platform/machine.h"
+#include "shell/program_values.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint8_t search_everything = 0x37;  // every entry but the volume label
+
+// What the browser shows, kept so that a failed change can be undone.
+struct shown_place {
+  std::int16_t drive;
+  std::string dir;
+  char file_spec[13];
+  char search_path[80];
+};
+
+shown_place remember(const browser_state& state) {
+  shown_place place{state.cur_drive, state.cur_dir, {}, {}};
+  std::memcpy(place.file_spec, state.view.file_spec, sizeof place.file_spec);
+  std::memcpy(place.search_path, state.view.search_path, sizeof place.search_path);
+  return place;
+}
+
+void set_drive(browser_state& state, int drive) {
+  state.cur_drive = static_cast<std::int16_t>(drive);
+  state.drive_str[0] = static_cast<char>('A' + drive);
+  state.drive_str[1] = ':';
+  state.drive_str[2] = '\0';
+}
+
+void put_back(browser_state& state, const shown_place& place) {
+  set_drive(state, place.drive);
+  state.cur_dir = place.dir;
+  std::memcpy(state.view.file_spec, place.file_spec, sizeof place.file_spec);
+  std::memcpy(state.view.search_path, place.search_path, sizeof place.search_path);
+}
+
+// Shows `dir` of the current drive with every file, as far as the browser's state
+// goes; the screen follows with reload_listing.
+void show_place(browser_state& state, const std::string& dir) {
+  state.cur_dir = dir;
+  std::strcpy(state.view.file_spec, "*.*");
+  build_search_path(state);
+}
+
+// A directory that DOS lets us enter may still refuse to be listed; reading it would
+// leave a listing without its parent row. Returns the DOS error, 0 when it can be read.
+int listing_error(const browser_state& state) {
+  auto& dos = platform::machine().dos;
+  platform::FindData found;
+  take_critical_error();
+  if (dos.find_first(state.view.search_path, search_everything, found)) return 0;
+  const int code = dos.extended_error().code;
+  if (code == platform::dos_no_more_files || code == platform::dos_file_not_found) return 0;
+  return code;
+}
+
+int ask_retry(const browser_state& state, int error_number) {
+  return critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color,
+                               device_disk, respond_retry_abort, error_number, "");
+}
+
+// One attempt to show another directory. `error` is the DOS error for the dialog, or
+// 0 to let the dialog name the error DOS left.
+struct attempt {
+  bool done;
+  int error;
+};
+
+// Changes into `target`, relative to the directory shown. A failed attempt leaves
+// that directory current and the state as it was.
+attempt try_directory(browser_state& state, const char* target) {
+  auto& dos = platform::machine().dos;
+  const shown_place before = remember(state);
+  take_critical_error();
+  if (!dos.change_directory(target)) return {false, 0};
+  std::string dir;
+  int error = dos.extended_error().code;
+  if (dos.current_directory(0, dir)) {
+    show_place(state, dir);
+    error = listing_error(state);
+    if (error == 0) return {true, 0};
+  }
+  dos.change_directory("\\" + before.dir);
+  put_back(state, before);
+  return {false, error};
+}
+
+command_end goto_directory(browser_state& state, const char* target) {
+  for (;;) {
+    const attempt outcome = try_directory(state, target);
+    if (outcome.done) return reload_listing(state);
+    if (ask_retry(state, outcome.error) != 'R') break;
+  }
+  platform::machine().dos.change_directory("\\" + state.cur_dir);
+  return command_end::next_key;
+}
+
+// Screen rows 1 and 2, where DOS may prompt for a diskette, kept in the work block.
+class top_rows_saved {
+ public:
+  top_rows_saved() { platform::machine().console.save_rect(1, 1, 80, 2, area()); }
+  ~top_rows_saved() { platform::machine().console.restore_rect(1, 1, 80, 2, area()); }
+  top_rows_saved(const top_rows_saved&) = delete;
+  top_rows_saved& operator=(const top_rows_saved&) = delete;
+
+ private:
+  static std::uint8_t* area() { return listing_buffer + region_top_rows; }
+};
+
+attempt try_drive(browser_state& state, int drive) {
+  auto& dos = platform::machine().dos;
+  const shown_place before = remember(state);
+  std::string dir;
+  {
+    top_rows_saved rows;
+    take_critical_error();
+    dos.select_drive(drive);
+    // An unmapped letter: DOS leaves the current drive as it was.
+    if (dos.current_drive() != drive) return {false, platform::dos_invalid_drive};
+    if (!dos.current_directory(0, dir)) return {false, 0};
+  }
+  set_drive(state, drive);
+  show_place(state, dir);
+  const int error = listing_error(state);
+  if (error == 0) return {true, 0};
+  put_back(state, before);
+  return {false, error};
+}
+
+command_end goto_drive(browser_state& state, int drive) {
+  for (;;) {
+    const attempt outcome = try_drive(state, drive);
+    if (outcome.done) return reload_listing(state);
+    if (ask_retry(state, outcome.error) != 'R') break;
+  }
+  auto& dos = platform::machine().dos;
+  dos.select_drive(state.cur_drive);
+  std::string dir;
+  if (dos.current_directory(0, dir)) state.cur_dir = dir;
+  return command_end::next_key;
+}
+
+}  // namespace
+
+command_end goto_highlighted(browser_state& state, std::uint16_t) {
+  const entry_line& row = listing_row(state.view.highlight_index);
+  if (row_is_drive(row)) return goto_drive(state, row[2] - 'A');
+  if (row_is_parent(row)) return goto_directory(state, "..");
+  if (row_is_dir(row)) {
+    char name[sizeof(entry_line)] = {};
+    std::memcpy(name, row.data() + 2, sizeof(entry_line) - 2);
+    unpad_name(name);
+    return goto_directory(state, name);
+  }
+  beep();
+  return command_end::next_key;
+}
+
+}  // namespace corvina

@@ -1,0 +1,11 @@
+#pragma once
+// Ctrl+G: into the highlighted directory, to the parent, or to another drive.
+#include <cstdint>
+
+#include "browser/browser_state.h"
+
+namespace corvina {
+
+command_end goto_highlighted(browser_state& state, std::uint16_t code);
+
+}  // namespace corvina

@@ -1,0 +1,47 @@
+#include "browser/leave_commands.h"
+
+#include <string_view>
+
+#include "ui/key_panel.h"
+#include "ui/primitives.h"
+#include "listing/list_window.h"
+
+namespace corvina {
+
+namespace {
+constexpr int answer_no = 'N';
+constexpr int execute_result = 99;
+// "◄─┘" is the Enter key drawn in code page 437.
+constexpr std::string_view command_prompt = "Enter DOS Command - \x11\xC4\xD9 to Abort";
+constexpr std::string_view command_field(
+    "                                        ");  // 40 blanks
+}  // namespace
+
+command_end confirm_and_quit(browser_state& state, std::uint16_t) {
+  if (confirm_exit(state.colors.popup_frame_color, state.colors.popup_text_color) == answer_no) {
+    return command_end::next_key;
+  }
+  state.result = 0;
+  return command_end::leave;
+}
+
+command_end execute_command(browser_state& state, std::uint16_t) {
+  const layout_pos& pos = state.pos;
+  const layout_colors& colors = state.colors;
+  const int box_row = pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 5;
+  popup_box(box_row, pos.list_left + 2, 5, 38, colors.popup_frame_color, colors.popup_text_color,
+            0, 1, 0);
+  clear_path_line(colors, pos);
+  set_text_attr(colors.popup_text_color);
+  place_cursor(pos.list_left + 5, box_row + 2);
+  write_text(command_prompt);
+  // The shell loop reads the command on the path line.
+  set_text_attr(colors.path_color);
+  place_cursor(pos.list_left + 1, pos.path_row);
+  write_text(command_field);
+  place_cursor(0, 0);
+  state.result = execute_result;
+  return command_end::leave;
+}
+
+}  // namespace corvina

@@ -1,0 +1,86 @@
+// Reading, sorting and drawing the listing of the directory shown.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "browser/browser.h"
+#include "errors/messages.h"
+#include "listing/list_window.h"
+#include "listing/marking.h"
+#include "listing/sort.h"
+#include "ui/key_panel.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+constexpr int window_width = 46;
+constexpr std::string_view blank_line(
+    "                                              ");  // 46 blanks
+static_assert(blank_line.size() == window_width);
+}  // namespace
+
+void build_search_path(browser_state& state) {
+  dir_view& view = state.view;
+  const char* separator = state.cur_dir.empty() ? "" : "\\";
+  std::snprintf(view.search_path, sizeof view.search_path, "%s\\%s%s%s", state.drive_str,
+                state.cur_dir.c_str(), separator, view.file_spec);
+}
+
+command_end reload_listing(browser_state& state) {
+  dir_view& view = state.view;
+  mark_totals& totals = state.totals;
+  set_text_attr(state.colors.list_color);
+  view.highlight_index = 0;
+  view.row_count = 0;
+  view.first_sortable = 0;
+  totals.marked_count = 0;
+  totals.listing_bytes = 0;
+  totals.marked_bytes = 0;
+  const int frame = state.colors.popup_frame_color;
+  const int text = state.colors.popup_text_color;
+  if (read_directory(view, totals, frame, text) == -17) {
+    message_dialog(msg_read_aborted, frame, text, respond_any_key);
+    state.result = -1;
+    return command_end::leave;
+  }
+  refresh_disk_figures(totals);
+  resort_listing(state);
+  return command_end::next_key;
+}
+
+void resort_listing(browser_state& state) {
+  sort_listing(state.view, state.totals);
+  draw_status_panel(state.colors, state.pos, state.totals, state.view);
+  redraw_from_top(state);
+}
+
+void write_window_line(const browser_state& state, int index, int row) {
+  place_cursor(state.pos.list_left, row);
+  if (index < state.view.row_count) {
+    const entry_line& line = listing_row(index);
+    write_text(std::string_view(line.data(), ::strnlen(line.data(), window_width)));
+  } else {
+    write_text(blank_line);
+  }
+}
+
+void redraw_highlight(const browser_state& state) {
+  draw_current_row(state.view, state.pos.bar_row, state.pos.list_left, state.colors.bar_color);
+}
+
+void redraw_from_top(browser_state& state) {
+  layout_pos& pos = state.pos;
+  draw_path_line(state.view.search_path, pos.list_left, pos.path_row, state.colors.path_color);
+  set_text_attr(state.colors.list_color);
+  for (int row = pos.list_top; row <= pos.list_bottom; ++row) {
+    write_window_line(state, row - pos.list_top, row);
+  }
+  state.view.highlight_index = 0;
+  pos.bar_row = pos.list_top;
+  redraw_highlight(state);
+  draw_key_panel(pos, state.colors, state.key_page);
+  place_cursor(0, 0);
+}
+
+}  // namespace corvina

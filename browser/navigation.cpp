@@ -1,0 +1,102 @@
+#include "browser/navigation.h"
+
+#include "browser/browser.h"
+#include "listing/list_window.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr int bios_scroll_up = 6;
+constexpr int bios_scroll_down = 7;
+
+// Scrolls the list window by one line; the new line is blank in list_color.
+void scroll_window(const browser_state& state, int function) {
+  const layout_pos& pos = state.pos;
+  scroll_lines(function, pos.list_top - 1, pos.list_bottom - 1, pos.list_left, pos.list_right,
+               state.colors.list_color);
+}
+
+// Name column, or the extension while the listing is sorted by extension.
+constexpr int name_column = 2;
+constexpr int extension_column = 11;
+
+}  // namespace
+
+command_end highlight_down(browser_state& state, std::uint16_t) {
+  dir_view& view = state.view;
+  layout_pos& pos = state.pos;
+  if (view.highlight_index >= view.row_count - 1) return command_end::next_key;
+  if (pos.bar_row < pos.list_bottom) {
+    ++pos.bar_row;
+  } else {
+    scroll_window(state, bios_scroll_up);
+  }
+  ++view.highlight_index;
+  return command_end::next_key;
+}
+
+command_end highlight_up(browser_state& state, std::uint16_t) {
+  dir_view& view = state.view;
+  layout_pos& pos = state.pos;
+  if (pos.bar_row > pos.list_top) {
+    --pos.bar_row;
+    --view.highlight_index;
+  } else if (view.highlight_index > 0) {
+    scroll_window(state, bios_scroll_down);
+    --view.highlight_index;
+  }
+  return command_end::next_key;
+}
+
+command_end page_up_key(browser_state& state, std::uint16_t) {
+  page_up(state.view, state.pos, state.colors.list_color);
+  return command_end::next_key;
+}
+
+command_end page_down_key(browser_state& state, std::uint16_t) {
+  page_down(state.view, state.pos, state.colors.list_color);
+  return command_end::next_key;
+}
+
+command_end show_first_row(browser_state& state, std::uint16_t) {
+  redraw_from_top(state);
+  return command_end::next_key;
+}
+
+command_end show_last_rows(browser_state& state, std::uint16_t code) {
+  dir_view& view = state.view;
+  layout_pos& pos = state.pos;
+  if (view.row_count <= state.window_height) return page_down_key(state, code);
+  view.highlight_index = static_cast<std::int16_t>(view.row_count - state.window_height);
+  pos.bar_row = pos.list_top;
+  set_text_attr(state.colors.list_color);
+  // The last row is written by the highlight redraw, on the bottom line.
+  while (pos.bar_row < pos.list_bottom) {
+    write_window_line(state, view.highlight_index, pos.bar_row);
+    ++pos.bar_row;
+    ++view.highlight_index;
+  }
+  return command_end::next_key;
+}
+
+command_end letter_search(browser_state& state, std::uint16_t code) {
+  int letter = code & 0xFF;
+  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+  if (letter < 'A' || letter > 'Z') return command_end::next_key;
+  dir_view& view = state.view;
+  const bool by_extension = state.totals.sort_order == sort_ext;
+  const int column = by_extension ? extension_column : name_column;
+  int first = view.highlight_index + 1;
+  if (by_extension && first < view.first_sortable) first = view.first_sortable;
+  for (int i = first; i < view.row_count; ++i) {
+    if (static_cast<unsigned char>(listing_row(i)[column]) == letter) {
+      move_highlight_to(view, state.pos, state.colors, i);
+      break;
+    }
+  }
+  return command_end::next_key;
+}
+
+}  // namespace corvina

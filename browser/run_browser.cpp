@@ -1,0 +1,126 @@
+// Start-up, main loop and the ways out of the browser.
+#include <cstring>
+#include <string>
+
+#include "browser/browser.h"
+#include "browser/navigation.h"
+#include "browser/work_block.h"
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "listing/list_window.h"
+#include "platform/machine.h"
+#include "shell/fatal_exit.h"
+#include "shell/program_values.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr int execute_result = 99;
+constexpr std::int16_t this_release = 1104;
+
+void set_drive_str(browser_state& state) {
+  state.drive_str[0] = static_cast<char>('A' + state.cur_drive);
+  state.drive_str[1] = ':';
+  state.drive_str[2] = '\0';
+}
+
+// The directory of the current drive in absolute form: a backslash and the directory.
+std::string current_absolute_dir() {
+  std::string dir;
+  platform::machine().dos.current_directory(0, dir);
+  return "\\" + dir;
+}
+
+// Puts back the start drive and directory; false when the user gave up.
+bool restore_start_directory(const browser_state& state) {
+  auto& dos = platform::machine().dos;
+  for (;;) {
+    take_critical_error();
+    dos.select_drive(start_drive);
+    const bool changed = dos.change_directory(start_dir);
+    std::string dir;
+    if (dos.current_directory(0, dir) && changed && dos.current_drive() == start_drive) {
+      return true;
+    }
+    const int answer = critical_error_dialog(state.colors.popup_frame_color,
+                                             state.colors.popup_text_color, device_disk,
+                                             respond_retry_abort, 0, "");
+    if (answer != 'R') return false;
+  }
+}
+
+}  // namespace
+
+command_end start_browser(browser_state& state) {
+  auto& dos = platform::machine().dos;
+  release_number = this_release;
+  if (dos_major_version() < 3) fatal_exit(fatal_dos_version);
+  saved_verify = dos.verify() ? 1 : 0;
+  dos.set_verify(verify_pref == 1);
+  scan_layout(state.colors, state.pos);
+  popup_frame_color = state.colors.popup_frame_color;
+  popup_text_color = state.colors.popup_text_color;
+  help_frame_color = state.colors.help_frame_color;
+  help_text_color = state.colors.help_text_color;
+  state.totals.sort_order = sort_none;
+  state.window_height = state.pos.list_bottom - state.pos.list_top + 1;
+  state.pos.list_right = static_cast<std::int16_t>(state.pos.list_left + 45);
+  start_drive = static_cast<std::int16_t>(dos.current_drive());
+  start_dir = current_absolute_dir();
+  std::strcpy(state.view.file_spec, "*.*");
+  state.cur_drive = static_cast<std::int16_t>(dos.current_drive());
+  set_drive_str(state);
+  state.cur_dir = current_absolute_dir().substr(1);
+  build_search_path(state);
+  return reload_listing(state);
+}
+
+command_end handle_key(browser_state& state, std::uint16_t code) {
+  for (;;) {
+    draw_current_row(state.view, state.pos.bar_row, state.pos.list_left,
+                     state.colors.list_color);
+    command_handler handler = letter_search;
+    for (const command_entry& entry : command_table) {
+      if (entry.code == code) {
+        handler = entry.handler;
+        break;
+      }
+    }
+    const command_end end = handler(state, code);
+    if (end != command_end::as_down) return end;
+    code = key_down;
+  }
+}
+
+int run_browser() {
+  install_critical_handler();
+  work_block block;
+  if (!block.allocated()) {
+    platform::machine().runtime.write_stdout("NOT ENOUGH MEMORY TO RUN PROGRAM\n");
+    return 0;
+  }
+  browser_state state;
+  command_end end = start_browser(state);
+  while (end != command_end::leave) {
+    redraw_highlight(state);
+    take_critical_error();
+    help_topic.clear();
+    place_cursor(0, 0);
+    end = handle_key(state, platform::machine().keyboard.read_key());
+  }
+  if (state.result == execute_result) {
+    // The command runs where the browser stands; the next browser starts there.
+    restore_critical_handler();
+    block.release();
+    return execute_result;
+  }
+  const bool restored = restore_start_directory(state);
+  restore_critical_handler();
+  block.release();
+  platform::machine().dos.set_verify(saved_verify != 0);
+  return restored ? state.result : -1;
+}
+
+}  // namespace corvina

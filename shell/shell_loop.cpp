@@ -1,0 +1,88 @@
+#include "shell/shell_loop.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "browser/browser.h"
+#include "listing/entry_line.h"
+#include "platform/machine.h"
+#include "shell/program_values.h"
+#include "ui/field_editor.h"
+#include "ui/layout.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr int execute_result = 99;
+
+// Where the command is typed: the path line the browser left blank.
+constexpr int command_row = 7;
+constexpr int command_column = 3;
+constexpr int command_attr = 15;  // bright white on black
+constexpr int command_width = 45;
+// The host's file names are case-sensitive, so the command keeps its letters as
+// typed instead of being turned into capitals.
+constexpr int command_case = 0;
+
+void show_template() {
+  auto& console = platform::machine().console;
+  console.clear_screen();
+  console.gotoxy(1, 1);
+  console.restore_rect(1, 1, 80, 25, screen_template.data());
+}
+
+void wait_any_key() {
+  auto& console = platform::machine().console;
+  const int key = console.getch();
+  if (key == 0 || key == 224) console.getch();  // the scan code of an extended key
+}
+
+// Reads the command on the path line, runs it and pauses for a key.
+void run_dos_command(std::array<char, 80>& command_line, int console_attr) {
+  auto& m = platform::machine();
+  edit_field(command_row, command_column, command_attr, command_line.data(),
+             static_cast<int>(command_line.size()), command_width, nullptr, "", 0, command_case);
+  m.console.set_text_attr(console_attr);
+  m.console.clear_screen();
+  m.runtime.set_last_error(0);
+  const std::string line(command_line.data());
+  if (line.empty()) m.runtime.write_stdout("Type \"EXIT\" to return to Corvina ...");
+  if (m.runtime.run_command(line) == -1) {
+    std::string report = "ERROR: ";
+    report += platform::Runtime::error_text(m.runtime.last_error());
+    report += '\n';
+    m.runtime.write_stderr(report);
+  }
+  m.runtime.write_stdout("\r\n\n                         Press Any Key to Continue");
+  wait_any_key();
+}
+
+}  // namespace
+
+int run_program() {
+  auto& console = platform::machine().console;
+  // Empty at start; keeps the last command, which Ctrl+Home brings back.
+  std::array<char, 80> command_line{};
+  startup_text_attr = static_cast<std::uint8_t>(console.text_attr());
+  forget_drive_slots();  // drives are counted once in each run of the program
+  console.set_cursor_shape(platform::cursor_normal);
+  console.clear_screen();
+  int console_attr = console.text_attr();
+  int result = 0;
+  for (;;) {
+    console_attr = console.text_attr();
+    show_template();
+    result = run_browser();
+    if (result != execute_result) break;
+    run_dos_command(command_line, console_attr);
+  }
+  console.set_text_attr(console_attr);
+  console.set_cursor_shape(platform::cursor_normal);
+  console.clear_screen();
+  return static_cast<std::uint8_t>(result);
+}
+
+}  // namespace corvina
