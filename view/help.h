@@ -1,6 +1,7 @@
 #pragma once
 // Context help from the help file.
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,11 @@ namespace corvina {
 
 extern const std::array<std::string_view, 10> help_topics;
 extern std::string help_path;  // full DOS path of the help file last opened
+inline constexpr std::size_t help_path_size = 100;  // with its terminating zero
+
+// Makes `dos_path` (the DOS form of the help file that ships with the program)
+// the starting value of help_path. A path that does not fit is ignored.
+void init_help_path(const std::string& dos_path);
 
 enum class help_search { found, not_found, broken_off, critical_error };
 

@@ -1,0 +1,310 @@
+#include "ui/field_editor.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "ui/primitives.h"
+#include "view/help.h"
+
+namespace corvina {
+
+// Character 254 leads every set: it lies outside the typed range, so it only keeps
+// the sets from ever being empty.
+const char refused_set_1[] = "\xFE" "\"/[]|<>+=;,*?";
+const char refused_set_2[] = "\xFE" "\"/[]|<>+=;,";
+const char refused_set_3[] = "\xFE" "\"/[]|<>+=;,*?\\:";
+const char refused_set_4[] = "\xFE" "\"\\[]|<>+=;,*?";
+
+namespace {
+
+constexpr char guillemet_left = static_cast<char>(174);   // «
+constexpr char guillemet_right = static_cast<char>(175);  // »
+
+// Second codes of the extended keys the editor acts on.
+constexpr int key_f1 = 59;
+constexpr int key_home = 71;
+constexpr int key_left = 75;
+constexpr int key_right = 77;
+constexpr int key_end = 79;
+constexpr int key_del = 83;
+constexpr int key_ctrl_end = 117;
+constexpr int key_ctrl_home = 119;
+
+constexpr int key_backspace = 8;
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+
+struct field {
+  int row;
+  int column;
+  int attr;
+  char* text;       // L - 1 characters and a NUL
+  int length;       // L
+  int width;        // W: W - 1 characters shown
+  const char* refused;
+  char separator;   // 0 in free mode
+  int letter_case;
+  std::string saved;
+  int offset = 0;
+  int position = 1;
+
+  bool masked() const { return separator != 0; }
+  int last() const { return width - 1; }
+  int max_offset() const { return length - width; }
+  bool scrolls() const { return length > width; }
+  int cursor_index() const { return offset + position - 1; }
+  char& cell(int pos) { return text[offset + pos - 1]; }
+  bool is_separator(int pos) { return masked() && cell(pos) == separator; }
+};
+
+// A text shorter than the buffer would hide whatever is typed after its end, so
+// the cells after it become blanks: the field always holds L - 1 characters.
+void fill_after_end(field& f) {
+  f.text[f.length - 1] = '\0';
+  std::size_t used = std::strlen(f.text);
+  std::memset(f.text + used, ' ', static_cast<std::size_t>(f.length - 1) - used);
+}
+
+void restore_saved(field& f) {
+  std::memcpy(f.text, f.saved.data(), f.saved.size() + 1);
+  fill_after_end(f);
+  f.offset = 0;
+  f.position = 1;
+}
+
+void draw(field& f) {
+  set_text_attr(f.attr);
+  place_cursor(f.column, f.row);
+  write_text(std::string_view(f.text + f.offset, static_cast<std::size_t>(f.width - 1)));
+  if (f.scrolls()) {
+    if (f.column > 1) {
+      place_cursor(f.column - 1, f.row);
+      write_text(std::string_view(f.offset > 0 ? &guillemet_left : " ", 1));
+    }
+    place_cursor(f.column + f.width - 1, f.row);
+    write_text(std::string_view(f.offset < f.max_offset() ? &guillemet_right : " ", 1));
+  }
+  place_cursor(f.column + f.position - 1, f.row);
+}
+
+void blank_markers(field& f) {
+  if (!f.scrolls()) return;
+  set_text_attr(f.attr);
+  if (f.column > 1) {
+    place_cursor(f.column - 1, f.row);
+    write_text(" ");
+  }
+  place_cursor(f.column + f.width - 1, f.row);
+  write_text(" ");
+}
+
+// Moves the characters from `from` to L - 3 one place left; the last cell blanks.
+void close_gap(field& f, int from) {
+  for (int i = from; i <= f.length - 3; ++i) f.text[i] = f.text[i + 1];
+  f.text[f.length - 2] = ' ';
+}
+
+void step_left(field& f) {
+  if (f.position > 1) {
+    --f.position;
+    if (f.position > 1 && f.is_separator(f.position)) --f.position;
+  } else if (!f.masked() && f.offset > 0) {
+    --f.offset;
+  }
+}
+
+void step_right(field& f) {
+  if (f.position < f.last()) {
+    ++f.position;
+    if (f.position < f.last() && f.is_separator(f.position)) ++f.position;
+  } else if (!f.masked() && f.offset + f.position < f.length - 1) {
+    ++f.offset;
+  }
+}
+
+int last_filled_index(const field& f) {
+  for (int i = f.length - 2; i >= 0; --i)
+    if (f.text[i] != ' ') return i;
+  return -1;
+}
+
+void go_end(field& f) {
+  if (!f.masked()) {
+    if (f.offset < f.max_offset()) {
+      int e = last_filled_index(f);
+      int offset = (e == f.length - 2) ? f.max_offset() : e + 3 - f.width;
+      f.offset = offset < 0 ? 0 : offset;
+    }
+    for (int p = f.last() - 1; p >= 1; --p) {
+      if (f.cell(p) != ' ') {
+        f.position = p + 1;
+        return;
+      }
+    }
+    return;
+  }
+  for (int p = f.last(); p >= 1; --p) {
+    if (f.cell(p) != ' ' && f.cell(p) != f.separator) {
+      int next = p + 1 > f.last() ? f.last() : p + 1;
+      if (next < f.last() && f.is_separator(next)) ++next;
+      f.position = next;
+      return;
+    }
+  }
+}
+
+void delete_at_cursor(field& f) {
+  if (!f.masked()) {
+    close_gap(f, f.cursor_index());
+    return;
+  }
+  // Within the current part only: up to the next separator or the last cell.
+  int part_end = f.length - 2;
+  for (int i = f.cursor_index(); i <= f.length - 2; ++i) {
+    if (f.text[i] == f.separator) {
+      part_end = i - 1;
+      break;
+    }
+  }
+  if (part_end < f.cursor_index()) return;
+  for (int i = f.cursor_index(); i < part_end; ++i) f.text[i] = f.text[i + 1];
+  f.text[part_end] = ' ';
+}
+
+void clear_to_end(field& f) {
+  for (int i = f.cursor_index(); i <= f.length - 2; ++i)
+    if (!(f.masked() && f.text[i] == f.separator)) f.text[i] = ' ';
+}
+
+void backspace(field& f) {
+  if (f.masked()) {
+    if (f.position > 1 && f.is_separator(f.position - 1)) {
+      // Over the separator onto the last cell of the part before it; the
+      // separator itself is never blanked.
+      if (f.position > 3) {
+        f.position -= 2;
+        f.cell(f.position) = ' ';
+      }
+    } else if (f.position > 1) {
+      --f.position;
+      f.cell(f.position) = ' ';
+    }
+    return;
+  }
+  if (f.position > 1) {
+    close_gap(f, f.cursor_index() - 1);
+    --f.position;
+  } else if (f.offset > 0) {
+    close_gap(f, f.offset - 1);
+    --f.offset;
+  }
+}
+
+char convert_case(int c, int letter_case) {
+  if (letter_case == case_lower && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if (letter_case == case_upper && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return static_cast<char>(c);
+}
+
+bool is_refused(const field& f, int c) {
+  return f.refused != nullptr && std::strchr(f.refused, c) != nullptr;
+}
+
+void type_character(field& f, int c) {
+  if (is_refused(f, c)) {
+    beep();
+    return;
+  }
+  if (f.masked() && c == f.separator) {
+    for (int p = f.position + 1; p <= f.last(); ++p) {
+      if (f.is_separator(p)) {
+        if (p + 1 <= f.last()) f.position = p + 1;
+        return;
+      }
+    }
+    return;
+  }
+  f.cell(f.position) = convert_case(c, f.letter_case);
+  if (f.position < f.last()) {
+    ++f.position;
+    if (f.position < f.last() && f.is_separator(f.position)) ++f.position;
+  } else if (!f.masked() && f.offset + f.position < f.length - 1) {
+    ++f.offset;
+  }
+}
+
+void extended_key(field& f, int code) {
+  switch (code) {
+    case key_left: step_left(f); break;
+    case key_right: step_right(f); break;
+    case key_home:
+      f.offset = 0;
+      f.position = 1;
+      break;
+    case key_end: go_end(f); break;
+    case key_del: delete_at_cursor(f); break;
+    case key_ctrl_end: clear_to_end(f); break;
+    case key_ctrl_home: restore_saved(f); break;
+    case key_f1:
+      show_help();
+      set_text_attr(f.attr);
+      break;
+    default: break;  // Up, Down, Ins and the rest do nothing here
+  }
+}
+
+void trim_trailing_blanks(field& f) {
+  f.text[last_filled_index(f) + 1] = '\0';
+}
+
+int finish(field& f, int key) {
+  blank_markers(f);
+  place_cursor(0, 0);
+  return key;
+}
+
+int read_key_code(bool& extended) {
+  auto& m = platform::machine();
+  m.keyboard.discard_waiting();
+  int c = m.console.getch();
+  extended = (c == 0 || c == 224);
+  if (extended) c = m.console.getch();
+  return c;
+}
+
+}  // namespace
+
+int edit_field(int row, int column, int attr, char* buffer, int length, int width,
+               const char* refused, const char* separator, int keep, int letter_case) {
+  if (width > length) width = length;  // never show cells past the buffer
+  field f{row, column, attr, buffer, length, width, refused,
+          separator != nullptr ? separator[0] : '\0', letter_case, {}};
+  buffer[length - 1] = '\0';
+  f.saved = buffer;
+  if (keep == 0) std::memset(buffer, ' ', static_cast<std::size_t>(length - 1));
+  fill_after_end(f);
+
+  for (;;) {
+    draw(f);
+    bool extended = false;
+    int c = read_key_code(extended);
+    if (extended) {
+      extended_key(f, c);
+      continue;
+    }
+    switch (c) {
+      case key_backspace: backspace(f); break;
+      case key_enter:
+        if (!f.masked()) trim_trailing_blanks(f);
+        return finish(f, key_enter);
+      case key_esc: return finish(f, key_esc);
+      default:
+        if (c >= 32 && c <= 126) type_character(f, c);
+        break;
+    }
+  }
+}
+
+}  // namespace corvina

@@ -1,0 +1,195 @@
+#include "view/help.h"
+
+#include <memory>
+#include <vector>
+
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "platform/machine.h"
+#include "shell/program_values.h"
+#include "ui/primitives.h"
+#include "view/help_file.h"
+#include "view/help_search.h"
+
+namespace corvina {
+
+const std::array<std::string_view, 10> help_topics = {
+    "attr", "copy", "delete", "execute", "filespec", "move", "rename", "time", "verify", "sort"};
+
+std::string help_path;
+
+void init_help_path(const std::string& dos_path) {
+  if (dos_path.size() < help_path_size) help_path = dos_path;
+}
+
+namespace {
+
+// The help box and its labels.
+constexpr int box_top = 7;
+constexpr int box_left = 15;
+constexpr int box_height = 14;
+constexpr int box_width = 50;
+constexpr int text_column = 18;
+constexpr int first_text_row = 9;
+constexpr const char* label_help = " Help ";
+constexpr const char* label_exit = " Esc - Exit ";
+constexpr const char* label_last_page = "\xCD\xCD\xCD\xCD\xCD PgUp ";
+constexpr const char* label_first_page = "\xCD\xCD\xCD\xCD\xCD PgDn ";
+constexpr const char* label_middle_page = " PgUp/PgDn ";
+
+constexpr std::uint16_t key_esc = 0x011B;
+constexpr std::uint16_t key_pgdn = 0x5100;
+constexpr std::uint16_t key_pgup = 0x4900;
+constexpr std::uint16_t key_ctrl_pgup = 0x8400;
+constexpr std::uint16_t key_ctrl_pgdn = 0x7600;
+
+// F1 on the command line comes while no browser holds the work block: the help
+// then lends itself a block of its own for the regions it and its dialogs use.
+class work_block_for_help {
+ public:
+  work_block_for_help() {
+    if (listing_buffer != nullptr) return;
+    own_.resize(region_rows);
+    listing_buffer = own_.data();
+    listing_buffer_size = own_.size();
+  }
+  ~work_block_for_help() {
+    if (own_.empty()) return;
+    listing_buffer = nullptr;
+    listing_buffer_size = 0;
+  }
+  work_block_for_help(const work_block_for_help&) = delete;
+  work_block_for_help& operator=(const work_block_for_help&) = delete;
+
+ private:
+  std::vector<std::uint8_t> own_;
+};
+
+std::string start_directory_copy() {
+  std::string path(1, static_cast<char>('A' + start_drive));
+  path += ':';
+  path += start_dir;
+  if (!path.ends_with('\\')) path += '\\';
+  path += help_file_name;
+  return path;
+}
+
+std::unique_ptr<platform::TextFile> open_help(const std::string& path) {
+  return platform::machine().runtime.open_text(path);
+}
+
+// Finds and opens the help file; null when the help ends without it.
+std::unique_ptr<platform::TextFile> open_help_file() {
+  std::string path = start_directory_copy();
+  auto file = open_help(path);
+  take_critical_error();  // a missing copy in the start directory is not an error
+  if (file) {
+    help_path = path;
+    return file;
+  }
+  if (!help_path.empty()) {
+    path = help_path;
+  } else {
+    if (message_dialog(msg_help_not_here, popup_frame_color, popup_text_color,
+                       respond_continue_abort) == 'A')
+      return nullptr;
+    if (!search_drives_for_help(path)) return nullptr;
+    help_path = path;
+  }
+  for (;;) {
+    take_critical_error();
+    file = open_help(path);
+    if (file) return file;
+    if (critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_retry_abort,
+                              platform::dos_file_not_found, "Help file not available") != 'R')
+      return nullptr;
+  }
+}
+
+void write_at(int column, int row, std::string_view text) {
+  place_cursor(column, row);
+  write_text(text);
+}
+
+void show_page(const char* text, const help_tables& tables, int page) {
+  set_text_attr(help_text_color);
+  for (int row = box_top + 1; row < box_top + box_height - 1; ++row)
+    write_at(text_column - 1, row, std::string(46, ' '));
+  int row = first_text_row;
+  for (std::string_view line : help_page_text(text, tables, page)) write_at(text_column, row++, line);
+  set_text_attr(help_frame_color);
+  const char* label = label_middle_page;
+  if (page + 1 >= help_page_count(tables))
+    label = label_last_page;
+  else if (page == 0)
+    label = label_first_page;
+  write_at(52, box_top + box_height - 1, label);
+  place_cursor(0, 0);
+}
+
+int first_page(const help_tables& tables) {
+  for (std::size_t t = 0; t < help_topics.size(); ++t)
+    if (help_topic == help_topics[t]) return tables.topics[t];
+  return 0;
+}
+
+int letter_index(std::uint16_t code) {
+  int c = code & 0xFF;
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  return -1;
+}
+
+// Pages through the help until Esc.
+void run_box(const char* text, const help_tables& tables) {
+  popup_box(box_top, box_left, box_height, box_width, help_frame_color, help_text_color, 0, 1,
+            static_cast<int>(region_dialog_save));
+  set_text_attr(help_frame_color);
+  write_at(37, box_top, label_help);
+  write_at(17, box_top + box_height - 1, label_exit);
+  const int pages = help_page_count(tables);
+  int page = first_page(tables);
+  show_page(text, tables, page);
+  for (;;) {
+    std::uint16_t code = platform::machine().keyboard.read_key();
+    int next = page;
+    if (code == key_esc) {
+      popup_box(box_top, box_left, box_height, box_width, help_frame_color, help_text_color, 1, 1,
+                static_cast<int>(region_dialog_save));
+      return;
+    } else if (code == key_pgdn) {
+      if (page + 1 >= pages) continue;
+      next = page + 1;
+    } else if (code == key_pgup) {
+      if (page == 0) continue;
+      next = page - 1;
+    } else if (code == key_ctrl_pgup) {
+      next = 0;
+    } else if (code == key_ctrl_pgdn) {
+      next = pages - 1;
+    } else if (int letter = letter_index(code); letter >= 0) {
+      next = tables.letters[static_cast<std::size_t>(letter)];
+    } else {
+      continue;
+    }
+    page = next;
+    show_page(text, tables, page);
+  }
+}
+
+}  // namespace
+
+void show_help() {
+  work_block_for_help block;
+  auto file = open_help_file();
+  if (!file) return;
+  char* text = reinterpret_cast<char*>(listing_buffer + region_help_text);
+  help_tables tables;
+  if (read_help_text(*file, text, tables) == help_read::too_large) {
+    message_dialog(msg_help_too_large, popup_frame_color, popup_text_color, respond_any_key);
+    return;
+  }
+  run_box(text, tables);
+}
+
+}  // namespace corvina

@@ -1,0 +1,99 @@
+// The search for the help file: through a directory tree, subdirectories
+// first, and over the drives from C: up.
+#include <string>
+
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "platform/machine.h"
+#include "view/help.h"
+#include "view/help_file.h"
+#include "view/help_search.h"
+#include "listing/entry_line.h"
+#include "shell/program_values.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint8_t any_file_attrs =
+    platform::attr_read_only | platform::attr_hidden | platform::attr_system;
+
+bool find_first(const std::string& pattern, std::uint8_t attrs, platform::FindData& dta) {
+  take_critical_error();
+  return platform::machine().dos.find_first(pattern, attrs, dta);
+}
+
+bool find_next(platform::FindData& dta) {
+  take_critical_error();
+  return platform::machine().dos.find_next(dta);
+}
+
+// Only a plain directory is entered: one with any other attribute bit is passed over.
+bool is_plain_subdirectory(const platform::FindData& dta) {
+  return dta.attrib == platform::attr_directory && dta.name[0] != '.';
+}
+
+}  // namespace
+
+bool esc_waiting() {
+  auto& keyboard = platform::machine().keyboard;
+  while (keyboard.key_waiting())
+    if ((keyboard.read_key() & 0xFF) == 27) return true;
+  return false;
+}
+
+help_search find_help_file(std::string& path) {
+  platform::FindData dta;
+  bool more = find_first(path + "*.*", platform::attr_directory, dta);
+  if (!more && take_critical_error() != 0) return help_search::critical_error;
+  while (more) {
+    if (is_plain_subdirectory(dta)) {
+      std::string below = path + dta.name + "\\";
+      // An error below the top directory is not reported: the search goes on.
+      help_search result = find_help_file(below);
+      if (result == help_search::found) {
+        path = below;
+        return result;
+      }
+      if (result == help_search::broken_off) return result;
+    }
+    more = find_next(dta);
+    if (!more && take_critical_error() != 0) return help_search::critical_error;
+  }
+  if (esc_waiting()) return help_search::broken_off;
+  if (find_first(path + std::string(help_file_name), any_file_attrs, dta)) return help_search::found;
+  if (take_critical_error() != 0) return help_search::critical_error;
+  return help_search::not_found;
+}
+
+bool search_drives_for_help(std::string& file_path) {
+  constexpr int first_drive = 2;  // C:
+  const char* not_available = "Help file not available";
+  int last_drive = count_drives();
+  for (int drive = first_drive; drive <= last_drive;) {
+    if (esc_waiting()) return false;
+    std::string dir = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+    switch (find_help_file(dir)) {
+      case help_search::found:
+        file_path = dir + std::string(help_file_name);
+        return true;
+      case help_search::broken_off:
+        critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_any_key,
+                              platform::dos_file_not_found, not_available);
+        return false;
+      case help_search::critical_error: {
+        int key = critical_error_dialog(popup_frame_color, popup_text_color, device_disk,
+                                        respond_retry_abort_continue, 0, "");
+        if (key == 'A') return false;
+        if (key == 'C') ++drive;
+        break;  // R: the same drive again
+      }
+      case help_search::not_found: ++drive; break;
+    }
+  }
+  critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_any_key,
+                        platform::dos_file_not_found, not_available);
+  return false;
+}
+
+}  // namespace corvina
