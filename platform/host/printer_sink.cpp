@@ -1,0 +1,170 @@
+#include "platform/host/printer_sink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "platform/host/command_shell.h"
+
+namespace corvina::platform {
+
+namespace {
+
+// Words a print command may start with that are not programs on the PATH.
+constexpr std::array<std::string_view, 11> shell_words = {
+    "exec", "command", "eval", "if", "for", "while", "until", "case", "{", "!", ":"};
+
+// Whether the program a print command starts with is there to run. Commands that
+// begin with anything but a plain program name are left to the shell.
+bool command_runnable(std::string_view command) {
+  int dos_error = 0;
+  if (find_program("/bin/sh", dos_error).empty()) return false;
+  const std::size_t begin = command.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return false;
+  command.remove_prefix(begin);
+  const std::string_view word = command.substr(0, command.find_first_of(" \t"));
+  if (word.empty() || !needs_no_quoting(word)) return true;
+  for (const std::string_view shell_word : shell_words) {
+    if (word == shell_word) return true;
+  }
+  return !find_program(std::string(word), dos_error).empty();
+}
+
+// Whether a job could append to the file, without opening it (a FIFO's reader would
+// see the end of its input).
+bool file_writable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+  if (errno != ENOENT) return false;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// Writing into a pipe whose reader has gone must fail, not end the program: SIGPIPE
+// is held off for the write and a pending one taken away.
+class HeldSigpipe {
+ public:
+  HeldSigpipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~HeldSigpipe() {
+    if (!was_pending_) {
+      const timespec no_wait{0, 0};
+      while (::sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  HeldSigpipe(const HeldSigpipe&) = delete;
+  HeldSigpipe& operator=(const HeldSigpipe&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+  bool was_pending_ = false;
+};
+
+}  // namespace
+
+HostPrinter::HostPrinter(std::string setting) : setting_(std::move(setting)) {
+  // A relative file name means the directory the program started in, not whichever
+  // directory is current when a job begins.
+  if (!setting_.empty() && !is_pipe() && setting_.front() != '/') {
+    char start[4096];
+    if (::getcwd(start, sizeof start) != nullptr) setting_ = std::string(start) + "/" + setting_;
+  }
+}
+
+HostPrinter::~HostPrinter() { close(); }
+
+std::string HostPrinter::configured_setting() {
+  const char* value = std::getenv("CORVINA_PRINTER");
+  if (value != nullptr && *value != '\0') return value;
+  int dos_error = 0;
+  return find_program("lp", dos_error).empty() ? std::string() : std::string("|lp");
+}
+
+bool HostPrinter::open() {
+  if (fd_ >= 0) return true;
+  if (setting_.empty()) return false;
+  return is_pipe() ? open_pipe() : open_file();
+}
+
+bool HostPrinter::open_file() {
+  // Non-blocking, so that a FIFO without a reader fails instead of hanging.
+  const int fd = ::open(setting_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        0666);
+  if (fd < 0) return false;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  return true;
+}
+
+bool HostPrinter::open_pipe() {
+  if (!command_runnable(command())) return false;
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // The print command's messages would land on the full-screen display.
+  ChildSetup setup;
+  setup.program = "/bin/sh";
+  setup.argv = {"sh", "-c", std::string(command())};
+  setup.env = current_environment();
+  setup.stdin_fd = pipe_fds[0];
+  setup.stdout_fd = null_fd;
+  setup.stderr_fd = null_fd;
+  const ChildStarted started = null_fd >= 0 ? start_child(setup) : ChildStarted{};
+  ::close(pipe_fds[0]);
+  if (null_fd >= 0) ::close(null_fd);
+  if (started.pid < 0) {
+    ::close(pipe_fds[1]);
+    return false;
+  }
+  fd_ = pipe_fds[1];
+  child_ = started.pid;
+  return true;
+}
+
+bool HostPrinter::write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  const HeldSigpipe held;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void HostPrinter::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (child_ > 0) wait_child(child_, false);  // the job ends when the command has taken it
+  child_ = -1;
+}
+
+std::uint8_t HostPrinter::status() {
+  if (fd_ >= 0) return status_ready;
+  if (setting_.empty()) return status_not_ready;
+  const bool ready = is_pipe() ? command_runnable(command()) : file_writable(setting_);
+  return ready ? status_ready : status_not_ready;
+}
+
+}  // namespace corvina::platform
