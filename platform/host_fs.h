@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <ctime>
 #include <functional>
@@ -20,6 +22,10 @@ struct HostDirEntry {
   bool is_link = false;   // the entry itself is a symbolic link
   int stat_result = 0;    // 0, or the negative errno of the stat (dangling link: -ENOENT)
   struct stat st {};      // what the entry names, links followed; lstat of a dangling link
+  // With an attribute asked for (regular files and directories only): its length or
+  // a negative errno (-ENODATA absent, -EOPNOTSUPP unsupported), and its value.
+  long long xattr_result = -ENODATA;
+  std::string_view xattr;
 };
 
 // Returns false to end the listing early.
@@ -47,8 +53,9 @@ class HostFs {
   // Paths.
   virtual int stat(const std::string& path, struct stat& out) = 0;
   virtual int lstat(const std::string& path, struct stat& out) = 0;
-  // Visits every entry but "." and ".."; with `with_stat` each entry carries its stat.
-  virtual int list_directory(const std::string& path, bool with_stat,
+  // Visits every entry but "." and ".."; with `with_stat` each entry carries its stat,
+  // and with `xattr_name` also that extended attribute.
+  virtual int list_directory(const std::string& path, bool with_stat, const char* xattr_name,
                              const HostDirVisitor& visit) = 0;
   virtual int mkdir(const std::string& path, unsigned mode = 0777) = 0;
   virtual int rmdir(const std::string& path) = 0;

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,19 @@
 namespace corvina::platform {
 
 namespace {
+
+// getxattrat(2), relative to a directory descriptor (Linux 6.13 and later), saves
+// the path walk of getxattr for every entry of a listing.
+#ifdef SYS_getxattrat
+constexpr long getxattrat_number = SYS_getxattrat;
+#else
+constexpr long getxattrat_number = 464;
+#endif
+struct xattr_args {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
 
 // The result of a call that reports failure as -1 with errno.
 long long checked(long long result) { return result < 0 ? -static_cast<long long>(errno) : result; }
@@ -86,7 +101,8 @@ int PosixFs::fsetxattr(int fd, const char* name, std::string_view value) {
 int PosixFs::stat(const std::string& path, struct stat& out) { return checked(::stat(path.c_str(), &out)); }
 int PosixFs::lstat(const std::string& path, struct stat& out) { return checked(::lstat(path.c_str(), &out)); }
 
-int PosixFs::list_directory(const std::string& path, bool with_stat, const HostDirVisitor& visit) {
+int PosixFs::list_directory(const std::string& path, bool with_stat, const char* xattr_name,
+                            const HostDirVisitor& visit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
   DIR* dir = ::fdopendir(fd);
@@ -96,6 +112,8 @@ int PosixFs::list_directory(const std::string& path, bool with_stat, const HostD
     return -error;
   }
   HostDirEntry entry;
+  char value[256];
+  std::string entry_path;  // for the path form of getxattr
   int result = 0;
   for (;;) {
     errno = 0;
@@ -109,6 +127,8 @@ int PosixFs::list_directory(const std::string& path, bool with_stat, const HostD
     entry.name = name;
     entry.is_link = d->d_type == DT_LNK;
     entry.stat_result = 0;
+    entry.xattr_result = -ENODATA;
+    entry.xattr = {};
     if (with_stat || d->d_type == DT_UNKNOWN) {
       if (::fstatat(fd, name, &entry.st, 0) != 0) {
         entry.stat_result = -errno;
@@ -120,6 +140,21 @@ int PosixFs::list_directory(const std::string& path, bool with_stat, const HostD
         struct stat own;
         entry.is_link = ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
       }
+    }
+    const bool plain = entry.stat_result == 0 && (S_ISREG(entry.st.st_mode) || S_ISDIR(entry.st.st_mode));
+    if (xattr_name != nullptr && with_stat && plain) {
+      ssize_t n = -1;
+      if (!no_getxattrat_) {
+        xattr_args args{reinterpret_cast<std::uint64_t>(value), sizeof value, 0};
+        n = ::syscall(getxattrat_number, fd, name, 0, xattr_name, &args, sizeof args);
+        if (n < 0 && errno == ENOSYS) no_getxattrat_ = true;
+      }
+      if (no_getxattrat_) {
+        entry_path.assign(path).append("/").append(name);
+        n = ::getxattr(entry_path.c_str(), xattr_name, value, sizeof value);
+      }
+      entry.xattr_result = n < 0 ? -static_cast<long long>(errno) : n;
+      if (n > 0) entry.xattr = std::string_view(value, static_cast<std::size_t>(n));
     }
     if (!visit(entry)) break;
   }

@@ -21,7 +21,7 @@ class PosixFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, bool with_stat,
+  int list_directory(const std::string& path, bool with_stat, const char* xattr_name,
                      const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
@@ -36,6 +36,9 @@ class PosixFs : public HostFs {
 
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
+
+ private:
+  bool no_getxattrat_ = false;  // the kernel lacks getxattrat: use the path form
 };
 
 }  // namespace corvina::platform

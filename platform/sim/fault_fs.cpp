@@ -32,6 +32,7 @@ void FaultFs::fail_paths(const std::string& prefix, int error) { missing_.push_b
 void FaultFs::set_read_only(const std::string& prefix) { read_only_.push_back(prefix); }
 void FaultFs::fail_read(int nth, int error, int times) { read_fault_ = {nth, error, times, 0}; }
 void FaultFs::fail_write(int nth, int error, int times) { write_fault_ = {nth, error, times, 0}; }
+void FaultFs::fail_listing(int nth, int error, int times) { list_fault_ = {nth, error, times, 0}; }
 void FaultFs::fill_after(long long bytes) { room_ = bytes; }
 void FaultFs::fail_create(int error) { create_error_ = error; }
 
@@ -40,6 +41,7 @@ void FaultFs::clear() {
   read_only_.clear();
   read_fault_ = {};
   write_fault_ = {};
+  list_fault_ = {};
   room_ = -1;
   create_error_ = 0;
   no_xattrs_ = false;
@@ -149,9 +151,18 @@ int FaultFs::lstat(const std::string& path, struct stat& out) {
   return inner_.lstat(path, out);
 }
 
-int FaultFs::list_directory(const std::string& path, bool with_stat, const HostDirVisitor& visit) {
+int FaultFs::list_directory(const std::string& path, bool with_stat, const char* xattr_name,
+                            const HostDirVisitor& visit) {
   if (int error = path_error(path)) return -error;
-  return inner_.list_directory(path, with_stat, visit);
+  if (int error = list_fault_.fire()) return -error;
+  if (!no_xattrs_ || xattr_name == nullptr) return inner_.list_directory(path, with_stat, xattr_name, visit);
+  return inner_.list_directory(path, with_stat, xattr_name, [&](const HostDirEntry& entry) {
+    HostDirEntry without = entry;
+    const bool plain = entry.stat_result == 0 && (S_ISREG(entry.st.st_mode) || S_ISDIR(entry.st.st_mode));
+    if (plain) without.xattr_result = -EOPNOTSUPP;
+    without.xattr = {};
+    return visit(without);
+  });
 }
 
 int FaultFs::mkdir(const std::string& path, unsigned mode) {

@@ -26,6 +26,8 @@ class FaultFs : public HostFs {
   // do the `times - 1` after it.
   void fail_read(int nth, int error = EIO, int times = 1);
   void fail_write(int nth, int error = EIO, int times = 1);
+  // The same for directory listings.
+  void fail_listing(int nth, int error = EIO, int times = 1);
   // After `bytes` more bytes written the disk is full: the write that crosses the
   // limit stores what fits, later writes fail with ENOSPC.
   void fill_after(long long bytes);
@@ -56,7 +58,7 @@ class FaultFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, bool with_stat,
+  int list_directory(const std::string& path, bool with_stat, const char* xattr_name,
                      const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
@@ -94,6 +96,7 @@ class FaultFs : public HostFs {
   std::vector<std::string> read_only_;
   Countdown read_fault_;
   Countdown write_fault_;
+  Countdown list_fault_;
   long long room_ = -1;  // bytes left before the disk is full; -1: unlimited
   int create_error_ = 0;
   bool no_xattrs_ = false;
