@@ -13,4 +13,13 @@ void format_amount(double value, char* text);  // text holds at least 12 charact
 void draw_status_panel(const layout_colors& colors, const layout_pos& pos,
                        const mark_totals& totals, const dir_view& view);
 
+// When DOS cannot report the free space of the drive, the three disk figures hold
+// this value and the panel shows "unknown" for them.
+inline constexpr double disk_figure_unknown = -1;
+bool disk_figures_known(const mark_totals& totals);
+
+// The disk figures from what DOS reports about the drive.
+void set_disk_figures(mark_totals& totals, double sectors_per_cluster, double bytes_per_sector,
+                      double available_clusters, double total_clusters);
+
 }  // namespace corvina

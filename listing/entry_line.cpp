@@ -1,0 +1,88 @@
+// Rows of the listing: where they live, their kinds, and the padded names.
+#include "listing/entry_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "listing/size_column.h"
+
+namespace corvina {
+
+namespace {
+
+// The row's text, up to its terminating NUL.
+std::string_view row_text(const entry_line& row) {
+  return {row.data(), ::strnlen(row.data(), row.size())};
+}
+
+bool row_contains(const entry_line& row, std::string_view tag) {
+  return row_text(row).find(tag) != std::string_view::npos;
+}
+
+// Copies characters of `from` into `to` until a blank, the end or `limit` of them.
+std::size_t copy_name_part(const char* from, std::size_t available, char* to, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < available && n < limit && from[n] != ' ' && from[n] != '\0') {
+    to[n] = from[n];
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+entry_line& listing_row(int index) {
+  return *reinterpret_cast<entry_line*>(listing_buffer + region_rows +
+                                        sizeof(entry_line) * static_cast<std::size_t>(index));
+}
+
+bool row_is_drive(const entry_line& row) { return row_contains(row, "<DRIVE>"); }
+bool row_is_parent(const entry_line& row) { return row_contains(row, "<PARENT>"); }
+bool row_is_dir(const entry_line& row) { return row_contains(row, "<DIR>"); }
+bool row_is_file(const entry_line& row) {
+  return !row_is_dir(row) && !row_is_drive(row) && !row_is_parent(row);
+}
+
+void pad_name(char* name) {
+  const std::string_view whole(name);
+  const std::size_t dot = whole.find('.');
+  const std::string_view base = whole.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : whole.substr(dot + 1);
+  // Parts longer than a DOS name allows are cut to 8 and 3, so the form stays 12 wide.
+  char padded[13];
+  std::snprintf(padded, sizeof padded, "%-8.*s %-3.*s", static_cast<int>(std::min<std::size_t>(base.size(), 8)),
+                base.data(), static_cast<int>(std::min<std::size_t>(ext.size(), 3)), ext.data());
+  std::memcpy(name, padded, sizeof padded);
+}
+
+void unpad_name(char* text) {
+  const std::size_t length = std::strlen(text);
+  char name[64];
+  std::size_t n = copy_name_part(text, length, name, 8);
+  name[n++] = '.';
+  if (length > 9) n += copy_name_part(text + 9, length - 9, name + n, sizeof name - n - 1);
+  name[n] = '\0';
+  std::memcpy(text, name, n + 1);
+}
+
+double entry_size(const entry_line& row) {
+  if (size_is_large(row)) return large_size_of(row);
+  // The column read as a decimal number: leading blanks, then digits.
+  double size = 0;
+  int i = col_size;
+  while (i < col_size + 8 && row[i] == ' ') ++i;
+  for (; i < col_size + 8 && row[i] >= '0' && row[i] <= '9'; ++i) size = size * 10 + (row[i] - '0');
+  return size;
+}
+
+void format_date_key(std::uint16_t dos_date, char out[4]) {
+  out[0] = static_cast<char>('0' + dos_date / 1000);
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(dos_date % 1000));
+  std::memcpy(out + 1, digits, 3);
+}
+
+}  // namespace corvina

@@ -1,0 +1,109 @@
+// Reading a directory into the rows of the listing.
+#include <cstring>
+
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "listing/drive_probe.h"
+#include "listing/entry_line.h"
+#include "listing/row_builders.h"
+#include "listing/size_column.h"
+#include "platform/machine.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint8_t search_attributes = 0x37;  // every entry but the volume label
+
+enum class search_step { entry, end, aborted };
+
+struct reader {
+  dir_view& view;
+  mark_totals& totals;
+  int frame_color;
+  int text_color;
+
+  // One find first or find next. A critical error offers Retry and Abort; Retry
+  // repeats the call. A failure without one is the end of the entries.
+  template <typename Call>
+  search_step search(Call call) const {
+    for (;;) {
+      take_critical_error();
+      if (call()) return search_step::entry;
+      const int error = take_critical_error();
+      if (error == 0) return search_step::end;
+      const int answer = critical_error_dialog(frame_color, text_color, device_disk,
+                                               respond_retry_abort, error, "");
+      if (answer != 'R') return search_step::aborted;
+    }
+  }
+
+  // The listing is full: tell the user once and keep what was read.
+  bool room_left() const {
+    if (view.row_count < static_cast<int>(entry_capacity)) return true;
+    message_dialog(msg_listing_truncated, frame_color, text_color, respond_any_key);
+    return false;
+  }
+
+  entry_line& next_row() const { return listing_row(view.row_count); }
+
+  void add_parent_row() const {
+    std::memmove(&listing_row(1), &listing_row(0),
+                 sizeof(entry_line) * static_cast<std::size_t>(view.row_count));
+    shift_large_sizes();
+    make_parent_row(listing_row(0));
+    ++view.row_count;
+    ++view.first_sortable;
+  }
+
+  void add_entry_row(const platform::FindData& found) const {
+    const bool is_dir = (found.attrib & platform::attr_directory) != 0;
+    make_entry_row(next_row(), found.name, is_dir, found.size, found.date, found.time,
+                   found.attrib);
+    if (!is_dir) {
+      totals.listing_bytes += static_cast<double>(found.size);
+      if (found.size >= large_size_from) note_large_size(view.row_count, found.size);
+    }
+    ++view.row_count;
+  }
+
+  int read() const {
+    platform::Dos& dos = platform::machine().dos;
+    platform::FindData found;
+    search_step step =
+        search([&] { return dos.find_first(view.search_path, search_attributes, found); });
+    if (step == search_step::aborted) return -17;
+
+    for (int drive = 0; drive < drive_slot_count(); ++drive) {
+      if (!drive_listed(drive)) continue;
+      if (!room_left()) return 0;
+      make_drive_row(next_row(), static_cast<char>('A' + drive));
+      ++view.row_count;
+      ++view.first_sortable;
+    }
+
+    for (; step == search_step::entry; step = search([&] { return dos.find_next(found); })) {
+      if (std::strcmp(found.name, ".") == 0) continue;
+      // The capacity is tested before a row is added, so that a directory that fits
+      // exactly is read without the message.
+      if (!room_left()) return 0;
+      if (std::strcmp(found.name, "..") == 0) {
+        add_parent_row();
+      } else {
+        add_entry_row(found);
+      }
+    }
+    return step == search_step::aborted ? -17 : 0;
+  }
+};
+
+}  // namespace
+
+int read_directory(dir_view& view, mark_totals& totals, int frame_color, int text_color) {
+  clear_large_sizes();
+  const int result = reader{view, totals, frame_color, text_color}.read();
+  rank_large_sizes();
+  return result;
+}
+
+}  // namespace corvina

@@ -1,0 +1,91 @@
+// The text of drive, parent, directory and file rows.
+#include "listing/row_builders.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "listing/size_column.h"
+#include "platform/dos_types.h"
+
+namespace corvina {
+
+namespace {
+
+void put(entry_line& row, int column, const char* text, std::size_t length) {
+  std::memcpy(row.data() + column, text, length);
+}
+
+// Blanks the visible part and ends the row after it, as drive and parent rows end.
+void start_tag_row(entry_line& row) {
+  row.fill('\0');
+  std::memset(row.data(), ' ', visible_width);
+}
+
+// "%2d/%02d/%02d %2d:%02d%cm ": month, day, year, 12-hour time, 17 characters.
+void put_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
+  const unsigned year = 1980 + (dos_date >> 9);
+  const unsigned month = (dos_date >> 5) & 0x0F;
+  const unsigned day = dos_date & 0x1F;
+  const unsigned hour = dos_time >> 11;
+  const unsigned minute = (dos_time >> 5) & 0x3F;
+  const unsigned shown_hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
+  const char half = hour < 12 ? 'a' : 'p';
+  char text[40];
+  std::snprintf(text, sizeof text, "%2u/%02u/%02u %2u:%02u%cm ", month, day, year % 100,
+                shown_hour, minute, half);
+  put(row, col_date, text, 17);
+}
+
+void put_attributes(entry_line& row, std::uint8_t attrib) {
+  using namespace platform;
+  const char letters[5] = {
+      (attrib & attr_hidden) ? 'H' : '.',
+      (attrib & attr_read_only) ? 'R' : '.',
+      (attrib & attr_system) ? 'S' : '.',
+      (attrib & attr_archive) ? 'A' : '.',
+      ' ',
+  };
+  put(row, col_attrs, letters, sizeof letters);
+}
+
+void put_keys(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
+  format_date_key(dos_date, row.data() + col_date_key);
+  char time_key[8];
+  std::snprintf(time_key, sizeof time_key, "%02u%02u", (dos_time >> 11) & 0x1Fu,
+                (dos_time >> 5) & 0x3Fu);
+  put(row, col_time_key, time_key, 4);
+}
+
+}  // namespace
+
+void make_drive_row(entry_line& row, char letter) {
+  start_tag_row(row);
+  row[2] = letter;
+  put(row, 8, "<DRIVE>", 7);
+}
+
+void make_parent_row(entry_line& row) {
+  start_tag_row(row);
+  put(row, col_name, "..", 2);
+  put(row, col_size, "<PARENT>", 8);
+}
+
+void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uint64_t size,
+                    std::uint16_t dos_date, std::uint16_t dos_time, std::uint8_t attrib) {
+  row.fill('\0');
+  std::memset(row.data(), ' ', col_end);
+  char name[13] = {};
+  std::strncpy(name, dos_name, 12);
+  pad_name(name);
+  put(row, col_name, name, 12);
+  if (is_dir) {
+    put(row, col_size, "<DIR>", 5);
+  } else {
+    format_size_column(size, row.data() + col_size);
+  }
+  put_date_time(row, dos_date, dos_time);
+  put_attributes(row, attrib);
+  put_keys(row, dos_date, dos_time);
+}
+
+}  // namespace corvina

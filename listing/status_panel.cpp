@@ -1,0 +1,131 @@
+// The disk figures, the amounts and the status panel.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "listing/marking.h"
+#include "listing/sort.h"
+#include "platform/machine.h"
+#include "errors/critical.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::size_t amount_width = 11;
+
+// "1234567" -> "1,234,567"; a leading "-" stays in front.
+std::string group_thousands(const std::string& digits) {
+  const std::size_t sign = digits.starts_with('-') ? 1 : 0;
+  std::string grouped = digits.substr(0, sign);
+  const std::size_t count = digits.size() - sign;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) grouped += ',';
+    grouped += digits[sign + i];
+  }
+  return grouped;
+}
+
+std::string whole_number(double value) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
+
+struct amount_unit {
+  double bytes;
+  const char* name;
+};
+constexpr amount_unit amount_units[] = {
+    {1e6, "MB"}, {1e9, "GB"}, {1e12, "TB"}, {1e15, "PB"}, {1e18, "EB"}, {1e21, "ZB"}, {1e24, "YB"},
+};
+
+// Too large for the exact form: whole units, the first unit that brings the count
+// below a million, the remainder dropped.
+std::string scaled_amount(double value) {
+  const double magnitude = std::fabs(value);
+  for (const amount_unit& unit : amount_units) {
+    const double count = std::floor(magnitude / unit.bytes);
+    if (count < 1e6) {
+      return group_thousands(whole_number(value < 0 ? -count : count)) + " " + unit.name;
+    }
+  }
+  return "too large";
+}
+
+}  // namespace
+
+void format_amount(double value, char* text) {
+  std::string shown;
+  if (!std::isfinite(value)) {
+    shown = "unknown";
+  } else {
+    shown = group_thousands(whole_number(value));
+    if (shown.size() > amount_width) shown = scaled_amount(value);
+  }
+  std::snprintf(text, amount_width + 1, "%s", shown.c_str());
+}
+
+bool disk_figures_known(const mark_totals& totals) {
+  return totals.total_bytes >= 0 && totals.free_bytes >= 0;
+}
+
+void set_disk_figures(mark_totals& totals, double sectors_per_cluster, double bytes_per_sector,
+                      double available_clusters, double total_clusters) {
+  const double cluster = sectors_per_cluster * bytes_per_sector;
+  totals.total_bytes = cluster * total_clusters;
+  totals.free_bytes = cluster * available_clusters;
+  totals.used_bytes = totals.total_bytes - totals.free_bytes;
+}
+
+void refresh_disk_figures(mark_totals& totals) {
+  platform::DiskFree disk;
+  take_critical_error();
+  const bool known = platform::machine().dos.disk_free(0, disk);
+  take_critical_error();  // a drive that cannot answer leaves no record behind
+  if (!known) {
+    totals.total_bytes = totals.free_bytes = totals.used_bytes = disk_figure_unknown;
+    return;
+  }
+  set_disk_figures(totals, static_cast<double>(disk.sectors_per_cluster),
+                   static_cast<double>(disk.bytes_per_sector),
+                   static_cast<double>(disk.available_clusters),
+                   static_cast<double>(disk.total_clusters));
+}
+
+void draw_status_panel(const layout_colors& colors, const layout_pos& pos,
+                       const mark_totals& totals, const dir_view& view) {
+  // Figures that cannot be had show as "unknown" (format_amount of a NaN).
+  const double no_figure = std::nan("");
+  const bool disk_known = disk_figures_known(totals);
+  auto amount = [](double value) {
+    std::array<char, amount_width + 1> text{};
+    format_amount(value, text.data());
+    return text;
+  };
+  auto disk = [&](double value) { return amount(disk_known ? value : no_figure); };
+  auto line = [&](int i) { place_cursor(pos.status_col, pos.status_row + i); };
+
+  set_text_attr(colors.status_color);
+  line(0);
+  write_format(" Total Space %-11s ", disk(totals.total_bytes).data());
+  line(1);
+  write_format(" Space Used  %-11s ", disk(totals.used_bytes).data());
+  line(2);
+  write_format(" Free Space  %-11s ", disk(totals.free_bytes).data());
+  line(3);
+  write_format(" %3d Files   %-11s ", view.row_count - view.first_sortable,
+               amount(totals.listing_bytes).data());
+  line(4);
+  write_format(" %3d Marked  %-11s ", totals.marked_count,
+               amount(totals.marked_bytes).data());
+  line(5);
+  // An unknown order shows no name: blanks in its place.
+  write_format(" Sort Order  %-5s       ", sort_order_name(totals.sort_order));
+  place_cursor(0, 0);
+}
+
+}  // namespace corvina
