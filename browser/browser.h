@@ -20,9 +20,14 @@ void redraw_highlight(const browser_state& state);
 // at the list window's left column on screen row `row`, in the current attribute.
 void write_window_line(const browser_state& state, int index, int row);
 
-// The pieces of run_browser, for the benchmark: the start-up after the work block
-// is held (leave when the first read was broken off), and one key of the main loop.
+// The pieces of run_browser, for tests and the benchmark. With the work block held:
+// the start-up (leave when the first read was broken off); one key of the main loop;
+// the start-up and every key up to a handler that leaves; and the way out, which
+// gives run_browser's result.
+class work_block;
 command_end start_browser(browser_state& state);
 command_end handle_key(browser_state& state, std::uint16_t code);
+command_end browse_keys(browser_state& state);
+int finish_browser(const browser_state& state, work_block& block);
 
 }  // namespace corvina

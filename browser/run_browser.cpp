@@ -94,14 +94,7 @@ command_end handle_key(browser_state& state, std::uint16_t code) {
   }
 }
 
-int run_browser() {
-  install_critical_handler();
-  work_block block;
-  if (!block.allocated()) {
-    platform::machine().runtime.write_stdout("NOT ENOUGH MEMORY TO RUN PROGRAM\n");
-    return 0;
-  }
-  browser_state state;
+command_end browse_keys(browser_state& state) {
   command_end end = start_browser(state);
   while (end != command_end::leave) {
     redraw_highlight(state);
@@ -110,6 +103,10 @@ int run_browser() {
     place_cursor(0, 0);
     end = handle_key(state, platform::machine().keyboard.read_key());
   }
+  return end;
+}
+
+int finish_browser(const browser_state& state, work_block& block) {
   if (state.result == execute_result) {
     // The command runs where the browser stands; the next browser starts there.
     restore_critical_handler();
@@ -121,6 +118,18 @@ int run_browser() {
   block.release();
   platform::machine().dos.set_verify(saved_verify != 0);
   return restored ? state.result : -1;
+}
+
+int run_browser() {
+  install_critical_handler();
+  work_block block;
+  if (!block.allocated()) {
+    platform::machine().runtime.write_stdout("NOT ENOUGH MEMORY TO RUN PROGRAM\n");
+    return 0;
+  }
+  browser_state state;
+  browse_keys(state);
+  return finish_browser(state, block);
 }
 
 }  // namespace corvina
