@@ -1,0 +1,136 @@
+// The browser in a directory of 10,000 files on the simulated machine: from the start
+// of the program to its first complete frame, and one key that moves the bar; and,
+// for comparison, `ls -l` of the same directory.
+//
+//   build/bench_browser
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "browser/browser.h"
+#include "browser/work_block.h"
+#include "errors/critical.h"
+#include "listing/entry_line.h"
+#include "platform/sim/sim_machine.h"
+#include "shell/program_values.h"
+#include "shell/shell_loop.h"
+#include "ui/layout.h"
+#include "ui/primitives.h"
+
+extern char** environ;
+
+namespace {
+
+using corvina::platform::sim::ScriptExhausted;
+using corvina::platform::sim::SimMachine;
+
+constexpr int file_count = 10000;
+constexpr std::uint16_t key_space = ' ';
+constexpr std::uint16_t key_down = 0x5000;
+
+// One machine for every benchmark, with the files made once.
+SimMachine* sim = nullptr;
+
+std::filesystem::path big_directory() { return sim->drive_dir('C') / "big"; }
+
+void make_files() {
+  std::filesystem::create_directories(big_directory());
+  for (int i = 0; i < file_count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "file%05d.txt", i);
+    std::ofstream(big_directory() / name) << "some text " << i << '\n';
+  }
+}
+
+// A fresh program run in the big directory; the listing is longer than the work block
+// holds, so a key closes the truncation message first.
+void start_over() {
+  corvina::reset_program_values();
+  corvina::forget_drive_slots();
+  sim->machine.dos.enter_host_directory(big_directory().string());
+  sim->keys.push(key_space);
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    start_over();
+    state.ResumeTiming();
+    // The program runs until it first waits for a key with the frame complete.
+    try {
+      corvina::run_program();
+      state.SkipWithError("the program ended instead of waiting for a key");
+    } catch (const ScriptExhausted&) {
+    }
+  }
+  state.counters["rows"] = corvina::entry_capacity;
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_LsLong(benchmark::State& state) {
+  const std::string dir = big_directory().string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("ls"), const_cast<char*>("-l"), const_cast<char*>(dir.c_str()),
+                  nullptr};
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot run ls");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_LsLong)->Unit(benchmark::kMillisecond);
+
+void BM_BarMove(benchmark::State& state) {
+  start_over();
+  sim->machine.console.restore_rect(1, 1, 80, 25, corvina::screen_template.data());
+  corvina::install_critical_handler();
+  corvina::work_block block;
+  corvina::browser_state browser;
+  if (!block.allocated() || corvina::start_browser(browser) != corvina::command_end::next_key) {
+    state.SkipWithError("the browser did not start");
+    return;
+  }
+  for (auto _ : state) {
+    if (browser.view.highlight_index == browser.view.row_count - 1) {
+      state.PauseTiming();
+      corvina::redraw_from_top(browser);
+      state.ResumeTiming();
+    }
+    // One turn of the main loop for the key Down.
+    corvina::take_critical_error();
+    corvina::help_topic.clear();
+    corvina::place_cursor(0, 0);
+    corvina::handle_key(browser, key_down);
+    corvina::redraw_highlight(browser);
+  }
+  corvina::restore_critical_handler();
+}
+BENCHMARK(BM_BarMove)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  auto machine = std::make_unique<SimMachine>();
+  sim = machine.get();
+  make_files();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  sim = nullptr;
+  return 0;
+}
