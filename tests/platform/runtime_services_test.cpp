@@ -1,0 +1,133 @@
+// The runtime's error texts, printer stream, command runner and program end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/sim/sim_machine.h"
+
+namespace corvina::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RuntimeErrorText, GivesTheRuntimesTextForEachDosNumber) {
+  struct Case {
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "Error 0"},
+      {2, "No such file or directory"},
+      {3, "Path not found"},
+      {4, "Too many open files"},
+      {5, "Permission denied"},
+      {6, "Bad file number"},
+      {8, "Not enough core"},
+      {18, "No more files"},
+      {19, "Disk write protected"},
+      {21, "Drive not ready"},
+      {14, "Unknown error"},
+      {999, "Unknown error"},
+      {-5, "Unknown error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Runtime::error_text(c.number), c.text) << c.number;
+}
+
+TEST(RuntimePrinter, AJobRunsFromOpenToCloseAndAWriteOutsideOneStartsOne) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  EXPECT_TRUE(rt.printer_open());
+  EXPECT_TRUE(rt.printer_open());  // already open: the same job
+  EXPECT_TRUE(rt.printer_write("a\r\n"));
+  rt.printer_close();
+  rt.printer_close();
+  EXPECT_TRUE(rt.printer_write(std::string_view("\f\0", 2)));
+  rt.printer_close();
+  EXPECT_EQ(sim.printer.jobs, 2);
+  EXPECT_EQ(sim.printer.output, std::string("a\r\n\f\0", 5));
+}
+
+TEST(RuntimePrinter, AFailedStartFailsTheWriteWithWriteFault) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  sim.printer.refuse_open = true;
+  EXPECT_FALSE(rt.printer_open());
+  EXPECT_FALSE(rt.printer_write("lost"));
+  EXPECT_EQ(rt.last_error(), dos_write_fault);
+  EXPECT_EQ(sim.printer.output, "");
+}
+
+TEST(RuntimePrinter, TheStatusComesFromThePrinter) {
+  sim::SimMachine sim;
+  for (const std::uint8_t status : {0x90, 0x30, 0x09}) {
+    sim.printer.status_byte = status;
+    EXPECT_EQ(sim.machine.runtime.printer_status(), status);
+  }
+}
+
+class RunCommand : public ::testing::Test {
+ protected:
+  RunCommand() { fs::create_directories(sim.drive_dir('C') / "work" / "sub"); }
+  std::string host(const char* relative) { return fs::canonical(sim.drive_dir('C') / relative).string(); }
+  std::string dos_dir() {
+    std::string dir;
+    EXPECT_TRUE(sim.machine.dos.current_directory(0, dir));
+    return dir;
+  }
+
+  sim::SimMachine sim{start_in_work()};
+  static sim::SimOptions start_in_work() {
+    sim::SimOptions options;
+    options.start_dir = "work";
+    return options;
+  }
+};
+
+TEST_F(RunCommand, RunsTheLineInTheCurrentDirectoryAndEntersTheFinalOne) {
+  std::string seen_cwd;
+  sim.shell.behaviour = [&](std::string_view, const std::string& cwd) {
+    seen_cwd = cwd;
+    return CommandOutcome{true, 0, host("work/sub")};
+  };
+  EXPECT_EQ(sim.machine.runtime.run_command("cd sub"), 0);
+  EXPECT_EQ(sim.shell.lines, std::vector<std::string>{"cd sub"});
+  EXPECT_EQ(seen_cwd, host("work"));
+  EXPECT_EQ(dos_dir(), "WORK\\SUB");
+  EXPECT_EQ(fs::path(sim.machine.dos.host_current_directory()), fs::path(host("work/sub")));
+}
+
+TEST_F(RunCommand, AnUnknownOrUnchangedFinalDirectoryLeavesTheCurrentOne) {
+  for (const char* final_dir : {"", "same"}) {
+    SCOPED_TRACE(final_dir);
+    sim.shell.behaviour = [&](std::string_view, const std::string& cwd) {
+      return CommandOutcome{true, 0, std::string(final_dir) == "same" ? cwd : std::string()};
+    };
+    EXPECT_EQ(sim.machine.runtime.run_command(""), 0);
+    EXPECT_EQ(dos_dir(), "WORK");
+  }
+}
+
+TEST_F(RunCommand, AnInterpreterThatCannotStartGivesMinusOneAndTheLastError) {
+  for (const int error : {dos_file_not_found, dos_insufficient_memory}) {
+    sim.shell.behaviour = [&](std::string_view, const std::string&) {
+      return CommandOutcome{false, error, {}};
+    };
+    sim.machine.runtime.set_last_error(0);
+    EXPECT_EQ(sim.machine.runtime.run_command("dir"), -1);
+    EXPECT_EQ(sim.machine.runtime.last_error(), error);
+    EXPECT_EQ(dos_dir(), "WORK");
+  }
+}
+
+TEST(RuntimeExit, EndsTheProgramWithItsStatus) {
+  sim::SimMachine sim;
+  try {
+    sim.machine.runtime.exit_program(255);
+    FAIL() << "exit_program returned";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 255);
+  }
+}
+
+}  // namespace
+}  // namespace corvina::platform
