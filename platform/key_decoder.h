@@ -1,0 +1,56 @@
+#pragma once
+// Turns the bytes a terminal sends into BIOS keystrokes. It understands the kitty
+// keyboard protocol (CSI code;mods u), xterm's modifyOtherKeys (CSI 27;mods;code ~),
+// the xterm, tmux, rxvt and Linux console sequences of the cursor and function
+// keys (CSI and SS3 forms), Alt as an Esc prefix, the C0 control bytes of the Ctrl
+// letters, and UTF-8 characters that code page 437 has.
+//
+// A sequence is always taken whole: one the decoder does not know is read up to its
+// final byte and dropped, so none of its bytes turn into keys. Bytes that may be the
+// start of a sequence wait for more; only when no more came in time (the caller's
+// escape timeout) is a lone Esc the Esc key.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host_parts.h"
+
+namespace corvina::platform {
+
+// A key that a plain terminal cannot send, and the key that stands in for it with the
+// same BIOS code and shift state.
+struct KeyAlternative {
+  std::string_view press;       // what the user presses, e.g. "Shift+F11"
+  std::string_view stands_for;  // the key it gives, e.g. "Ctrl+M"
+};
+std::span<const KeyAlternative> key_alternatives();
+
+class KeyDecoder {
+ public:
+  void feed(std::string_view bytes);
+
+  // The next key in the bytes fed so far. Nothing when they are used up or what is
+  // left is an incomplete sequence; with `timed_out` (no byte came within the escape
+  // timeout) an incomplete sequence is settled: a lone Esc is Esc, Esc and one
+  // character is Alt with it, anything longer is dropped.
+  std::optional<Key> next(bool timed_out = false);
+
+  // Bytes are left that wait for the rest of a sequence.
+  bool pending() const { return !buffer_.empty(); }
+  void clear();
+
+  // Replies of the terminal to the kitty protocol query (CSI ? flags u) and to the
+  // primary device attributes request (CSI ? ... c), seen since the last clear.
+  bool kitty_reply_seen() const { return kitty_reply_; }
+  bool device_attributes_seen() const { return device_attributes_; }
+
+ private:
+  std::string buffer_;
+  bool discarding_ = false;  // inside an over-long sequence, dropped to its final byte
+  bool kitty_reply_ = false;
+  bool device_attributes_ = false;
+};
+
+}  // namespace corvina::platform
