@@ -269,7 +269,7 @@ int read_key_code(bool& extended) {
   auto& m = platform::machine();
   m.keyboard.discard_waiting();
   int c = m.console.getch();
-  extended = (c == 0 || c == 224);
+  extended = (c == 0);  // the console gives 0 before every scan code
   if (extended) c = m.console.getch();
   return c;
 }

@@ -37,9 +37,7 @@ bool is_plain_subdirectory(const platform::FindData& dta) {
 
 bool esc_waiting() {
   auto& keyboard = platform::machine().keyboard;
-  while (keyboard.key_waiting())
-    if ((keyboard.read_key() & 0xFF) == 27) return true;
-  return false;
+  return keyboard.key_waiting() && (keyboard.read_key() & 0xFF) == 27;
 }
 
 help_search find_help_file(std::string& path) {

@@ -4,7 +4,8 @@
 
 namespace corvina {
 
-// Reads the keys already waiting; true as soon as one of them is Esc.
+// Reads a key that is already waiting: true when it is Esc. Any other key is
+// dropped.
 bool esc_waiting();
 
 // Searches the drives from C: up for the help file, with the dialogs of the
