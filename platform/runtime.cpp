@@ -2,7 +2,6 @@
 // the printer stream, the command runner, the standard streams, time and sound.
 #include "platform/runtime.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -43,11 +42,9 @@ void* Runtime::far_alloc(std::size_t bytes) {
 void Runtime::far_free(void* block) {
   if (block == nullptr) return;
   const auto it = state_->blocks.find(block);
-  if (it == state_->blocks.end()) {
-    // Freeing what the far heap never gave out would corrupt the host's heap.
-    std::fputs("corvina: far_free of a block the far heap did not allocate\n", stderr);
-    std::abort();
-  }
+  // A block the far heap never gave out, or gave back already, is left alone
+  // rather than corrupting the host's heap.
+  if (it == state_->blocks.end()) return;
   state_->in_use -= it->second;
   state_->blocks.erase(it);
   std::free(block);

@@ -221,19 +221,19 @@ std::string exit_trap(const std::string& record_path) {
 }
 
 // The start-up file of an interactive run: the trap, then the user's own file.
+// The program asks the user to type EXIT to come back, so EXIT works as exit
+// unless the user has a command of that name.
 std::string interactive_startup(ShellKind kind, const std::string& record_path) {
   std::string text = exit_trap(record_path) + "\n";
   if (kind == ShellKind::bash) {
     text += "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n";
-    return text;
-  }
-  const char* user_env = std::getenv("ENV");
-  if (user_env != nullptr) {
+  } else if (const char* user_env = std::getenv("ENV")) {
     text += "ENV=" + sh_quote(user_env) + "; export ENV\n";
     text += "if [ -r \"$ENV\" ]; then . \"$ENV\"; fi\n";
   } else {
     text += "unset ENV\n";
   }
+  text += "command -v EXIT >/dev/null 2>&1 || alias EXIT=exit\n";
   return text;
 }
 

@@ -44,6 +44,10 @@ TEST(FarHeap, FreeingGivesTheRoomBack) {
   ASSERT_NE(rest, nullptr);
   EXPECT_EQ(rt.far_alloc(1), nullptr);
   rt.far_free(first);
+  rt.far_free(first);  // given back twice: the second time changes nothing
+  EXPECT_EQ(rt.far_heap_in_use(), 5784u);
+  int not_from_the_heap = 0;
+  rt.far_free(&not_from_the_heap);
   rt.far_free(rest);
   EXPECT_EQ(rt.far_heap_in_use(), 0u);
   void* whole = rt.far_alloc(25784);

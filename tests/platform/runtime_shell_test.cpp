@@ -194,7 +194,8 @@ TEST_F(HostShellTest, AnInteractiveRunCarriesItsDirectoryBackAndReadsTheUsersSta
   ScopedEnv home_var("HOME", home_dir.string());
   write_file(home_dir / ".bashrc", "echo bashrc > \"$HOME/read.txt\"\n");
   write_file(home_dir / "shrc", "echo shrc > \"$HOME/read.txt\"\n");
-  write_file(dir / "typed.txt", "cd sub\nexit\n");
+  // EXIT in capitals, as the program asks for it.
+  write_file(dir / "typed.txt", "cd sub\nEXIT\necho still running > \"$HOME/after.txt\"\n");
   struct Case {
     std::string interpreter;
     const char* startup_read;
@@ -213,6 +214,7 @@ TEST_F(HostShellTest, AnInteractiveRunCarriesItsDirectoryBackAndReadsTheUsersSta
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.final_dir, (dir / "sub").string());
     EXPECT_EQ(read_file(home_dir / "read.txt"), c.startup_read);
+    EXPECT_FALSE(fs::exists(home_dir / "after.txt"));
   }
 }
 
