@@ -4,6 +4,7 @@
 // extended_error() and in the runtime's last error number; critical conditions go
 // through the critical-error vector first.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,7 @@ class Dos {
  private:
   struct State;
   Machine& machine_;
-  State* state_;
+  std::unique_ptr<State> state_;
   std::uint8_t version_major_ = 5;
   std::uint8_t version_minor_ = 0;
   bool verify_ = false;

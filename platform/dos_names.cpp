@@ -277,4 +277,23 @@ void map_directory_names(std::span<const std::string_view> hosts, std::vector<Fc
   }
 }
 
+void DirectoryNames::clear() {
+  arena.clear();
+  spans.clear();
+  hosts.clear();
+  names.clear();
+}
+
+void DirectoryNames::add(std::string_view host) {
+  spans.emplace_back(static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(host.size()));
+  arena.append(host);
+}
+
+void DirectoryNames::map() {
+  hosts.clear();
+  hosts.reserve(spans.size());
+  for (const auto& [offset, length] : spans) hosts.emplace_back(arena.data() + offset, length);
+  map_directory_names(hosts, names, table);
+}
+
 }  // namespace corvina::platform

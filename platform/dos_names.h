@@ -66,4 +66,18 @@ class NameTable {
 void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
                          NameTable& table);
 
+// The host names of one directory with their DOS names: add every name, then map.
+struct DirectoryNames {
+  std::string arena;  // the host names, back to back
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+  std::vector<std::string_view> hosts;  // filled by map()
+  std::vector<FcbName> names;           // filled by map()
+  NameTable table;
+
+  void clear();
+  void add(std::string_view host);
+  void map();
+  std::uint32_t find(const FcbName& name) const { return table.find(name); }
+};
+
 }  // namespace corvina::platform
