@@ -20,6 +20,34 @@ constexpr int markers_needed = 9;
 constexpr int capture_bytes = screen_columns * screen_rows * 2;
 constexpr int path_line_width = 46;
 
+// What each marker letter sets: the marker cell's row and column, the attribute of
+// the letter cell and of the marker cell. A letter not in the table sets nothing.
+struct MarkerRule {
+  char letter;
+  std::int16_t layout_pos::*row;
+  std::int16_t layout_pos::*column;
+  std::int16_t layout_colors::*letter_color;
+  std::int16_t layout_colors::*marker_color;
+};
+
+constexpr MarkerRule marker_rules[] = {
+    {'p', &layout_pos::path_row, nullptr, &layout_colors::path_color, nullptr},
+    {'d', &layout_pos::list_top, &layout_pos::list_left, &layout_colors::list_color, nullptr},
+    {'s', &layout_pos::status_row, &layout_pos::status_col, &layout_colors::status_color, nullptr},
+    {'b', nullptr, nullptr, &layout_colors::bar_color, nullptr},
+    {'r', nullptr, nullptr, &layout_colors::panel_color, nullptr},
+    {'e', nullptr, nullptr, &layout_colors::popup_text_color, &layout_colors::popup_frame_color},
+    {'h', nullptr, nullptr, &layout_colors::help_text_color, &layout_colors::help_frame_color},
+    {'k', &layout_pos::keys_row, &layout_pos::keys_col, &layout_colors::keys_color, nullptr},
+    {'t', &layout_pos::list_bottom, nullptr, nullptr, nullptr},
+};
+
+const MarkerRule* rule_for(std::uint8_t letter) {
+  for (const MarkerRule& rule : marker_rules)
+    if (static_cast<std::uint8_t>(rule.letter) == letter) return &rule;
+  return nullptr;
+}
+
 struct Position {
   int row = 0;
   int column = 0;
@@ -71,46 +99,12 @@ void scan_layout(layout_colors& colors, layout_pos& pos) {
     const auto row = static_cast<std::int16_t>(cell / screen_columns + 1);
     const auto column = static_cast<std::int16_t>(cell % screen_columns + 1);
     ++found;
-    switch (letter) {
-      case 'p':
-        pos.path_row = row;
-        colors.path_color = letter_attr;
-        break;
-      case 'd':
-        pos.list_top = row;
-        pos.list_left = column;
-        colors.list_color = letter_attr;
-        break;
-      case 's':
-        pos.status_row = row;
-        pos.status_col = column;
-        colors.status_color = letter_attr;
-        break;
-      case 'b':
-        bar_marker = {row, column};
-        colors.bar_color = letter_attr;
-        break;
-      case 'r':
-        colors.panel_color = letter_attr;
-        break;
-      case 'e':
-        colors.popup_frame_color = marker_attr;
-        colors.popup_text_color = letter_attr;
-        break;
-      case 'h':
-        colors.help_frame_color = marker_attr;
-        colors.help_text_color = letter_attr;
-        break;
-      case 'k':
-        pos.keys_row = row;
-        pos.keys_col = column;
-        colors.keys_color = letter_attr;
-        break;
-      case 't':
-        pos.list_bottom = row;
-        break;
-      default:  // counted, and sets nothing
-        break;
+    if (const MarkerRule* rule = rule_for(letter)) {
+      if (rule->row != nullptr) pos.*rule->row = row;
+      if (rule->column != nullptr) pos.*rule->column = column;
+      if (rule->letter_color != nullptr) colors.*rule->letter_color = letter_attr;
+      if (rule->marker_color != nullptr) colors.*rule->marker_color = marker_attr;
+      if (letter == 'b') bar_marker = {row, column};
     }
     // Blanked in the copy, so that the letter cell is not read as a marker in turn.
     screen[cell * 2] = ' ';

@@ -1,6 +1,10 @@
 #include "platform/sim/sim_machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -39,6 +43,8 @@ void remove_tree(const fs::path& root) {
 
 SimMachine::SimMachine(SimOptions options)
     : machine(HostParts{keys, tty, speaker, clock, printer, shell, fs}), root(make_temp_root()) {
+  // The DOS services move the process into the drives; the destructor moves it back.
+  saved_cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   try {
     DriveMap drives;
     for (const char letter : options.drives) {
@@ -58,6 +64,7 @@ SimMachine::SimMachine(SimOptions options)
     machine.runtime.set_far_heap_limit(options.far_heap_limit);
     machine.console.connect_speaker(&speaker);
   } catch (...) {
+    restore_cwd();
     remove_tree(root);
     throw;
   }
@@ -66,7 +73,15 @@ SimMachine::SimMachine(SimOptions options)
 
 SimMachine::~SimMachine() {
   install_machine(previous_);
+  restore_cwd();
   remove_tree(root);
+}
+
+void SimMachine::restore_cwd() {
+  if (saved_cwd_ < 0) return;
+  if (::fchdir(saved_cwd_) != 0) std::perror("corvina test: cannot return to the working directory");
+  ::close(saved_cwd_);
+  saved_cwd_ = -1;
 }
 
 fs::path SimMachine::write_file(const std::string& relative, std::string_view content) {

@@ -26,7 +26,8 @@ struct SimOptions {
 };
 
 // Builds the machine over a fresh temporary directory and installs it; the
-// destructor uninstalls it and removes the directory.
+// destructor uninstalls it, takes the process back to the working directory it
+// had, and removes the directory.
 class SimMachine {
  public:
   explicit SimMachine(SimOptions options = {});
@@ -59,6 +60,9 @@ class SimMachine {
 
  private:
   Machine* previous_ = nullptr;
+  int saved_cwd_ = -1;  // the process's working directory before, as a descriptor
+
+  void restore_cwd();
 };
 
 }  // namespace corvina::platform::sim

@@ -37,6 +37,15 @@ TEST(SimMachine, InstallsItselfAndPutsThePreviousMachineBack) {
   EXPECT_FALSE(fs::exists(inner_root));
 }
 
+TEST(SimMachine, PutsBackTheProcessWorkingDirectory) {
+  const fs::path before = fs::current_path();
+  {
+    SimMachine sim({.drives = "C", .start_dir = "deep/down"});
+    ASSERT_TRUE(sim.machine.dos.change_directory("\\DEEP"));
+  }
+  EXPECT_EQ(fs::current_path(), before);
+}
+
 TEST(SimMachine, RemovesItsDirectoryEvenWithAFolderMadeReadOnly) {
   fs::path root;
   {
