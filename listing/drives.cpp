@@ -1,6 +1,4 @@
-// Which drives the listing offers, probed once a program run.
-#include <bitset>
-
+// Which drives the listing offers, worked out once a program run.
 #include "listing/drive_probe.h"
 #include "listing/entry_line.h"
 #include "platform/machine.h"
@@ -11,18 +9,15 @@ namespace {
 
 constexpr int drive_letters = 26;
 
-// Program-wide: the drives found by the first read of the program run.
-bool probed = false;
-std::bitset<drive_letters> present;
+// Program-wide: found by the first read of the program run.
+struct drive_slots {
+  bool known = false;
+  int count = 0;       // drives 0 (A) to count - 1
+  bool b_present = false;
+};
+drive_slots slots;
 
 platform::Dos& dos() { return platform::machine().dos; }
-
-// Selects `drive` and tells whether it became the current drive; the caller puts
-// the current drive back.
-bool selectable(int drive) {
-  dos().select_drive(drive);
-  return dos().current_drive() == drive;
-}
 
 }  // namespace
 
@@ -40,26 +35,25 @@ int count_drives() {
 
 int drive_b_present() {
   const int kept = dos().current_drive();
-  const bool b = selectable(1);
+  dos().select_drive(1);
+  const bool b = dos().current_drive() == 1;
   dos().select_drive(kept);
   return b ? 1 : 0;
 }
 
-bool drive_listed(int drive) {
-  if (!probed) {
-    const int kept = dos().current_drive();
-    for (int d = 0; d < drive_letters; ++d) present[d] = selectable(d);
-    dos().select_drive(kept);
-    probed = true;
+int drive_slot_count() {
+  if (!slots.known) {
+    slots.count = count_drives() + 1;
+    slots.b_present = drive_b_present() == 1;
+    slots.known = true;
   }
-  return drive >= 0 && drive < drive_letters && present[drive];
+  return slots.count;
 }
 
-int drive_slot_count() { return drive_letters; }
-
-void forget_drive_slots() {
-  probed = false;
-  present.reset();
+bool drive_listed(int drive) {
+  return drive >= 0 && drive < drive_slot_count() && (drive != 1 || slots.b_present);
 }
+
+void forget_drive_slots() { slots = {}; }
 
 }  // namespace corvina

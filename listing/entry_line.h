@@ -19,7 +19,7 @@ inline constexpr int col_attrs = 41;      // 4 characters, H R S A or dots
 inline constexpr int col_date_key = 46;   // 4 characters, hidden
 inline constexpr int col_time_key = 50;   // 4 characters, hidden
 inline constexpr int col_end = 54;        // the NUL that ends a file or directory row
-inline constexpr int col_size_rank = 55;  // orders equal large-size texts (see size_column.h)
+inline constexpr int col_size_rank = 55;  // ranks equal large-size texts (listing/size_column.h)
 inline constexpr int visible_width = 46;  // what the window and the printout show
 
 struct dir_view {

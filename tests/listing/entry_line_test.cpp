@@ -1,0 +1,200 @@
+// Row text, padded names, the date key and the size column.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "listing/entry_line.h"
+#include "listing/row_builders.h"
+#include "listing/size_column.h"
+#include "tests/listing/listing_fixture.h"
+
+namespace corvina::test {
+namespace {
+
+std::string padded(const char* name) {
+  char buffer[16] = {};
+  std::snprintf(buffer, sizeof buffer, "%s", name);
+  pad_name(buffer);
+  return buffer;
+}
+
+std::string unpadded(const char* text) {
+  char buffer[64] = {};
+  std::snprintf(buffer, sizeof buffer, "%s", text);
+  unpad_name(buffer);
+  return buffer;
+}
+
+TEST(PadName, GivesTwelveColumnsOfBaseBlankExtension) {
+  EXPECT_EQ(padded("README.TXT"), "README   TXT");
+  EXPECT_EQ(padded("COMMAND.COM"), "COMMAND  COM");
+  EXPECT_EQ(padded("DOS"), "DOS         ");
+  EXPECT_EQ(padded("*.*"), "*        *  ");
+  EXPECT_EQ(padded("MAKEFILE"), "MAKEFILE    ");
+  EXPECT_EQ(padded("A.B"), "A        B  ");
+  // Parts too long for a DOS name never widen the form.
+  EXPECT_EQ(padded("TOOLONGNAME.TEXT"), "TOOLONGN TEX");
+}
+
+TEST(UnpadName, GivesTheDosFormBack) {
+  EXPECT_EQ(unpadded("README   TXT"), "README.TXT");
+  EXPECT_EQ(unpadded("COMMAND  COM"), "COMMAND.COM");
+  EXPECT_EQ(unpadded("DOS         "), "DOS.");
+  EXPECT_EQ(unpadded("MAKEFILE    "), "MAKEFILE.");
+  EXPECT_EQ(unpadded("NEW     .TXT"), "NEW.TXT");  // the editing form, "." in place 8
+  EXPECT_EQ(unpadded("NEW     .   "), "NEW.");
+  // A copy of a row from its name column: the extension ends at the blank after it.
+  EXPECT_EQ(unpadded("REPORT   TXT     1234  3/07/91"), "REPORT.TXT");
+  EXPECT_EQ(unpadded("DOS"), "DOS.");  // shorter than the padded form: nothing read past it
+}
+
+entry_line file_row(const char* name, std::uint64_t size, std::uint16_t date, std::uint16_t time,
+                    std::uint8_t attrib = 0x20) {
+  entry_line row;
+  make_entry_row(row, name, false, size, date, time, attrib);
+  return row;
+}
+
+std::string text_of(const entry_line& row, int from, int count) {
+  return std::string(row.data() + from, static_cast<std::size_t>(count));
+}
+
+TEST(EntryRows, FileRowHasEveryColumnInPlace) {
+  const entry_line row = file_row("REPORT.TXT", 1234, dos_date(1991, 3, 7), dos_time(14, 5));
+  EXPECT_EQ(std::string(row.data(), 55),
+            std::string("  REPORT   TXT     1234  3/07/91  2:05pm ...A 57351405") + '\0');
+  EXPECT_EQ(text_of(row, 24, 17), " 3/07/91  2:05pm ");
+}
+
+TEST(EntryRows, TimesYearsSizesAndAttributes) {
+  struct Case {
+    std::uint16_t time;
+    const char* shown;  // columns 33 to 39
+    const char* key;
+  };
+  for (const Case& c : {Case{dos_time(0, 15), "12:15am", "0015"}, Case{dos_time(12, 0), "12:00pm", "1200"},
+                        Case{dos_time(13, 5), " 1:05pm", "1305"}, Case{dos_time(11, 59), "11:59am", "1159"},
+                        Case{dos_time(23, 0), "11:00pm", "2300"}}) {
+    const entry_line row = file_row("A.B", 1, dos_date(1991, 3, 7), c.time);
+    EXPECT_EQ(text_of(row, 33, 7), c.shown);
+    EXPECT_EQ(text_of(row, col_time_key, 4), c.key);
+  }
+  EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(2003, 12, 25), 0), 24, 8), "12/25/03");
+  EXPECT_EQ(text_of(file_row("A.B", 0, dos_date(1991, 3, 7), 0), col_size, 8), "       0");
+  EXPECT_EQ(text_of(file_row("A.B", 99'999'999, dos_date(1991, 3, 7), 0), col_size, 8), "99999999");
+  // Hidden and read-only: H, R and two dots.
+  EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(1991, 3, 7), 0, 0x03), col_attrs, 5), "HR.. ");
+  EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(1991, 3, 7), 0, 0x27), col_attrs, 5), "HRSA ");
+}
+
+TEST(EntryRows, NameWithoutExtension) {
+  const entry_line row = file_row("MAKEFILE", 10, dos_date(1991, 3, 7), 0);
+  EXPECT_EQ(text_of(row, col_name, 12), "MAKEFILE    ");
+  char name[13] = {};
+  std::memcpy(name, row.data() + col_name, 12);
+  unpad_name(name);
+  EXPECT_STREQ(name, "MAKEFILE.");
+}
+
+TEST(EntryRows, DirectoryParentAndDriveRows) {
+  entry_line dir;
+  make_entry_row(dir, "DOCS", true, 0, dos_date(1991, 3, 7), dos_time(14, 5), 0x10);
+  EXPECT_EQ(std::string(dir.data(), 55),
+            std::string("  DOCS         <DIR>     3/07/91  2:05pm .... 57351405") + '\0');
+  EXPECT_EQ(text_of(dir, 15, 9), "<DIR>    ");
+
+  entry_line parent;
+  make_parent_row(parent);
+  EXPECT_EQ(std::string(parent.data(), 47),
+            std::string("  ..           <PARENT>") + std::string(23, ' ') + '\0');
+
+  entry_line drive;
+  make_drive_row(drive, 'C');
+  EXPECT_EQ(std::string(drive.data(), 47), std::string("  C     <DRIVE>") + std::string(31, ' ') + '\0');
+
+  EXPECT_TRUE(row_is_dir(dir) && !row_is_file(dir));
+  EXPECT_TRUE(row_is_parent(parent) && !row_is_file(parent) && !row_is_dir(parent));
+  EXPECT_TRUE(row_is_drive(drive) && !row_is_file(drive));
+  EXPECT_TRUE(row_is_file(file_row("X", 1, dos_date(2003, 1, 1), 0)));
+}
+
+TEST(EntrySize, ReadsTheWholeSizeColumn) {
+  EXPECT_EQ(entry_size(file_row("A.B", 1'234'567, dos_date(1991, 3, 7), 0)), 1'234'567.0);
+  EXPECT_EQ(entry_size(file_row("A.B", 0, dos_date(1991, 3, 7), 0)), 0.0);
+  EXPECT_EQ(entry_size(file_row("A.B", 99'999'999, dos_date(1991, 3, 7), 0)), 99'999'999.0);
+  entry_line dir, parent, drive;
+  make_entry_row(dir, "DOCS", true, 0, 0, 0, 0x10);
+  make_parent_row(parent);
+  make_drive_row(drive, 'A');
+  EXPECT_EQ(entry_size(dir), 0.0);
+  EXPECT_EQ(entry_size(parent), 0.0);
+  EXPECT_EQ(entry_size(drive), 0.0);
+}
+
+// Every date DOS can store, day by day: the keys rise strictly as text.
+TEST(DateKey, TextOrderIsDateOrderFrom1980To2107) {
+  const int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::string previous;
+  int dates = 0;
+  for (int year = 1980; year <= 2107; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+      const int last = days_in[month - 1] + (month == 2 && leap ? 1 : 0);
+      for (int day = 1; day <= last; ++day) {
+        char key[4];
+        format_date_key(dos_date(year, month, day), key);
+        const std::string text(key, 4);
+        ASSERT_EQ(text.find('\0'), std::string::npos);
+        ASSERT_LT(previous, text) << year << "-" << month << "-" << day;
+        previous = text;
+        ++dates;
+      }
+    }
+  }
+  EXPECT_EQ(dates, 46'751);
+}
+
+TEST(DateKey, DecimalWordWhereItHasFourDigitsAndTheBoundaries) {
+  auto key = [](std::uint16_t word) {
+    char out[4];
+    format_date_key(word, out);
+    return std::string(out, 4);
+  };
+  EXPECT_EQ(key(dos_date(1991, 3, 7)), "5735");
+  EXPECT_EQ(key(dos_date(1982, 1, 1)), "1057");
+  EXPECT_EQ(key(dos_date(1999, 8, 15)), "9999");
+  EXPECT_EQ(key(dos_date(1981, 12, 31)), "0927");
+  EXPECT_EQ(key(dos_date(1980, 1, 1)), "0033");
+  EXPECT_EQ(key(dos_date(1999, 8, 16)), ":000");
+  EXPECT_EQ(key(dos_date(2107, 12, 31)), "q439");
+  // The row carries the key in columns 46 to 49.
+  EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(2024, 5, 1), 0), col_date_key, 4),
+            key(dos_date(2024, 5, 1)));
+}
+
+std::string size_text(std::uint64_t size) {
+  char out[8];
+  format_size_column(size, out);
+  return std::string(out, 8);
+}
+
+TEST(SizeColumn, LargeSizesKeepEightPlacesAndTextOrder) {
+  EXPECT_EQ(size_text(99'999'999), "99999999");
+  EXPECT_EQ(size_text(100'000'000), "M    100");
+  EXPECT_EQ(size_text(1'234'567'890), "M   1234");
+  EXPECT_EQ(size_text(9'999'999'999'999), "M9999999");
+  EXPECT_EQ(size_text(10'000'000'000'000), "T     10");
+  EXPECT_EQ(size_text(9'223'372'036'854'775'807), "T9223372");
+
+  const std::vector<std::uint64_t> sizes = {0, 9, 10, 99'999'999, 100'000'000, 100'999'999,
+                                            101'000'000, 999'999'999, 1'000'000'000,
+                                            9'999'999'999'999, 10'000'000'000'000,
+                                            99'000'000'000'000};
+  for (std::size_t i = 1; i < sizes.size(); ++i) {
+    EXPECT_LE(size_text(sizes[i - 1]), size_text(sizes[i])) << sizes[i - 1] << " " << sizes[i];
+  }
+}
+
+}  // namespace
+}  // namespace corvina::test

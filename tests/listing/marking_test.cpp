@@ -1,0 +1,178 @@
+// Marking, the disk figures, the amounts and the status panel.
+#include <cmath>
+#include <string>
+
+#include "listing/list_window.h"
+#include "listing/marking.h"
+#include "tests/listing/listing_fixture.h"
+
+namespace corvina::test {
+namespace {
+
+struct Marking : ListingFixture {
+  layout_pos pos = template_pos();
+  layout_colors colors = template_colors();
+
+  // The parent, drives A and C, three directories and five files.
+  Marking() {
+    add_parent();
+    add_drive('A');
+    add_drive('C');
+    add_dir("DOCS");
+    add_dir("GAMES");
+    add_dir("TOOLS");
+    add_file("BIG.DAT", 1'234'567);
+    add_file("A.TXT", 100);
+    add_file("B.TXT", 200);
+    add_file("C.TXT", 300);
+    add_file("EMPTY", 0);
+    totals.listing_bytes = 1'234'567 + 600;
+  }
+  std::string panel_line(int i) const { return sim.text(pos.status_row + i, pos.status_col, 25); }
+  int marked_rows() const {
+    int n = 0;
+    for (int i = 0; i < view.row_count; ++i) n += listing_row(i)[col_mark] == mark_set;
+    return n;
+  }
+};
+
+TEST_F(Marking, MarkAllTwiceCountsEachFileOnce) {
+  mark_all(colors, pos, view, totals);
+  mark_all(colors, pos, view, totals);
+  EXPECT_EQ(totals.marked_count, 5);
+  EXPECT_EQ(marked_rows(), 5);
+  EXPECT_EQ(totals.marked_bytes, 1'234'567.0 + 600.0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(listing_row(i)[col_mark], ' ') << "row " << i;
+  EXPECT_EQ(panel_line(4), "   5 Marked  1,235,167   ");
+  EXPECT_EQ(sim.ch(pos.list_top + 6, pos.list_left), 251) << "the window shows the marks";
+}
+
+TEST_F(Marking, UnmarkAllClearsEveryMarkAndBothTotals) {
+  mark_all(colors, pos, view, totals);
+  unmark_all(colors, pos, view, totals);
+  EXPECT_EQ(totals.marked_count, 0);
+  EXPECT_EQ(totals.marked_bytes, 0.0);
+  EXPECT_EQ(marked_rows(), 0);
+  EXPECT_EQ(panel_line(4), "   0 Marked  0           ");
+}
+
+TEST_F(Marking, MarkAllWithoutFilesChangesNothing) {
+  view.row_count = 6;  // the parent, the drives and the directories
+  totals.marked_count = 0;
+  mark_all(colors, pos, view, totals);
+  EXPECT_EQ(totals.marked_count, 0);
+  EXPECT_EQ(totals.marked_bytes, 0.0);
+  EXPECT_EQ(marked_rows(), 0);
+}
+
+TEST_F(Marking, MarkAllKeepsTheHighlightOnItsEntry) {
+  view.highlight_index = 8;  // B.TXT on the window's line 8
+  pos.bar_row = static_cast<std::int16_t>(pos.list_top + 8);
+  mark_all(colors, pos, view, totals);
+  EXPECT_EQ(view.highlight_index, 8);
+  EXPECT_EQ(pos.bar_row, pos.list_top + 8);
+}
+
+TEST_F(Marking, MarkOneTakesTheWholeSizeAndRefusesWhatCannotBeMarked) {
+  view.highlight_index = 6;  // BIG.DAT
+  EXPECT_EQ(mark_one(1, view, totals), 0);
+  EXPECT_EQ(totals.marked_bytes, 1'234'567.0);
+  EXPECT_EQ(totals.marked_count, 1);
+  EXPECT_EQ(mark_one(1, view, totals), 0);
+  EXPECT_EQ(totals.marked_count, 1) << "a marked row is counted once";
+
+  for (int index : {0, 1, 2}) {  // the parent and the drives
+    view.highlight_index = static_cast<std::int16_t>(index);
+    EXPECT_EQ(mark_one(0, view, totals), -1);
+  }
+  view.highlight_index = 3;  // DOCS
+  EXPECT_EQ(mark_one(1, view, totals), -1);
+  EXPECT_EQ(sim.speaker.beeps, 4);
+  EXPECT_EQ(totals.marked_count, 1);
+  EXPECT_EQ(mark_one(0, view, totals), 0) << "mode 0 takes a directory";
+  EXPECT_EQ(listing_row(3)[col_mark], mark_set);
+  EXPECT_EQ(totals.marked_count, 2);
+  EXPECT_EQ(totals.marked_bytes, 1'234'567.0);
+}
+
+TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
+  set_disk_figures(totals, 2, 512, 356, 713);
+  EXPECT_EQ(totals.total_bytes, 730'112.0);
+  EXPECT_EQ(totals.used_bytes, 365'568.0);
+  EXPECT_EQ(totals.free_bytes, 364'544.0);
+  draw_status_panel(colors, pos, totals, view);
+  EXPECT_EQ(panel_line(0), " Total Space 730,112     ");
+  EXPECT_EQ(panel_line(1), " Space Used  365,568     ");
+  EXPECT_EQ(panel_line(2), " Free Space  364,544     ");
+  EXPECT_EQ(panel_line(3), "   8 Files   1,235,167   ");
+  EXPECT_EQ(panel_line(4), "   0 Marked  0           ");
+  EXPECT_EQ(panel_line(5), " Sort Order  None        ");
+  EXPECT_EQ(sim.attr(pos.status_row, pos.status_col), colors.status_color);
+  EXPECT_FALSE(sim.machine.video.cursor_on_screen());
+
+  const char* names[] = {"None ", "Date ", "Alpha", "Time ", "Ext  ", "Size "};
+  for (int order = 0; order <= 5; ++order) {
+    totals.sort_order = static_cast<std::int16_t>(order);
+    draw_status_panel(colors, pos, totals, view);
+    EXPECT_EQ(panel_line(5), std::string(" Sort Order  ") + names[order] + "       ");
+  }
+  totals.sort_order = 7;
+  draw_status_panel(colors, pos, totals, view);
+  EXPECT_EQ(panel_line(5), " Sort Order" + std::string(14, ' ')) << "no name, and the old one is gone";
+}
+
+TEST_F(Marking, RefreshReadsTheCurrentDrive) {
+  refresh_disk_figures(totals);
+  ASSERT_TRUE(disk_figures_known(totals));
+  EXPECT_GT(totals.total_bytes, 0.0);
+  EXPECT_EQ(totals.used_bytes, totals.total_bytes - totals.free_bytes);
+  EXPECT_EQ(std::floor(totals.total_bytes), totals.total_bytes);
+}
+
+TEST_F(Marking, PanelSaysUnknownWhenTheFreeSpaceCannotBeRead) {
+  std::filesystem::rename(sim.drive_dir('C'), sim.root / "C-away");
+  refresh_disk_figures(totals);
+  std::filesystem::rename(sim.root / "C-away", sim.drive_dir('C'));
+  EXPECT_FALSE(disk_figures_known(totals));
+  EXPECT_EQ(take_critical_error(), 0) << "no record is left for the next caller";
+  draw_status_panel(colors, pos, totals, view);
+  EXPECT_EQ(panel_line(0), " Total Space unknown     ");
+  EXPECT_EQ(panel_line(1), " Space Used  unknown     ");
+  EXPECT_EQ(panel_line(2), " Free Space  unknown     ");
+  EXPECT_EQ(panel_line(3), "   8 Files   1,235,167   ");
+}
+
+std::string amount(double value) {
+  char text[12];
+  std::memset(text, '#', sizeof text);
+  format_amount(value, text);
+  EXPECT_NE(std::memchr(text, '\0', sizeof text), nullptr);
+  return text;
+}
+
+TEST(FormatAmount, ThousandsSeparatorsUpTo999999999) {
+  EXPECT_EQ(amount(0), "0");
+  EXPECT_EQ(amount(7), "7");
+  EXPECT_EQ(amount(999), "999");
+  EXPECT_EQ(amount(1000), "1,000");
+  EXPECT_EQ(amount(65'536), "65,536");
+  EXPECT_EQ(amount(1'234'567), "1,234,567");
+  EXPECT_EQ(amount(999'999'999), "999,999,999");
+}
+
+TEST(FormatAmount, LargerAmountsInWholeUnitsThatFit) {
+  EXPECT_EQ(amount(1'000'000'000), "1,000 MB");
+  EXPECT_EQ(amount(1'234'567'890), "1,234 MB");
+  EXPECT_EQ(amount(999'999'999'999), "999,999 MB");
+  EXPECT_EQ(amount(1'000'000'000'000), "1,000 GB");
+  EXPECT_EQ(amount(2'000'398'934'016), "2,000 GB");
+  EXPECT_EQ(amount(18'446'744'073'709'551'615.0), "18,446 PB");
+  EXPECT_EQ(amount(-1'234), "-1,234");
+  EXPECT_EQ(amount(std::nan("")), "unknown");
+  for (double v = 1; v < 1e30; v *= 3.7) {
+    EXPECT_LE(amount(v).size(), 11u) << v;
+  }
+}
+
+}  // namespace
+}  // namespace corvina::test
