@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "errors/critical.h"
@@ -62,6 +63,7 @@ TEST_F(CriticalHandler, MissingDriveDirectoryIsDriveNotReadyAndRetryWorksOnceItI
   expect_text(12, 32, "Drive not ready");
 
   std::filesystem::create_directory(sim.drive_dir('D'));
+  std::ofstream(sim.drive_dir('D') / "notes.txt") << "back";  // a root without files has no entries
   take_critical_error();
   EXPECT_TRUE(search_drive_d());
   EXPECT_EQ(take_critical_error(), 0);
