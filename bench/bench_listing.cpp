@@ -1,0 +1,142 @@
+// Reading a directory of 10,000 files into rows and sorting them by each order,
+// against `ls -l` on the same directory. The listing holds at most entry_capacity
+// rows (964 with the largest work block), so the read stops there, with the
+// truncation message answered by a key. The ratio of the two times is printed
+// at the end; the goal is at most 1.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors/critical.h"
+#include "listing/entry_line.h"
+#include "listing/sort.h"
+#include "platform/sim/sim_machine.h"
+#include "shell/program_values.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace corvina;
+
+constexpr int file_count = 10'000;
+constexpr const char* listing_name = "ReadAndSortListing";
+constexpr const char* ls_name = "LsL";
+
+// The machine, its drive C holding the files, and the work block.
+struct Bench {
+  platform::sim::SimMachine sim;
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(listing_buffer_max);
+
+  Bench() {
+    const std::filesystem::path dir = sim.drive_dir('C');
+    for (int i = 0; i < file_count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%07d.%03d", (i * 7919) % file_count, i % 1000);
+      const std::filesystem::path path = sim.write_file(name, std::string(static_cast<std::size_t>(i % 97), 'x'));
+      const std::time_t when = 946'684'800 + static_cast<std::time_t>(i) * 3'601;
+      const timespec times[2] = {{when, 0}, {when, 0}};
+      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+    listing_buffer = block.data();
+    listing_buffer_size = block.size();
+    entry_capacity = static_cast<std::uint16_t>((listing_buffer_size - region_rows) / sizeof(entry_line));
+    forget_drive_slots();
+    install_critical_handler();
+  }
+  ~Bench() {
+    restore_critical_handler();
+    listing_buffer = nullptr;
+    listing_buffer_size = 0;
+  }
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+void BM_ReadAndSortListing(benchmark::State& state) {
+  Bench& b = bench();
+  for (auto _ : state) {
+    dir_view view;
+    mark_totals totals;
+    std::snprintf(view.search_path, sizeof view.search_path, "C:\\*.*");
+    b.sim.keys.push('x');  // answers the truncation message
+    if (read_directory(view, totals, 0x4F, 0x4F) != 0 || view.row_count != entry_capacity) {
+      state.SkipWithError("the directory was not read to the capacity");
+      break;
+    }
+    for (std::int16_t order : {sort_date, sort_alpha, sort_time, sort_ext, sort_size}) {
+      totals.sort_order = order;
+      sort_listing(view, totals);
+    }
+    benchmark::DoNotOptimize(listing_row(view.first_sortable));
+  }
+}
+BENCHMARK(BM_ReadAndSortListing)->Name(listing_name)->Unit(benchmark::kMillisecond);
+
+void BM_LsL(benchmark::State& state) {
+  const std::string dir = bench().sim.drive_dir('C').string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"ls", "-l", dir.c_str(), nullptr};
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ls", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("ls could not be started");
+      break;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_LsL)->Name(ls_name)->Unit(benchmark::kMillisecond);
+
+// Keeps the mean real time of each run for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench();  // the files are made before anything is timed
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto listing = reporter.seconds.find(listing_name);
+  const auto ls = reporter.seconds.find(ls_name);
+  if (listing == reporter.seconds.end() || ls == reporter.seconds.end() || ls->second <= 0) {
+    std::printf("ratio: not available (both benchmarks must run)\n");
+    return 0;
+  }
+  const double ratio = listing->second / ls->second;
+  std::printf("read and sort of %d files (%u rows) / ls -l: %.3f (goal: at most 1) %s\n", file_count,
+              static_cast<unsigned>(entry_capacity), ratio, ratio <= 1 ? "met" : "NOT MET");
+  return 0;
+}
