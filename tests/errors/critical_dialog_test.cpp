@@ -91,7 +91,8 @@ TEST_F(CriticalDialog, KeysOutsideTheModeAreIgnoredAndTheCapitalIsReturned) {
                                   ""),
             'R');
   sim.keys.push(key_f1);
-  EXPECT_EQ(critical_error_dialog(frame_color, text_color, device_disk, respond_any_key, 21, ""),
+  EXPECT_EQ(critical_error_dialog(frame_color, text_color, device_disk, respond_any_key, 21,
+                                  nullptr),  // no extra text at all
             0);
   EXPECT_EQ(sim.keys.remaining(), 0u);
 }

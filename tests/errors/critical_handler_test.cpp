@@ -33,6 +33,8 @@ class CriticalHandler : public DialogTest {
 TEST_F(CriticalHandler, InstallKeepsThePreviousVectorAndRestorePutsItBack) {
   const platform::CriticalHandler previous = sim.machine.dos.critical_vector();
   ASSERT_NE(previous, &record_critical_error);
+  restore_critical_handler();  // nothing installed yet: nothing to put back
+  EXPECT_EQ(sim.machine.dos.critical_vector(), previous);
   install_critical_handler();
   EXPECT_EQ(sim.machine.dos.critical_vector(), &record_critical_error);
   install_critical_handler();  // a second start must not lose the original
