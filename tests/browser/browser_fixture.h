@@ -63,7 +63,6 @@ class BrowserFixture : public ProgramFixture {
   explicit BrowserFixture(platform::sim::SimOptions options = {})
       : ProgramFixture(std::move(options)) {
     forget_drive_slots();
-    put_template_on_screen();
   }
   ~BrowserFixture() override { forget_drive_slots(); }
 
@@ -71,10 +70,11 @@ class BrowserFixture : public ProgramFixture {
     for (const std::uint16_t code : codes) sim.keys.push(code, shift);
   }
 
-  // Runs the browser on the keys typed so far. Gives its result, or nothing when it
-  // was still waiting for a key when the script ran out: the screen then shows what
-  // the user saw at that moment.
+  // Puts the template on the screen, as the shell loop does, and runs the browser on
+  // the keys typed so far. Gives its result, or nothing when it was still waiting for
+  // a key when the script ran out: the screen then shows what the user saw then.
   std::optional<int> browse() {
+    put_template_on_screen();
     try {
       return run_browser();
     } catch (const platform::sim::ScriptExhausted&) {

@@ -103,6 +103,7 @@ TEST_F(DriveGotoTest, DriveNotReadyShowsTheDialogAndAbortKeepsTheListing) {
   browse_until_waiting();
   EXPECT_NE(sim.screen().find("Drive not ready"), std::string::npos) << sim.screen();
 
+  sim.machine.dos.select_drive(2);  // the run above stopped with D selected
   type({key::f9, key::down, key::down, key::ctrl_g, key::letter('a')});
   browse_until_waiting();
   EXPECT_EQ(path_line().substr(0, 8), " C:\\*.* ");

@@ -29,12 +29,10 @@ TEST_F(LeaveTest, EscThenNoKeepsTheListingAndRestoresTheScreenUnderTheBox) {
   browse_until_waiting();
   const std::vector<std::uint8_t> before = screen_cells();
 
-  put_template_on_screen();
   type({key::esc});
   browse_until_waiting();
   EXPECT_NE(sim.screen().find("*** Confirm Exit ***"), std::string::npos) << sim.screen();
 
-  put_template_on_screen();
   type({key::esc, key::letter('n')});
   browse_until_waiting();
   EXPECT_EQ(screen_cells(), before) << sim.screen();
@@ -55,6 +53,7 @@ TEST_F(LeaveTest, StartDirectoryThatCannotBePutBackEndsWithMinusOneAfterAbort) {
   work_block block;
   ASSERT_TRUE(block.allocated());
   browser_state state;
+  put_template_on_screen();
   ASSERT_EQ(start_browser(state), command_end::next_key);
   sim.fs.fail_paths(sim.drive_dir('C').string(), ENXIO);
   type({key::letter('r'), key::letter('a')});
@@ -64,7 +63,7 @@ TEST_F(LeaveTest, StartDirectoryThatCannotBePutBackEndsWithMinusOneAfterAbort) {
 }
 
 TEST_F(LeaveTest, CtrlEReturnsNinetyNineWithTheCommandBoxLeftOnTheScreen) {
-  type({key::f9, key::down, key::down, key::ctrl_g, key::f4, key::f2, key::f2, key::ctrl_e});
+  type({key::f9, key::down, key::down, key::ctrl_g, key::f2, key::f2, key::ctrl_e});
   EXPECT_EQ(browse(), 99);
   // The box below the path line, its prompt, and the blank command field.
   EXPECT_EQ(sim.ch(9, 4), 201);
@@ -88,7 +87,6 @@ TEST_F(LeaveTest, CtrlEReturnsNinetyNineWithTheCommandBoxLeftOnTheScreen) {
 TEST_F(LeaveTest, NextBrowserAfterCtrlETakesItsDirectoryAsTheStartDirectory) {
   type({key::f9, key::down, key::down, key::ctrl_g, key::ctrl_e});
   ASSERT_EQ(browse(), 99);
-  put_template_on_screen();
   type({key::esc, key::letter('y')});
   EXPECT_EQ(browse(), 0);
   EXPECT_EQ(start_dir, "\\SUB");

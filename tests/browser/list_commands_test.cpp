@@ -54,13 +54,15 @@ TEST_F(ListCommandsTest, CtrlMOnDriveParentOrDirectoryRowsOnlyBeeps) {
 }
 
 TEST_F(ListCommandsTest, CtrlUUnmarksAndOnAnUnmarkedRowOnlyMovesDown) {
-  type({key::down, key::down, key::down, key::ctrl_m, key::ctrl_m, key::up, key::up,
+  // Mark ONE and TWO, then Ctrl+U on ONE (marked) and on THREE (not marked).
+  type({key::down, key::down, key::down, key::ctrl_m, key::down, key::ctrl_m, key::up, key::up,
         key::ctrl_u, key::ctrl_u});
   browse_until_waiting();
   EXPECT_FALSE(marked(one_row));
-  EXPECT_TRUE(marked(one_row + 1));
-  EXPECT_EQ(bar_row(), one_row + 2);
-  EXPECT_EQ(marked_line(), "   1 Marked  300         ");
+  EXPECT_FALSE(marked(one_row + 1));
+  EXPECT_TRUE(marked(two_row));
+  EXPECT_EQ(bar_row(), two_row);
+  EXPECT_EQ(marked_line(), "   1 Marked  200         ");
 }
 
 TEST_F(ListCommandsTest, EnterDoesNothing) {
@@ -113,7 +115,6 @@ TEST_F(ListCommandsTest, SortKeysNameTheirOrderAndPutTheBarOnTheFirstRow) {
   };
   for (const Case c : {Case{key::f8, "Date "}, Case{key::f9, "Alpha"}, Case{key::f5, "Size "},
                        Case{key::f6, "Ext  "}, Case{0x4100, "Time "}}) {
-    put_template_on_screen();
     type({key::down, c.key});
     browse_until_waiting();
     EXPECT_EQ(status_line(5), std::string(" Sort Order  ") + c.name + "       ") << c.name;

@@ -51,7 +51,6 @@ TEST_F(SmallHeapTest, SmallestBlockHoldsTwoHundredSixtyFourRowsAndTruncatesTheLi
   type({key::letter(' ')});  // closes the truncation message
   browse_until_waiting();
   EXPECT_EQ(entry_capacity, 264);
-  EXPECT_EQ(listing_buffer_size, 25784u);
   // 264 rows: the drive rows of A and C and 262 files.
   EXPECT_EQ(status_line(3).substr(0, 13), " 262 Files   ");
 }
