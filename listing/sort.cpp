@@ -53,6 +53,30 @@ record_compare comparison_for(int order) {
   }
 }
 
+// The keys of the five orders.
+sort_key date_key(const entry_line& row) {
+  return sort_key{}.add(row, col_date_key, 8).add(row, col_name, name_width);
+}
+
+// The row from column 1 to its end; a directory's column 1 becomes code 1, which
+// sorts below every printable character.
+sort_key alpha_key(const entry_line& row) {
+  sort_key key;
+  key.add(row, 1, ::strnlen(row.data() + 1, row.size() - 1));
+  if (std::string_view(key.text, key.length).find("<DIR>") != std::string_view::npos) {
+    key.text[0] = '\x01';
+  }
+  return key;
+}
+
+sort_key time_key(const entry_line& row) {
+  return sort_key{}.add(row, col_time_key, 4).add(row, col_name, name_width);
+}
+
+sort_key ext_key(const entry_line& row) {
+  return sort_key{}.add(row, col_name + 9, 3).add(row, col_name, 8);
+}
+
 sort_key size_key(const entry_line& row) {
   sort_key key;
   key.add(row, col_size, 8);
@@ -69,38 +93,17 @@ sort_key size_key(const entry_line& row) {
 }  // namespace
 
 int compare_by_date(const entry_line& a, const entry_line& b) {
-  auto key = [](const entry_line& row) {
-    return sort_key{}.add(row, col_date_key, 8).add(row, col_name, name_width);
-  };
-  return compare_keys(key(a), key(b));
+  return compare_keys(date_key(a), date_key(b));
 }
-
 int compare_alpha(const entry_line& a, const entry_line& b) {
-  auto key = [](const entry_line& row) {
-    sort_key k;
-    k.add(row, 1, ::strnlen(row.data() + 1, row.size() - 1));
-    if (std::string_view(k.text, k.length).find("<DIR>") != std::string_view::npos) {
-      k.text[0] = '\x01';
-    }
-    return k;
-  };
-  return compare_keys(key(a), key(b));
+  return compare_keys(alpha_key(a), alpha_key(b));
 }
-
 int compare_by_time(const entry_line& a, const entry_line& b) {
-  auto key = [](const entry_line& row) {
-    return sort_key{}.add(row, col_time_key, 4).add(row, col_name, name_width);
-  };
-  return compare_keys(key(a), key(b));
+  return compare_keys(time_key(a), time_key(b));
 }
-
 int compare_by_ext(const entry_line& a, const entry_line& b) {
-  auto key = [](const entry_line& row) {
-    return sort_key{}.add(row, col_name + 9, 3).add(row, col_name, 8);
-  };
-  return compare_keys(key(a), key(b));
+  return compare_keys(ext_key(a), ext_key(b));
 }
-
 int compare_by_size(const entry_line& a, const entry_line& b) {
   return compare_keys(size_key(a), size_key(b));
 }
