@@ -43,6 +43,7 @@ void FaultFs::clear() {
   write_fault_ = {};
   list_fault_ = {};
   room_ = -1;
+  write_limit_ = 0;
   create_error_ = 0;
   no_xattrs_ = false;
 }
@@ -92,6 +93,7 @@ long long FaultFs::write(int fd, const void* buffer, std::size_t count) {
   ++writes;
   if (int error = write_fault_.fire()) return -error;
   if (int error = fd_change_error(fd)) return -error;
+  if (write_limit_ > 0 && count > write_limit_) count = write_limit_;
   if (room_ >= 0) {
     if (room_ == 0 && count > 0) return -ENOSPC;
     if (static_cast<long long>(count) > room_) count = static_cast<std::size_t>(room_);

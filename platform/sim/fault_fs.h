@@ -31,6 +31,9 @@ class FaultFs : public HostFs {
   // After `bytes` more bytes written the disk is full: the write that crosses the
   // limit stores what fits, later writes fail with ENOSPC.
   void fill_after(long long bytes);
+  // Every write(2) stores at most `bytes` bytes (0: no limit), as a pipe or a
+  // signal can make it do.
+  void limit_writes(std::size_t bytes) { write_limit_ = bytes; }
   // Creating a file or directory fails with `error`.
   void fail_create(int error = ENOSPC);
   // Extended attributes are not supported (EOPNOTSUPP).
@@ -98,6 +101,7 @@ class FaultFs : public HostFs {
   Countdown write_fault_;
   Countdown list_fault_;
   long long room_ = -1;  // bytes left before the disk is full; -1: unlimited
+  std::size_t write_limit_ = 0;
   int create_error_ = 0;
   bool no_xattrs_ = false;
   std::map<int, std::string> open_paths_;  // descriptor -> the path it was opened by
