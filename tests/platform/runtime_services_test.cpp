@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "platform/host/command_shell.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/platform/runtime_test_support.h"
 
 namespace corvina::platform {
 namespace {
@@ -117,6 +119,24 @@ TEST_F(RunCommand, AnInterpreterThatCannotStartGivesMinusOneAndTheLastError) {
     EXPECT_EQ(sim.machine.runtime.last_error(), error);
     EXPECT_EQ(dos_dir(), "WORK");
   }
+}
+
+// The real interpreter behind the runner, on the simulated machine's drives.
+TEST_F(RunCommand, TheHostInterpretersCdCarriesBackThroughDos) {
+  HostShell host_shell(sim.tty);
+  Machine real(HostParts{sim.keys, sim.tty, sim.speaker, sim.clock, sim.printer, host_shell, sim.fs});
+  real.dos.configure({{'C', sim.drive_dir('C').string()}}, host("work"));
+  {
+    const testing::ScopedEnv comspec("COMSPEC", "/bin/sh");
+    EXPECT_EQ(real.runtime.run_command("cd sub && echo made > made.txt"), 0);
+    EXPECT_EQ(testing::read_file(sim.drive_dir('C') / "work" / "sub" / "made.txt"), "made\n");
+    std::string dir;
+    ASSERT_TRUE(real.dos.current_directory(0, dir));
+    EXPECT_EQ(dir, "WORK\\SUB");
+  }
+  const testing::ScopedEnv comspec("COMSPEC", "/nonexistent/sh");
+  EXPECT_EQ(real.runtime.run_command("cd .."), -1);
+  EXPECT_EQ(Runtime::error_text(real.runtime.last_error()), "No such file or directory");
 }
 
 TEST(RuntimeExit, EndsTheProgramWithItsStatus) {
