@@ -215,6 +215,7 @@ void Dos::State::stat_located(Located& loc) {
 }
 
 int Dos::State::locate(std::string_view path, Located& out, Access access, bool wildcards) {
+  if (path.empty()) return dos_path_not_found;
   int drive = current;
   if (path.size() >= 2 && path[1] == ':') {
     const int letter = std::toupper(static_cast<unsigned char>(path[0]));
