@@ -1,0 +1,23 @@
+#include "platform/host/host_machine.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace corvina::platform {
+
+HostMachine::HostMachine()
+    : printer(HostPrinter::configured_setting()),
+      shell(terminal),
+      machine(HostParts{terminal, terminal, terminal, clock, printer, shell, fs}) {
+  terminal.attach(machine.video);
+  if (terminal.monochrome()) machine.video.set_mode(7);
+  machine.console.connect_speaker(&terminal);
+  std::string cwd;
+  if (fs.getcwd(cwd) != 0) cwd = "/";
+  machine.dos.configure(parse_drive_map(std::getenv("CORVINA_DRIVES"), std::getenv("HOME")), cwd);
+  previous_ = install_machine(&machine);
+}
+
+HostMachine::~HostMachine() { install_machine(previous_); }
+
+}  // namespace corvina::platform
