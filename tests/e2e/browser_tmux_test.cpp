@@ -65,11 +65,19 @@ class TmuxSession {
   void start(const fs::path& cwd, const std::string& command) const {
     run(tmux("new-session -d -s main -x 80 -y 25 -c " + quoted(cwd.string()) + " " +
              quoted(command)));
-    run(tmux("set-option -t main remain-on-exit on"));
   }
-  // Keys by tmux name (Down, C-g, F1, Escape) or literal text with `literal`.
-  void send(const std::string& keys, bool literal = false) const {
-    run(tmux(std::string("send-keys -t main ") + (literal ? "-l " : "") + keys));
+  // Keys by tmux name (Down, C-g, F1, Escape).
+  void send(const std::string& keys) const { run(tmux("send-keys -t main " + keys)); }
+  // Text typed one key at a time, each waited for on the screen: the field editor
+  // drops keys that arrive while it is still busy with the one before.
+  bool type(const std::string& text) const {
+    std::string shown;
+    for (const char c : text) {
+      run(tmux("send-keys -t main -l " + quoted(std::string(1, c))));
+      shown += c;
+      if (!wait_for(shown, 5s)) return false;
+    }
+    return true;
   }
   std::string screen() const { return run(tmux("capture-pane -p -t main")); }
   std::string format(const std::string& spec) const {
@@ -82,14 +90,6 @@ class TmuxSession {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
       if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool wait_until_dead(std::chrono::milliseconds deadline = 10s) const {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-      if (format("#{pane_dead}") == "1") return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -132,16 +132,19 @@ class BrowserInTmux : public ::testing::Test {
   }
 
   // The program under a shell that keeps its exit status and the terminal settings
-  // from before and after it.
+  // from before and after it, and then stays, so that the pane's state can be read. Drive E holds the build, so that the help file shipped
+  // beside the binary lies on a drive.
   std::string command() const {
+    const std::string drives = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() +
+                               ";E=" + fs::path(CORVINA_BINARY).parent_path().string();
     const std::string env = "env HOME=" + quoted((root_ / "home").string()) +
-                            " CORVINA_DRIVES=" +
-                            quoted("C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string()) +
+                            " CORVINA_DRIVES=" + quoted(drives) +
                             " COMSPEC=/bin/sh CORVINA_PRINTER=" +
                             quoted((root_ / "printer.txt").string());
     const std::string state = quoted(root_.string());
     return "stty -g > " + state + "/stty.before; " + env + " " + quoted(CORVINA_BINARY) +
-           "; echo $? > " + state + "/status; stty -g > " + state + "/stty.after";
+           "; echo $? > " + state + "/status.new; stty -g > " + state + "/stty.after; mv " + state +
+           "/status.new " + state + "/status; sleep 60";
   }
 
   fs::path root_;
@@ -154,12 +157,12 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   t.start(work_, command());
   ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
 
-  // Sort by name: the parent, the drives A, C and D, SUB, then the three files.
+  // Sort by name: the parent, the drives A, C, D and E, SUB, then the three files.
   t.send("F9");
   ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
 
   // Down to ALPHA.TXT and mark it; the bar moves on to BETA.TXT.
-  for (int i = 0; i < 5; ++i) t.send("Down");
+  for (int i = 0; i < 6; ++i) t.send("Down");
   t.send("S-F11");  // stands for Ctrl+M, which a terminal sends as Enter
   ASSERT_TRUE(t.wait_for("1 Marked  10 ")) << t.screen();
   EXPECT_NE(line_with(t.screen(), "ALPHA    TXT").find("√"), std::string::npos) << t.screen();
@@ -195,7 +198,7 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   // A command that makes a file: the next browser lists it.
   t.send("C-e");
   ASSERT_TRUE(t.wait_for("Enter DOS Command")) << t.screen();
-  t.send("echo Made by hand > Created.txt", true);
+  ASSERT_TRUE(t.type("echo Made by hand > Created.txt")) << t.screen();
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("Press Any Key to Continue")) << t.screen();
   t.send("Space");
@@ -205,7 +208,7 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   // A command that changes the directory: the next browser shows it.
   t.send("C-e");
   ASSERT_TRUE(t.wait_for("Enter DOS Command")) << t.screen();
-  t.send("cd sub", true);
+  ASSERT_TRUE(t.type("cd sub")) << t.screen();
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("Press Any Key to Continue")) << t.screen();
   t.send("Space");
@@ -215,7 +218,11 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   t.send("Escape");
   ASSERT_TRUE(t.wait_for("Confirm Exit")) << t.screen();
   t.send("y");
-  ASSERT_TRUE(t.wait_until_dead()) << t.screen();
+  const auto ended = std::chrono::steady_clock::now() + 10s;
+  while (!fs::exists(root_ / "status") && std::chrono::steady_clock::now() < ended) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(fs::exists(root_ / "status")) << "the program did not end\n" << t.screen();
 
   EXPECT_EQ(read_file(root_ / "status"), "0\n");
   EXPECT_EQ(read_file(root_ / "stty.after"), read_file(root_ / "stty.before"));
