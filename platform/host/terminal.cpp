@@ -258,6 +258,10 @@ int pair_for(State& s, int fg, int bg) {
   return s.next_pair++;
 }
 
+// A colour level 0-255 on curses' scale of 0-1000, rounded up so that the terminal's
+// conversion back (level * 255 / 1000, rounded down) gives exactly the level.
+int curses_level(int level) { return (level * 1000 + 254) / 255; }
+
 void create_screen(State& s) {
   s.out_file = ::fdopen(::dup(out_fd), "w");
   s.in_file = ::fdopen(::dup(in_fd), "r");
@@ -276,7 +280,7 @@ void create_screen(State& s) {
     if (s.model == ColorModel::palette) {
       for (int c = 0; c < 16; ++c) {
         const Rgb rgb = cga_rgb(c);
-        init_extended_color(palette_base + c, rgb.r * 1000 / 255, rgb.g * 1000 / 255, rgb.b * 1000 / 255);
+        init_extended_color(palette_base + c, curses_level(rgb.r), curses_level(rgb.g), curses_level(rgb.b));
       }
     }
   } else {

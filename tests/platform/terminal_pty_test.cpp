@@ -1,0 +1,225 @@
+// The terminal front end on a pseudo-terminal whose other side the test plays: what
+// it writes to the terminal (keyboard modes, screens, colours), the keys it reads,
+// and the terminal modes it leaves.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "platform/host/terminal.h"
+#include "platform/video.h"
+#include "tests/platform/terminal_pty.h"
+#include "ui/layout.h"
+
+namespace corvina::platform {
+namespace {
+
+using pty_test::ChildChannel;
+using pty_test::PtyOptions;
+using pty_test::PtyTerminal;
+
+std::string terminal_modes() {
+  termios t{};
+  ::tcgetattr(STDIN_FILENO, &t);
+  std::string modes;
+  modes += (t.c_lflag & ICANON) ? "icanon" : "-icanon";
+  modes += (t.c_lflag & ECHO) ? " echo" : " -echo";
+  modes += (t.c_lflag & ISIG) ? " isig" : " -isig";
+  modes += (t.c_iflag & IXON) ? " ixon" : " -ixon";
+  return modes;
+}
+
+// The child: a screen with the template, acting on the parent's commands.
+void front_end(const ChildChannel& channel) {
+  {
+    Video video;
+    Terminal terminal;
+    terminal.attach(video);
+    std::copy(screen_template.begin(), screen_template.end(), video.page(0).begin());
+    video.set_cursor(255, 255);
+    for (char c = channel.next_command(); c != 0 && c != 'q'; c = channel.next_command()) {
+      switch (c) {
+        case 'p':
+          terminal.present();
+          channel.report("shown");
+          break;
+        case 'k': {
+          const Key k = terminal.wait_key();
+          char line[16];
+          std::snprintf(line, sizeof line, "%04X %02X", k.code, k.shift);
+          channel.report(line);
+          break;
+        }
+        case 'c':
+          terminal.begin_child();
+          channel.report(terminal_modes());
+          break;
+        case 'e':
+          terminal.end_child();
+          channel.report(terminal_modes());
+          break;
+        case 'o':
+          terminal.write_out("Ordinary \xc9\xcd\xbb\r\n");
+          channel.report("written");
+          break;
+        case 'g':
+          video.put_cell(0, 0, {'Z', 0x4F});
+          channel.report("changed");
+          break;
+        case 'm':
+          channel.report(terminal_modes());
+          break;
+        case 't':
+          std::raise(SIGTERM);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  channel.report("ended");
+}
+
+bool in_order(const std::string& text, std::initializer_list<std::string_view> parts) {
+  std::size_t at = 0;
+  for (std::string_view part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+    at += part.size();
+  }
+  return true;
+}
+
+constexpr std::string_view alternate_on = "\x1b[?1049h";
+constexpr std::string_view alternate_off = "\x1b[?1049l";
+
+TEST(TerminalPty, KittyProtocolIsPushedOnTheAlternateScreenAndPopped) {
+  PtyTerminal pty({.kitty = true}, front_end);
+  pty.command('p');
+  const auto shown = pty.next_report();
+  ASSERT_EQ(shown.line, "shown");
+  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[?u\x1b[c", "\x1b[>1u"})) << shown.output;
+  EXPECT_EQ(shown.output.find("\x1b[>4;2m"), std::string::npos);
+  // Ctrl+M and Ctrl+C with Num Lock, as kitty sends them.
+  for (auto [bytes, read] : {std::pair{"\x1b[109;5u", "320D 04"}, std::pair{"\x1b[99;133u", "2E03 24"},
+                             std::pair{"\x1b[27;5u", "011B 04"}}) {
+    pty.command('k');
+    pty.type(bytes);
+    EXPECT_EQ(pty.next_report().line, read) << bytes + 1;
+  }
+  pty.command('q');
+  const auto ended = pty.next_report();
+  EXPECT_EQ(ended.line, "ended");
+  EXPECT_TRUE(in_order(ended.output, {"\x1b[<u", alternate_off})) << ended.output;
+}
+
+TEST(TerminalPty, ModifyOtherKeysWhereThereIsNoKittyProtocol) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  const auto shown = pty.next_report();
+  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[>4;2m"})) << shown.output;
+  EXPECT_EQ(shown.output.find("\x1b[>1u"), std::string::npos);
+  pty.command('k');
+  pty.type("\x1b[27;5;109~");
+  EXPECT_EQ(pty.next_report().line, "320D 04");
+  pty.command('q');
+  const auto ended = pty.next_report();
+  EXPECT_TRUE(in_order(ended.output, {"\x1b[>4m", alternate_off})) << ended.output;
+}
+
+// xterm-256color can redefine colours: the CGA's own, exactly, and the palette is
+// put back at the end.
+TEST(TerminalPty, ExactCgaColoursWhereTheTerminalCanRedefineThem) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  const auto shown = pty.next_report();
+  EXPECT_NE(shown.output.find("\x1b]4;17;rgb:00/00/AA"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("\x1b]4;22;rgb:AA/55/00"), std::string::npos);
+  EXPECT_NE(shown.output.find("\x1b]4;31;rgb:FF/FF/FF"), std::string::npos);
+  EXPECT_NE(shown.output.find("\x1b[38;5;31m\x1b[48;5;17m"), std::string::npos);  // white on blue
+  pty.command('q');
+  EXPECT_NE(pty.next_report().output.find("\x1b]104"), std::string::npos);
+}
+
+TEST(TerminalPty, RawModeWhileShownAndTheUsersModesForAChild) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('m');
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");
+  pty.command('c');
+  const auto child = pty.next_report();
+  EXPECT_EQ(child.line, "icanon echo isig ixon");
+  EXPECT_TRUE(in_order(child.output, {"\x1b[>4m", alternate_off})) << child.output;
+  pty.command('e');
+  EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  // Nothing changed on the screen: the key is read on the ordinary screen.
+  pty.command('k');
+  pty.type("a");
+  const auto key = pty.next_report();
+  EXPECT_EQ(key.line, "1E61 00");
+  EXPECT_EQ(key.output.find(alternate_on), std::string::npos) << key.output;
+  // Once the screen changed, the next key wait shows it again, keyboard modes too.
+  pty.command('g');
+  pty.next_report();
+  pty.command('k');
+  pty.type("b");
+  const auto shown_again = pty.next_report();
+  EXPECT_EQ(shown_again.line, "3062 00");
+  EXPECT_TRUE(in_order(shown_again.output, {alternate_on, "Z", "\x1b[>4;2m"})) << shown_again.output;
+  pty.command('q');
+  EXPECT_EQ(pty.next_report().line, "ended");
+}
+
+TEST(TerminalPty, StandardOutputOnTheOrdinaryScreenInUtf8) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('o');
+  const auto written = pty.next_report();
+  EXPECT_TRUE(in_order(written.output, {"\x1b[>4m", alternate_off, "Ordinary \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r"}))
+      << written.output;
+  pty.command('m');
+  EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  pty.command('q');
+  EXPECT_EQ(pty.next_report().line, "ended");
+}
+
+TEST(TerminalPty, AResizeRedrawsClippedAndThenWhole) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('k');
+  pty.resize(60, 20);
+  ::usleep(200000);
+  pty.type("a");
+  const auto small = pty.next_report();
+  EXPECT_EQ(small.line, "1E61 00");
+  EXPECT_EQ(small.output.find("Esc-Exit"), std::string::npos);  // beyond column 60
+  EXPECT_NE(small.output.find("F1-Help"), std::string::npos);   // the part that fits, redrawn
+  pty.command('k');
+  pty.resize(80, 25);
+  ::usleep(200000);
+  pty.type("b");
+  const auto large = pty.next_report();
+  EXPECT_EQ(large.line, "3062 00");
+  EXPECT_NE(large.output.find("Esc-Exit"), std::string::npos);
+  pty.command('q');
+  EXPECT_EQ(pty.next_report().line, "ended");
+}
+
+TEST(TerminalPty, ASignalPutsTheTerminalBackAndEndsTheProgram) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('t');
+  std::string rest;
+  EXPECT_EQ(pty.wait_exit(rest), 128 + SIGTERM);
+  EXPECT_TRUE(in_order(rest, {"\x1b[>4m", alternate_off})) << rest;
+}
+
+}  // namespace
+}  // namespace corvina::platform
