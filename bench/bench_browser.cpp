@@ -73,7 +73,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   }
   state.counters["rows"] = corvina::entry_capacity;
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LsLong(benchmark::State& state) {
   const std::string dir = big_directory().string();
@@ -93,7 +93,7 @@ void BM_LsLong(benchmark::State& state) {
   }
   posix_spawn_file_actions_destroy(&actions);
 }
-BENCHMARK(BM_LsLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LsLong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BarMove(benchmark::State& state) {
   start_over();

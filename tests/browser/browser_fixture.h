@@ -58,6 +58,23 @@ inline constexpr std::uint8_t list_color = 0x70;
 inline constexpr std::uint8_t bar_color = 0x0F;
 inline constexpr std::uint8_t path_color = 0x70;
 
+// Machine options, one setting each.
+inline platform::sim::SimOptions with_drives(std::string drives) {
+  platform::sim::SimOptions options;
+  options.drives = std::move(drives);
+  return options;
+}
+inline platform::sim::SimOptions starting_in(std::string dir) {
+  platform::sim::SimOptions options;
+  options.start_dir = std::move(dir);
+  return options;
+}
+inline platform::sim::SimOptions with_heap_limit(std::size_t bytes) {
+  platform::sim::SimOptions options;
+  options.far_heap_limit = bytes;
+  return options;
+}
+
 class BrowserFixture : public ProgramFixture {
  protected:
   explicit BrowserFixture(platform::sim::SimOptions options = {})

@@ -74,7 +74,7 @@ TEST_F(GotoTest, RetryTriesTheChangeAgain) {
 
 // Nested directories of eight letters: the deepest path DOS can name is 63 characters.
 struct DeepGotoTest : BrowserFixture {
-  DeepGotoTest() : BrowserFixture({.start_dir = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg"}) {
+  DeepGotoTest() : BrowserFixture(starting_in("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg")) {
     sim.write_file("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/x", "");
   }
 };
@@ -92,7 +92,7 @@ TEST_F(DeepGotoTest, DirectoryTooDeepForDosIsRefusedWithTheDialog) {
 }
 
 struct DriveGotoTest : GotoTest {
-  DriveGotoTest() : GotoTest({.drives = "CD"}) {}
+  DriveGotoTest() : GotoTest(with_drives("CD")) {}
   static constexpr int d_row = list_top + 2;
 };
 

@@ -43,7 +43,7 @@ TEST_F(StartupTest, FullBlockGivesNineHundredSixtyFourRowsAndDrawsTheFirstFrame)
 }
 
 struct SmallHeapTest : BrowserFixture {
-  SmallHeapTest() : BrowserFixture({.far_heap_limit = 25784}) {}
+  SmallHeapTest() : BrowserFixture(with_heap_limit(25784)) {}
 };
 
 TEST_F(SmallHeapTest, SmallestBlockHoldsTwoHundredSixtyFourRowsAndTruncatesTheListing) {
@@ -63,7 +63,7 @@ TEST_F(SmallHeapTest, TruncationIsReportedBeforeTheListingShows) {
 }
 
 struct NoMemoryTest : BrowserFixture {
-  NoMemoryTest() : BrowserFixture({.far_heap_limit = 25783}) {}
+  NoMemoryTest() : BrowserFixture(with_heap_limit(25783)) {}
 };
 
 TEST_F(NoMemoryTest, LessThanTheSmallestBlockEndsWithTheMessageAndZero) {
@@ -102,7 +102,7 @@ TEST_F(OldDosTest, DosBeforeThreeIsAFatalExitWithTheVerifyFlagOff) {
 }
 
 struct SubdirectoryStartTest : BrowserFixture {
-  SubdirectoryStartTest() : BrowserFixture({.start_dir = "docs/old"}) {}
+  SubdirectoryStartTest() : BrowserFixture(starting_in("docs/old")) {}
 };
 
 TEST_F(SubdirectoryStartTest, StartsWhereTheHostIsWithTheParentRowFirst) {
