@@ -72,6 +72,19 @@ TEST_F(GotoTest, RetryTriesTheChangeAgain) {
   EXPECT_EQ(bar_name(), "SUB");
 }
 
+TEST_F(GotoTest, UnmappedDriveLetterIsRefusedAndTheListingStays) {
+  // Drive A is listed (drives below the current one count as present) but unmapped.
+  type({key::ctrl_g});
+  browse_until_waiting();
+  EXPECT_NE(sim.screen().find("Invalid disk drive"), std::string::npos) << sim.screen();
+
+  type({key::f9, key::ctrl_g, key::letter('a')});
+  browse_until_waiting();
+  EXPECT_EQ(path_line().substr(0, 8), " C:\\*.* ");
+  EXPECT_EQ(name_on(sub_row), "SUB");
+  EXPECT_EQ(sim.machine.dos.current_drive(), 2);
+}
+
 // Nested directories of eight letters: the deepest path DOS can name is 63 characters.
 struct DeepGotoTest : BrowserFixture {
   DeepGotoTest() : BrowserFixture(starting_in("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg")) {

@@ -62,6 +62,23 @@ TEST_F(LeaveTest, StartDirectoryThatCannotBePutBackEndsWithMinusOneAfterAbort) {
   EXPECT_EQ(listing_buffer, nullptr);
 }
 
+TEST_F(LeaveTest, StartDirectoryRemovedMeanwhileIsNotReportedAsPutBack) {
+  sim.machine.dos.change_directory("\\SUB");
+  install_critical_handler();
+  work_block block;
+  browser_state state;
+  put_template_on_screen();
+  ASSERT_EQ(start_browser(state), command_end::next_key);
+  ASSERT_EQ(start_dir, "\\SUB");
+  // Up to the root by the parent row, and the start directory goes away.
+  ASSERT_EQ(handle_key(state, key::ctrl_g), command_end::next_key);
+  std::filesystem::remove_all(sim.drive_dir('C') / "sub");
+  state.result = 0;
+  type({key::letter('a')});
+  EXPECT_EQ(finish_browser(state, block), -1);
+  EXPECT_EQ(sim.speaker.beeps, 1);
+}
+
 TEST_F(LeaveTest, CtrlEReturnsNinetyNineWithTheCommandBoxLeftOnTheScreen) {
   type({key::f9, key::down, key::down, key::ctrl_g, key::f2, key::f2, key::ctrl_e});
   EXPECT_EQ(browse(), 99);
