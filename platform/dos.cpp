@@ -196,7 +196,7 @@ int Dos::State::lookup(int drive, const std::string& dir, const FcbName& name, A
   int critical = 0;
   const long long result = attempt(drive, access, critical, [&] {
     list.clear();
-    return fs.list_directory(dir, false, nullptr, [&](const HostDirEntry& entry) {
+    return fs.list_directory(dir, {}, [&](const HostDirEntry& entry) {
       list.add(entry.name);
       return true;
     });
@@ -334,7 +334,7 @@ bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<st
       const std::string_view host = best_rest.substr(i, end - i);
       i = end + 1;
       DirectoryNames list;
-      if (fs.list_directory(dir, false, nullptr, [&](const HostDirEntry& entry) {
+      if (fs.list_directory(dir, {}, [&](const HostDirEntry& entry) {
             list.add(entry.name);
             return true;
           }) < 0) {
@@ -373,6 +373,7 @@ void Dos::configure(const DriveMap& drives, const std::string& host_cwd) {
   for (DriveState& d : s.drives) d = DriveState{};
   s.listings.clear();
   s.searches.clear();
+  s.attribute_memo.clear();
   for (const DriveMapping& m : drives) {
     const int letter = std::toupper(static_cast<unsigned char>(m.letter));
     if (letter < 'A' || letter > 'Z' || m.host_root.empty()) continue;

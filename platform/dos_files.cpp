@@ -21,7 +21,9 @@ std::uint8_t Dos::State::attributes_of(const Located& loc) {
   const bool plain = loc.stat_result == 0 && (S_ISREG(loc.st.st_mode) || S_ISDIR(loc.st.st_mode));
   std::string value;
   const long long length = plain ? fs.getxattr(loc.path(), dos_attrib_xattr, value) : -ENODATA;
-  return entry_attributes(loc.st.st_mode, loc.host_name, length, value);
+  std::uint8_t bits = 0;
+  const bool has_bits = xattr_bits_of(length, value, bits);
+  return entry_attributes(loc.st.st_mode, loc.host_name, has_bits, bits);
 }
 
 bool Dos::make_directory(std::string_view path) {

@@ -1,6 +1,7 @@
 // Find first and find next over a listing read once per search, and the identity
 // check against the last listing of a directory.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <numeric>
 
@@ -39,16 +40,37 @@ int Dos::State::read_listing(int drive, const std::string& dir, bool subdirector
   auto listing = std::make_shared<Listing>();
   listing->dir = dir;
   listing->subdirectory = subdirectory;
+  // Change times from the last second may be shared by a change still to come.
+  const std::int64_t settled =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 1;
+  HostListing how;
+  how.with_stat = true;
+  how.xattr_name = dos_attrib_xattr;
+  how.xattr_wanted = [&](const HostDirEntry& entry) {
+    bool has_bits = false;
+    std::uint8_t bits = 0;
+    return !attribute_memo.recall(entry.st, has_bits, bits);
+  };
   int critical = 0;
   const long long result = attempt(drive, access, critical, [&] {
     listing->names.clear();
     listing->items.clear();
-    return fs.list_directory(dir, true, dos_attrib_xattr, [&](const HostDirEntry& entry) {
+    return fs.list_directory(dir, how, [&](const HostDirEntry& entry) {
       Listing::Item item;
       // What cannot be stat'ed at all is listed as an empty file.
       const bool known = entry.stat_result == 0 || entry.is_link;
       const mode_t mode = known ? entry.st.st_mode : (S_IFREG | 0644);
-      item.attrib = entry_attributes(mode, entry.name, entry.xattr_result, entry.xattr);
+      bool has_bits = false;
+      std::uint8_t bits = 0;
+      if (entry.xattr_read) {
+        has_bits = xattr_bits_of(entry.xattr_result, entry.xattr, bits);
+        const bool answered = entry.xattr_result >= 0 || entry.xattr_result == -ENODATA ||
+                              entry.xattr_result == -EOPNOTSUPP;
+        if (answered) attribute_memo.keep(entry.st, has_bits, bits, settled);
+      } else if (entry.stat_result == 0) {
+        attribute_memo.recall(entry.st, has_bits, bits);
+      }
+      item.attrib = entry_attributes(mode, entry.name, has_bits, bits);
       item.size = entry.stat_result == 0 && S_ISREG(mode) ? static_cast<std::uint64_t>(entry.st.st_size) : 0;
       item.stamp = known ? dos_stamp(entry.st.st_mtime) : dos_stamp_first;
       item.dev = entry.st.st_dev;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_attributes.h"
 #include "platform/dos_dates.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
@@ -109,6 +110,7 @@ struct Dos::State {
   std::vector<Search> searches;
   std::uint32_t next_search_id = 1;
   std::array<HandleState, handle_slots> handles;
+  AttributeMemo attribute_memo;
 
   // Errors. fail() records `code` as the extended error and the runtime's last error
   // and returns false; raise() offers a critical condition to the handler.

@@ -24,12 +24,21 @@ struct HostDirEntry {
   struct stat st {};      // what the entry names, links followed; lstat of a dangling link
   // With an attribute asked for (regular files and directories only): its length or
   // a negative errno (-ENODATA absent, -EOPNOTSUPP unsupported), and its value.
+  bool xattr_read = false;  // the attribute was asked for this entry
   long long xattr_result = -ENODATA;
   std::string_view xattr;
 };
 
 // Returns false to end the listing early.
 using HostDirVisitor = std::function<bool(const HostDirEntry&)>;
+
+// What a listing reads besides the names.
+struct HostListing {
+  bool with_stat = false;
+  const char* xattr_name = nullptr;  // also this extended attribute (needs with_stat)
+  // Of the entries for which this answers true (given the stat); all when empty.
+  std::function<bool(const HostDirEntry&)> xattr_wanted;
+};
 
 class HostFs {
  public:
@@ -53,10 +62,8 @@ class HostFs {
   // Paths.
   virtual int stat(const std::string& path, struct stat& out) = 0;
   virtual int lstat(const std::string& path, struct stat& out) = 0;
-  // Visits every entry but "." and ".."; with `with_stat` each entry carries its stat,
-  // and with `xattr_name` also that extended attribute.
-  virtual int list_directory(const std::string& path, bool with_stat, const char* xattr_name,
-                             const HostDirVisitor& visit) = 0;
+  // Visits every entry but "." and "..", with what `how` asks for.
+  virtual int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) = 0;
   virtual int mkdir(const std::string& path, unsigned mode = 0777) = 0;
   virtual int rmdir(const std::string& path) = 0;
   virtual int unlink(const std::string& path) = 0;

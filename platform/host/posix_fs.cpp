@@ -101,8 +101,7 @@ int PosixFs::fsetxattr(int fd, const char* name, std::string_view value) {
 int PosixFs::stat(const std::string& path, struct stat& out) { return checked(::stat(path.c_str(), &out)); }
 int PosixFs::lstat(const std::string& path, struct stat& out) { return checked(::lstat(path.c_str(), &out)); }
 
-int PosixFs::list_directory(const std::string& path, bool with_stat, const char* xattr_name,
-                            const HostDirVisitor& visit) {
+int PosixFs::list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
   DIR* dir = ::fdopendir(fd);
@@ -127,9 +126,10 @@ int PosixFs::list_directory(const std::string& path, bool with_stat, const char*
     entry.name = name;
     entry.is_link = d->d_type == DT_LNK;
     entry.stat_result = 0;
+    entry.xattr_read = false;
     entry.xattr_result = -ENODATA;
     entry.xattr = {};
-    if (with_stat || d->d_type == DT_UNKNOWN) {
+    if (how.with_stat || d->d_type == DT_UNKNOWN) {
       if (::fstatat(fd, name, &entry.st, 0) != 0) {
         entry.stat_result = -errno;
         // A dangling link: report the link itself.
@@ -142,17 +142,18 @@ int PosixFs::list_directory(const std::string& path, bool with_stat, const char*
       }
     }
     const bool plain = entry.stat_result == 0 && (S_ISREG(entry.st.st_mode) || S_ISDIR(entry.st.st_mode));
-    if (xattr_name != nullptr && with_stat && plain) {
+    if (how.xattr_name != nullptr && how.with_stat && plain && (!how.xattr_wanted || how.xattr_wanted(entry))) {
       ssize_t n = -1;
       if (!no_getxattrat_) {
         xattr_args args{reinterpret_cast<std::uint64_t>(value), sizeof value, 0};
-        n = ::syscall(getxattrat_number, fd, name, 0, xattr_name, &args, sizeof args);
+        n = ::syscall(getxattrat_number, fd, name, 0, how.xattr_name, &args, sizeof args);
         if (n < 0 && errno == ENOSYS) no_getxattrat_ = true;
       }
       if (no_getxattrat_) {
         entry_path.assign(path).append("/").append(name);
-        n = ::getxattr(entry_path.c_str(), xattr_name, value, sizeof value);
+        n = ::getxattr(entry_path.c_str(), how.xattr_name, value, sizeof value);
       }
+      entry.xattr_read = true;
       entry.xattr_result = n < 0 ? -static_cast<long long>(errno) : n;
       if (n > 0) entry.xattr = std::string_view(value, static_cast<std::size_t>(n));
     }

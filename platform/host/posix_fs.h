@@ -21,8 +21,7 @@ class PosixFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, bool with_stat, const char* xattr_name,
-                     const HostDirVisitor& visit) override;
+  int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
   int unlink(const std::string& path) override;

@@ -153,15 +153,13 @@ int FaultFs::lstat(const std::string& path, struct stat& out) {
   return inner_.lstat(path, out);
 }
 
-int FaultFs::list_directory(const std::string& path, bool with_stat, const char* xattr_name,
-                            const HostDirVisitor& visit) {
+int FaultFs::list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) {
   if (int error = path_error(path)) return -error;
   if (int error = list_fault_.fire()) return -error;
-  if (!no_xattrs_ || xattr_name == nullptr) return inner_.list_directory(path, with_stat, xattr_name, visit);
-  return inner_.list_directory(path, with_stat, xattr_name, [&](const HostDirEntry& entry) {
+  if (!no_xattrs_ || how.xattr_name == nullptr) return inner_.list_directory(path, how, visit);
+  return inner_.list_directory(path, how, [&](const HostDirEntry& entry) {
     HostDirEntry without = entry;
-    const bool plain = entry.stat_result == 0 && (S_ISREG(entry.st.st_mode) || S_ISDIR(entry.st.st_mode));
-    if (plain) without.xattr_result = -EOPNOTSUPP;
+    if (without.xattr_read) without.xattr_result = -EOPNOTSUPP;
     without.xattr = {};
     return visit(without);
   });
