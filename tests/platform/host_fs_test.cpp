@@ -1,0 +1,171 @@
+// The HostFs seam: the POSIX calls as the DOS services rely on them, and the
+// faults that FaultFs injects.
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/host/posix_fs.h"
+#include "platform/sim/fault_fs.h"
+
+namespace corvina::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFsTest : public ::testing::Test {
+ protected:
+  HostFsTest() {
+    std::string pattern = "/tmp/corvina-hostfs-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = pattern;
+  }
+  ~HostFsTest() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  void make(const std::string& name, const std::string& content = "") { std::ofstream(path(name)) << content; }
+
+  std::string dir;
+  PosixFs posix;
+  sim::FaultFs faults{posix};
+};
+
+TEST_F(HostFsTest, ListingsGiveNamesStatsAndTheAttributesAskedFor) {
+  make("a.txt", "12345");
+  make("b.txt");
+  fs::create_directory(path("sub"));
+  fs::create_symlink("nowhere", path("dangling"));
+  ASSERT_EQ(::setxattr(path("a.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  HostListing how;
+  how.with_stat = true;
+  how.xattr_name = "user.DOSATTRIB";
+  how.xattr_wanted = [](const HostDirEntry& entry) { return entry.name != "b.txt"; };
+  std::map<std::string, HostDirEntry> seen;
+  std::map<std::string, std::string> values;
+  ASSERT_EQ(posix.list_directory(dir, how, [&](const HostDirEntry& entry) {
+    seen[std::string(entry.name)] = entry;
+    values[std::string(entry.name)] = std::string(entry.xattr);
+    return true;
+  }), 0);
+  ASSERT_EQ(seen.size(), 4u);  // no "." or ".."
+  EXPECT_EQ(seen["a.txt"].st.st_size, 5);
+  EXPECT_TRUE(seen["a.txt"].xattr_read);
+  EXPECT_EQ(values["a.txt"], "0x22");
+  EXPECT_FALSE(seen["b.txt"].xattr_read);  // not wanted
+  EXPECT_TRUE(seen["sub"].xattr_read);
+  EXPECT_EQ(seen["sub"].xattr_result, -ENODATA);
+  EXPECT_TRUE(S_ISDIR(seen["sub"].st.st_mode));
+  EXPECT_TRUE(seen["dangling"].is_link);
+  EXPECT_EQ(seen["dangling"].stat_result, -ENOENT);
+  EXPECT_FALSE(seen["dangling"].xattr_read);
+
+  int visits = 0;
+  EXPECT_EQ(posix.list_directory(dir, {}, [&](const HostDirEntry&) { return ++visits < 2; }), 0);
+  EXPECT_EQ(visits, 2);  // the visitor ended it
+  EXPECT_EQ(posix.list_directory(path("none"), {}, [](const HostDirEntry&) { return true; }), -ENOENT);
+}
+
+TEST_F(HostFsTest, RenameWithoutReplaceRefusesAnExistingTarget) {
+  make("from", "f");
+  make("to", "t");
+  EXPECT_EQ(posix.rename(path("from"), path("to"), false), -EEXIST);
+  EXPECT_TRUE(fs::exists(path("from")));
+  EXPECT_EQ(posix.rename(path("from"), path("new"), false), 0);
+  EXPECT_EQ(posix.rename(path("new"), path("to"), true), 0);
+  std::string text;
+  std::getline(std::ifstream(path("to")), text);
+  EXPECT_EQ(text, "f");
+}
+
+TEST_F(HostFsTest, ExtendedAttributesOfAnyLength) {
+  make("f");
+  std::string value;
+  EXPECT_EQ(posix.getxattr(path("f"), "user.DOSATTRIB", value), -ENODATA);
+  const std::string long_value(1000, 'v');
+  ASSERT_EQ(posix.setxattr(path("f"), "user.test", long_value), 0);
+  EXPECT_EQ(posix.getxattr(path("f"), "user.test", value), 1000);
+  EXPECT_EQ(value, long_value);
+  const int fd = posix.open(path("f"), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(posix.fsetxattr(fd, "user.DOSATTRIB", "0x20"), 0);
+  EXPECT_EQ(posix.fgetxattr(fd, "user.DOSATTRIB", value), 4);
+  EXPECT_EQ(value, "0x20");
+  posix.close(fd);
+}
+
+TEST_F(HostFsTest, PathFaultsHoldForAPrefixAndWhatLiesBelowIt) {
+  fs::create_directories(path("C/sub"));
+  fs::create_directories(path("CD"));
+  faults.fail_paths(path("C"), ENOMEDIUM);
+  faults.set_read_only(path("CD"));
+  struct stat st;
+  struct Case {
+    std::string path;
+    int stat_result;
+    int mkdir_result;
+  };
+  const Case cases[] = {
+      {path("C"), -ENOMEDIUM, -ENOMEDIUM},
+      {path("C/sub"), -ENOMEDIUM, -ENOMEDIUM},
+      {path("CD"), 0, -EROFS},
+      {path("CD/new"), -ENOENT, -EROFS},
+      {path("other"), -ENOENT, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(faults.stat(c.path, st), c.stat_result) << c.path;
+    EXPECT_EQ(faults.mkdir(c.path), c.mkdir_result) << c.path;
+  }
+  faults.clear();
+  EXPECT_EQ(faults.stat(path("C/sub"), st), 0);
+}
+
+TEST_F(HostFsTest, ReadAndWriteFaultsCountCallsAndTheDiskFills) {
+  make("f", "abcdef");
+  const int fd = faults.open(path("f"), O_RDWR);
+  char buffer[8];
+  faults.fail_read(2, EIO, 2);
+  EXPECT_EQ(faults.read(fd, buffer, 1), 1);
+  EXPECT_EQ(faults.read(fd, buffer, 1), -EIO);
+  EXPECT_EQ(faults.read(fd, buffer, 1), -EIO);
+  EXPECT_EQ(faults.read(fd, buffer, 1), 1);
+  EXPECT_EQ(faults.reads, 4);
+  faults.fill_after(5);
+  EXPECT_EQ(faults.write(fd, "123", 3), 3);
+  EXPECT_EQ(faults.write(fd, "456", 3), 2);
+  EXPECT_EQ(faults.write(fd, "789", 3), -ENOSPC);
+  faults.clear();
+  faults.fail_write(1, EIO);
+  EXPECT_EQ(faults.write(fd, "x", 1), -EIO);
+  EXPECT_EQ(faults.write(fd, "x", 1), 1);
+  faults.close(fd);
+}
+
+TEST_F(HostFsTest, NoRoomToCreateAndNoExtendedAttributes) {
+  make("old");
+  faults.fail_create();
+  EXPECT_EQ(faults.open(path("new"), O_CREAT | O_WRONLY), -ENOSPC);
+  const int fd = faults.open(path("old"), O_CREAT | O_WRONLY);  // exists: opens
+  EXPECT_GE(fd, 0);
+  faults.close(fd);
+  EXPECT_EQ(faults.mkdir(path("dir")), -ENOSPC);
+  faults.clear();
+  faults.set_without_xattrs(true);
+  std::string value;
+  EXPECT_EQ(faults.setxattr(path("old"), "user.DOSATTRIB", "0x2"), -EOPNOTSUPP);
+  EXPECT_EQ(faults.getxattr(path("old"), "user.DOSATTRIB", value), -EOPNOTSUPP);
+  HostListing how;
+  how.with_stat = true;
+  how.xattr_name = "user.DOSATTRIB";
+  faults.list_directory(dir, how, [&](const HostDirEntry& entry) {
+    EXPECT_EQ(entry.xattr_result, -EOPNOTSUPP) << entry.name;
+    return true;
+  });
+}
+
+}  // namespace
+}  // namespace corvina::platform
