@@ -11,6 +11,7 @@ namespace corvina {
 int run_browser();
 
 // Steps the commands share.
+void set_shown_drive(browser_state& state, int drive);  // cur_drive and drive_str
 void build_search_path(browser_state& state);
 command_end reload_listing(browser_state& state);  // leave (result -1) when broken off
 void resort_listing(browser_state& state);

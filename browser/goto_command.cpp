@@ -31,15 +31,8 @@ shown_place remember(const browser_state& state) {
   return place;
 }
 
-void set_drive(browser_state& state, int drive) {
-  state.cur_drive = static_cast<std::int16_t>(drive);
-  state.drive_str[0] = static_cast<char>('A' + drive);
-  state.drive_str[1] = ':';
-  state.drive_str[2] = '\0';
-}
-
 void put_back(browser_state& state, const shown_place& place) {
-  set_drive(state, place.drive);
+  set_shown_drive(state, place.drive);
   state.cur_dir = place.dir;
   std::memcpy(state.view.file_spec, place.file_spec, sizeof place.file_spec);
   std::memcpy(state.view.search_path, place.search_path, sizeof place.search_path);
@@ -130,7 +123,7 @@ attempt try_drive(browser_state& state, int drive) {
     if (dos.current_drive() != drive) return {false, platform::dos_invalid_drive};
     if (!dos.current_directory(0, dir)) return {false, 0};
   }
-  set_drive(state, drive);
+  set_shown_drive(state, drive);
   show_place(state, dir);
   const int error = listing_error(state);
   if (error == 0) return {true, 0};

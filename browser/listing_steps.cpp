@@ -20,6 +20,13 @@ constexpr std::string_view blank_line(
 static_assert(blank_line.size() == window_width);
 }  // namespace
 
+void set_shown_drive(browser_state& state, int drive) {
+  state.cur_drive = static_cast<std::int16_t>(drive);
+  state.drive_str[0] = static_cast<char>('A' + drive);
+  state.drive_str[1] = ':';
+  state.drive_str[2] = '\0';
+}
+
 void build_search_path(browser_state& state) {
   dir_view& view = state.view;
   const char* separator = state.cur_dir.empty() ? "" : "\\";

@@ -20,12 +20,6 @@ namespace {
 constexpr int execute_result = 99;
 constexpr std::int16_t this_release = 1104;
 
-void set_drive_str(browser_state& state) {
-  state.drive_str[0] = static_cast<char>('A' + state.cur_drive);
-  state.drive_str[1] = ':';
-  state.drive_str[2] = '\0';
-}
-
 // The directory of the current drive in absolute form: a backslash and the directory.
 std::string current_absolute_dir() {
   std::string dir;
@@ -70,8 +64,7 @@ command_end start_browser(browser_state& state) {
   start_drive = static_cast<std::int16_t>(dos.current_drive());
   start_dir = current_absolute_dir();
   std::strcpy(state.view.file_spec, "*.*");
-  state.cur_drive = static_cast<std::int16_t>(dos.current_drive());
-  set_drive_str(state);
+  set_shown_drive(state, dos.current_drive());
   state.cur_dir = current_absolute_dir().substr(1);
   build_search_path(state);
   return reload_listing(state);
