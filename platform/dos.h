@@ -81,8 +81,13 @@ class Dos {
 
   ExtendedError extended_error() const { return extended_; }  // 59h
 
-  CriticalHandler critical_vector() const { return critical_; }  // 35h/24h
-  void set_critical_vector(CriticalHandler handler);              // 25h/24h
+  // 35h/24h, 25h/24h. Critical conditions (drive not ready, write protected, read
+  // and write faults) are offered to the handler; retry repeats the host call, every
+  // other answer fails the DOS call with the condition's code. Until a program
+  // installs its own, the vector holds a handler that answers fail; installing
+  // nullptr puts that one back.
+  CriticalHandler critical_vector() const { return critical_; }
+  void set_critical_vector(CriticalHandler handler);
 
   // For the layer's own services (runtime, front end): the host directory of the
   // current drive's current directory, and the way back from a host directory

@@ -115,6 +115,14 @@ TEST_F(DosDriveTest, DotDotAtARootStaysThereAndNoPathLeavesTheDrive) {
   EXPECT_TRUE(testing::fs::exists(outside));
 }
 
+TEST_F(DosDriveTest, RenameStaysOnItsDrive) {
+  make_file("a.txt", "a");
+  EXPECT_FALSE(dos.rename("A.TXT", "D:\\A.TXT"));
+  EXPECT_EQ(error(), dos_not_same_device);
+  EXPECT_TRUE(testing::fs::exists(host("a.txt")));
+  EXPECT_FALSE(testing::fs::exists(host("a.txt", 'D')));
+}
+
 TEST_F(DosDriveTest, ADirectoryIsAtMost63Characters) {
   std::string dos_path;
   std::string host_path;
