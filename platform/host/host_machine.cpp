@@ -5,6 +5,17 @@
 
 namespace corvina::platform {
 
+namespace {
+
+// Where the program was started; the root when that cannot be read.
+std::string start_directory(HostFs& fs) {
+  std::string cwd;
+  if (fs.getcwd(cwd) == 0) return cwd;
+  return std::string(1, '/');
+}
+
+}  // namespace
+
 HostMachine::HostMachine()
     : printer(HostPrinter::configured_setting()),
       shell(terminal),
@@ -12,9 +23,8 @@ HostMachine::HostMachine()
   terminal.attach(machine.video);
   if (terminal.monochrome()) machine.video.set_mode(7);
   machine.console.connect_speaker(&terminal);
-  std::string cwd;
-  if (fs.getcwd(cwd) != 0) cwd = "/";
-  machine.dos.configure(parse_drive_map(std::getenv("CORVINA_DRIVES"), std::getenv("HOME")), cwd);
+  machine.dos.configure(parse_drive_map(std::getenv("CORVINA_DRIVES"), std::getenv("HOME")),
+                        start_directory(fs));
   previous_ = install_machine(&machine);
 }
 
