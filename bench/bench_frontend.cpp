@@ -114,31 +114,26 @@ void BM_FirstFrame(benchmark::State& state) {
   record(state, "first full frame", total, state.iterations());
 }
 
-void BM_OneRowChanged(benchmark::State& state) {
+// A frame after the child's `command` ('r' one row, 's' the scroll), on a screen
+// already shown.
+void BM_Frame(benchmark::State& state, char command, const char* name) {
   pty_test::PtyTerminal pty({}, front_end);
   frame_bytes(pty);
   double total = 0;
   for (auto _ : state) {
-    pty.command('r');
+    pty.command(command);
     total += frame_bytes(pty);
   }
-  record(state, "one list row changed", total, state.iterations());
-}
-
-void BM_ListScrolled(benchmark::State& state) {
-  pty_test::PtyTerminal pty({}, front_end);
-  frame_bytes(pty);
-  double total = 0;
-  for (auto _ : state) {
-    pty.command('s');
-    total += frame_bytes(pty);
-  }
-  record(state, "list window scrolled", total, state.iterations());
+  record(state, name, total, state.iterations());
 }
 
 BENCHMARK(BM_FirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneRowChanged)->Iterations(50)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListScrolled)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, one_row_changed, 'r', "one list row changed")
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, list_scrolled, 's', "list window scrolled")
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

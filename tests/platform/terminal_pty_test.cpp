@@ -72,6 +72,11 @@ void front_end(const ChildChannel& channel) {
         case 'm':
           channel.report(terminal_modes());
           break;
+        case 'b':
+          terminal.sound(880);
+          terminal.nosound();
+          channel.report("rang");
+          break;
         case 't':
           std::raise(SIGTERM);
           break;
@@ -184,6 +189,22 @@ TEST(TerminalPty, StandardOutputOnTheOrdinaryScreenInUtf8) {
       << written.output;
   pty.command('m');
   EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  pty.command('q');
+  EXPECT_EQ(pty.next_report().line, "ended");
+}
+
+TEST(TerminalPty, TheSpeakerIsTheBellRungOnce) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('b');
+  const auto full_screen = pty.next_report();
+  EXPECT_EQ(std::count(full_screen.output.begin(), full_screen.output.end(), '\a'), 1) << full_screen.output;
+  pty.command('o');
+  pty.next_report();
+  pty.command('b');
+  const auto ordinary = pty.next_report();
+  EXPECT_EQ(ordinary.output, "\a");
   pty.command('q');
   EXPECT_EQ(pty.next_report().line, "ended");
 }
