@@ -291,6 +291,13 @@ int Dos::State::locate(std::string_view path, Located& out, Access access, bool 
   return 0;
 }
 
+int Dos::State::locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing) {
+  const int error = locate(path, out, access);
+  if (error == bad_final_name) return bad_name;
+  if (error == 0 && existing && !out.exists()) return dos_file_not_found;
+  return error;
+}
+
 bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
                          std::vector<std::string>& dos_dirs) {
   std::string absolute = host_dir;
@@ -425,9 +432,7 @@ bool Dos::change_directory(std::string_view path) {
   State& s = *state_;
   if (path.empty()) return s.fail(dos_path_not_found);
   Located loc;
-  const int error = s.locate(path, loc, {});
-  if (error == bad_final_name) return s.fail(dos_path_not_found);
-  if (error != 0) return s.fail(error);
+  if (int error = s.locate_entry(path, loc, {}, dos_path_not_found, false)) return s.fail(error);
   if (!loc.exists() || loc.stat_result != 0 || !S_ISDIR(loc.st.st_mode)) return s.fail(dos_path_not_found);
   if (!loc.root) {
     loc.host_dirs.push_back(loc.host_name);

@@ -29,13 +29,11 @@ std::uint8_t Dos::State::attributes_of(const Located& loc) {
 bool Dos::make_directory(std::string_view path) {
   State& s = *state_;
   Located loc;
-  const int error = s.locate(path, loc, {true, false});
-  if (error == bad_final_name) return s.fail(dos_path_not_found);
-  if (error != 0) return s.fail(error);
+  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.exists() || is_device_name(loc.name)) return s.fail(dos_access_denied);
   const std::string target = child(loc.dir, s.created_name(loc.name, {}));
   int critical = 0;
-  const long long made = s.attempt(loc.drive, {true, false}, critical, [&] { return s.fs.mkdir(target, 0777); });
+  const long long made = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.mkdir(target, 0777); });
   if (made < 0) return s.fail(State::failure(made, critical, false));
   s.forget(loc.dir, loc.name);
   return true;
@@ -44,9 +42,7 @@ bool Dos::make_directory(std::string_view path) {
 bool Dos::remove_directory(std::string_view path) {
   State& s = *state_;
   Located loc;
-  const int error = s.locate(path, loc, {true, false});
-  if (error == bad_final_name) return s.fail(dos_path_not_found);
-  if (error != 0) return s.fail(error);
+  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
   if (!loc.exists() || loc.stat_result != 0 || !S_ISDIR(loc.st.st_mode)) return s.fail(dos_path_not_found);
   const std::string target = loc.path();
@@ -54,7 +50,7 @@ bool Dos::remove_directory(std::string_view path) {
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
   if (is_read_only(loc.st.st_mode)) return s.fail(dos_access_denied);
   int critical = 0;
-  const long long removed = s.attempt(loc.drive, {true, false}, critical, [&] { return s.fs.rmdir(target); });
+  const long long removed = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.rmdir(target); });
   // Not empty is "Access denied", as DOS 3 has it.
   if (removed < 0) return s.fail(State::failure(removed, critical, false));
   s.forget(loc.dir, loc.name);
@@ -64,15 +60,12 @@ bool Dos::remove_directory(std::string_view path) {
 bool Dos::remove_file(std::string_view path) {
   State& s = *state_;
   Located loc;
-  const int error = s.locate(path, loc, {true, false});
-  if (error == bad_final_name) return s.fail(dos_file_not_found);
-  if (error != 0) return s.fail(error);
-  if (!loc.exists()) return s.fail(dos_file_not_found);
+  if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root || (loc.stat_result == 0 && S_ISDIR(loc.st.st_mode))) return s.fail(dos_access_denied);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
   if (loc.stat_result == 0 && is_read_only(loc.st.st_mode)) return s.fail(dos_access_denied);
   int critical = 0;
-  const long long removed = s.attempt(loc.drive, {true, false}, critical, [&] { return s.fs.unlink(loc.path()); });
+  const long long removed = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.unlink(loc.path()); });
   if (removed < 0) return s.fail(State::failure(removed, critical, true));
   s.forget(loc.dir, loc.name);
   return true;
@@ -81,15 +74,10 @@ bool Dos::remove_file(std::string_view path) {
 bool Dos::rename(std::string_view from, std::string_view to) {
   State& s = *state_;
   Located source;
-  int error = s.locate(from, source, {true, false});
-  if (error == bad_final_name) return s.fail(dos_file_not_found);
-  if (error != 0) return s.fail(error);
-  if (!source.exists()) return s.fail(dos_file_not_found);
+  if (int error = s.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
   if (source.root) return s.fail(dos_access_denied);
   Located target;
-  error = s.locate(to, target, {true, false});
-  if (error == bad_final_name) return s.fail(dos_path_not_found);
-  if (error != 0) return s.fail(error);
+  if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
   if (source.drive != target.drive) return s.fail(dos_not_same_device);
   // 56h never replaces: an existing target, the source itself included, is refused.
   if (target.exists() || is_device_name(target.name)) return s.fail(dos_access_denied);
@@ -103,7 +91,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   const std::string new_path = child(target.dir, s.created_name(target.name, source.host_name));
   int critical = 0;
   const long long moved =
-      s.attempt(source.drive, {true, false}, critical, [&] { return s.fs.rename(source.path(), new_path, false); });
+      s.attempt(source.drive, for_change, critical, [&] { return s.fs.rename(source.path(), new_path, false); });
   if (moved < 0) return s.fail(State::failure(moved, critical, true));
   s.forget(source.dir, source.name);
   s.forget(target.dir, target.name);
@@ -113,10 +101,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
 bool Dos::get_attributes(std::string_view path, std::uint8_t& attrs) {
   State& s = *state_;
   Located loc;
-  const int error = s.locate(path, loc, {});
-  if (error == bad_final_name) return s.fail(dos_file_not_found);
-  if (error != 0) return s.fail(error);
-  if (!loc.exists()) return s.fail(dos_file_not_found);
+  if (int error = s.locate_entry(path, loc, {}, dos_file_not_found, true)) return s.fail(error);
   attrs = s.attributes_of(loc);
   return true;
 }
@@ -125,10 +110,7 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   State& s = *state_;
   if ((attrs & ~settable_bits) != 0) return s.fail(dos_access_denied);
   Located loc;
-  const int error = s.locate(path, loc, {true, false});
-  if (error == bad_final_name) return s.fail(dos_file_not_found);
-  if (error != 0) return s.fail(error);
-  if (!loc.exists()) return s.fail(dos_file_not_found);
+  if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
   const std::string target = loc.path();
@@ -137,14 +119,14 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   // H, S and A first: where they cannot be kept, nothing changes.
   if ((now & xattr_bits) != (attrs & xattr_bits)) {
     const std::string value = format_dos_attrib(attrs);
-    const long long set = s.attempt(loc.drive, {true, false}, critical,
+    const long long set = s.attempt(loc.drive, for_change, critical,
                                     [&] { return s.fs.setxattr(target, dos_attrib_xattr, value); });
     if (set < 0) return s.fail(State::failure(set, critical, true));
   }
   const bool read_only = (attrs & attr_read_only) != 0;
   if (read_only != ((now & attr_read_only) != 0)) {
     const mode_t mode = mode_with_read_only(loc.st.st_mode & 07777, read_only);
-    const long long set = s.attempt(loc.drive, {true, false}, critical, [&] { return s.fs.chmod(target, mode); });
+    const long long set = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.chmod(target, mode); });
     if (set < 0) return s.fail(State::failure(set, critical, true));
   }
   return true;

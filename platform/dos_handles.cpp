@@ -71,10 +71,7 @@ int Dos::open(std::string_view path, int mode) {
   if (access_mode > open_read_write) return s.refuse(dos_invalid_access);
   const bool writing = access_mode != open_read;
   Located loc;
-  const int error = s.locate(path, loc, {writing, false});
-  if (error == bad_final_name) return s.refuse(dos_file_not_found);
-  if (error != 0) return s.refuse(error);
-  if (!loc.exists()) return s.refuse(dos_file_not_found);
+  if (int error = s.locate_entry(path, loc, {writing, false}, dos_file_not_found, true)) return s.refuse(error);
   // Only regular files open: a directory, FIFO, socket, device or dangling link is
   // refused before anything could block on it.
   if (loc.root || loc.stat_result != 0 || !S_ISREG(loc.st.st_mode)) return s.refuse(dos_access_denied);
@@ -106,9 +103,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   State& s = *state_;
   if ((attrs & ~creatable_bits) != 0) return s.refuse(dos_access_denied);
   Located loc;
-  const int error = s.locate(path, loc, {true, false});
-  if (error == bad_final_name) return s.refuse(dos_path_not_found);
-  if (error != 0) return s.refuse(error);
+  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.refuse(error);
   if (loc.root || is_device_name(loc.name)) return s.refuse(dos_access_denied);
   const int number = s.new_handle();
   if (number < 0) return s.refuse(dos_too_many_open);
@@ -121,12 +116,12 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
       return s.refuse(dos_access_denied);
     }
     if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
-    fd = s.attempt(loc.drive, {true, false}, critical,
+    fd = s.attempt(loc.drive, for_change, critical,
                    [&] { return s.fs.open(loc.path(), O_RDWR | O_TRUNC | open_flags); });
   } else {
     const std::string host = s.created_name(loc.name, s.source_host_name(source));
     const std::string target = loc.dir == "/" ? "/" + host : loc.dir + "/" + host;
-    fd = s.attempt(loc.drive, {true, false}, critical,
+    fd = s.attempt(loc.drive, for_change, critical,
                    [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
   }
   if (fd < 0) return s.refuse(State::failure(fd, critical, true));
@@ -183,7 +178,7 @@ long long Dos::write(int handle, const void* buffer, std::size_t count) {
     // DOS 40h with nothing to write sets the file's length to the position.
     const long long position = s.fs.seek(h->fd, 0, SEEK_CUR);
     const long long result = position < 0 ? position
-                                          : s.attempt(h->drive, {true, false}, critical,
+                                          : s.attempt(h->drive, for_change, critical,
                                                       [&] { return s.fs.ftruncate(h->fd, position); });
     if (result < 0) return s.refuse(State::failure(result, critical, true));
     return 0;
@@ -194,7 +189,7 @@ long long Dos::write(int handle, const void* buffer, std::size_t count) {
   // full, which DOS reports as a short count, not as an error.
   while (done < count) {
     const long long n =
-        s.attempt(h->drive, {true, false}, critical, [&] { return s.fs.write(h->fd, bytes + done, count - done); });
+        s.attempt(h->drive, for_change, critical, [&] { return s.fs.write(h->fd, bytes + done, count - done); });
     if (n == -ENOSPC || n == -EDQUOT || n == -EFBIG || n == 0) break;
     if (n < 0) return s.refuse(State::failure(n, critical, true));
     done += static_cast<std::size_t>(n);
@@ -220,7 +215,7 @@ bool Dos::close(int handle) {
   int error = 0;
   int critical = 0;
   if (h->written && verify_) {
-    const long long synced = s.attempt(h->drive, {true, false}, critical, [&] { return s.fs.fdatasync(h->fd); });
+    const long long synced = s.attempt(h->drive, for_change, critical, [&] { return s.fs.fdatasync(h->fd); });
     // A sync that fails lost data: a write fault whatever the host said.
     if (synced < 0) error = critical != 0 ? critical : dos_write_fault;
   }
@@ -236,7 +231,7 @@ bool Dos::close(int handle) {
   if (h->stamp_pending) {
     const std::time_t when = host_time(h->stamp);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    const long long set = s.attempt(h->drive, {true, false}, critical, [&] { return s.fs.futimens(h->fd, times); });
+    const long long set = s.attempt(h->drive, for_change, critical, [&] { return s.fs.futimens(h->fd, times); });
     if (set < 0 && error == 0) error = State::failure(set, critical, true);
   }
   const int closed = s.fs.close(h->fd);

@@ -98,6 +98,7 @@ struct Access {
   bool writing = false;
   bool quiet = false;  // fail critical conditions without asking the handler
 };
+inline constexpr Access for_change{true, false};
 
 struct Dos::State {
   explicit State(Dos& dos);
@@ -137,6 +138,9 @@ struct Dos::State {
   int lookup(int drive, const std::string& dir, const FcbName& name, Access access,
              std::string& host_name);
   int locate(std::string_view path, Located& out, Access access, bool wildcards = false);
+  // locate() for a call: a final name DOS would refuse gives `bad_name`, and with
+  // `existing` an entry that is not there gives "File not found".
+  int locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing);
   void stat_located(Located& loc);
   bool express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
                std::vector<std::string>& dos_dirs);

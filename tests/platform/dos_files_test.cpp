@@ -11,6 +11,7 @@ namespace corvina::platform {
 namespace {
 
 using testing::CriticalLog;
+using testing::local_time;
 namespace fs = testing::fs;
 
 class DosFilesTest : public testing::DosTest {
@@ -24,17 +25,6 @@ class DosFilesTest : public testing::DosTest {
     std::uint8_t attrs = 0xFF;
     EXPECT_TRUE(dos.get_attributes(name, attrs)) << name;
     return attrs;
-  }
-  static std::time_t local(int year, int month, int day, int hour, int minute, int second) {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = hour;
-    when.tm_min = minute;
-    when.tm_sec = second;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
   }
 };
 
@@ -301,33 +291,22 @@ TEST_F(DosFilesTest, WithoutExtendedAttributesOnARealFileSystem) {
 }
 
 TEST(DosStamps, LimitsAndTwoSecondRounding) {
-  auto local = [](int year, int month, int day, int hour, int minute, int second) {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = hour;
-    when.tm_min = minute;
-    when.tm_sec = second;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
-  };
   struct Case {
     std::time_t when;
     DosStamp stamp;
   };
   const Case cases[] = {
-      {local(1979, 12, 31, 23, 59, 59), dos_stamp_first},
-      {local(1970, 1, 2, 0, 0, 0), dos_stamp_first},
+      {local_time(1979, 12, 31, 23, 59, 59), dos_stamp_first},
+      {local_time(1970, 1, 2, 0, 0, 0), dos_stamp_first},
       {-100000000, dos_stamp_first},
-      {local(1980, 1, 1, 0, 0, 0), {0x0021, 0}},
-      {local(1980, 1, 1, 0, 0, 1), {0x0021, 0}},
-      {local(1991, 3, 7, 14, 5, 7), {(11 << 9) | (3 << 5) | 7, (14 << 11) | (5 << 5) | 3}},
-      {local(2003, 12, 31, 0, 15, 58), {(23 << 9) | (12 << 5) | 31, (0 << 11) | (15 << 5) | 29}},
-      {local(2107, 12, 31, 23, 59, 58), dos_stamp_last},
-      {local(2107, 12, 31, 23, 59, 59), dos_stamp_last},
-      {local(2108, 1, 1, 0, 0, 0), dos_stamp_last},
-      {local(2500, 6, 1, 12, 0, 0), dos_stamp_last},
+      {local_time(1980, 1, 1, 0, 0, 0), {0x0021, 0}},
+      {local_time(1980, 1, 1, 0, 0, 1), {0x0021, 0}},
+      {local_time(1991, 3, 7, 14, 5, 7), {(11 << 9) | (3 << 5) | 7, (14 << 11) | (5 << 5) | 3}},
+      {local_time(2003, 12, 31, 0, 15, 58), {(23 << 9) | (12 << 5) | 31, (0 << 11) | (15 << 5) | 29}},
+      {local_time(2107, 12, 31, 23, 59, 58), dos_stamp_last},
+      {local_time(2107, 12, 31, 23, 59, 59), dos_stamp_last},
+      {local_time(2108, 1, 1, 0, 0, 0), dos_stamp_last},
+      {local_time(2500, 6, 1, 12, 0, 0), dos_stamp_last},
   };
   for (const Case& c : cases) {
     const DosStamp got = dos_stamp(c.when);
@@ -335,12 +314,12 @@ TEST(DosStamps, LimitsAndTwoSecondRounding) {
     EXPECT_EQ(got.time, c.stamp.time) << c.when;
   }
   // Back to the host: the same moment, seconds even.
-  EXPECT_EQ(host_time(dos_stamp(local(1999, 8, 15, 9, 30, 41))), local(1999, 8, 15, 9, 30, 40));
+  EXPECT_EQ(host_time(dos_stamp(local_time(1999, 8, 15, 9, 30, 41))), local_time(1999, 8, 15, 9, 30, 40));
 }
 
 TEST_F(DosFilesTest, ADateSetThroughAHandleIsRecordedAtClose) {
   make_file("f.txt", "x");
-  const std::time_t before = local(2001, 2, 3, 4, 5, 6);
+  const std::time_t before = local_time(2001, 2, 3, 4, 5, 6);
   const struct timespec times[2] = {{before, 0}, {before, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, host("f.txt").c_str(), times, 0), 0);
   fs::permissions(host("f.txt"), fs::perms::owner_read);  // read-only: it opens for reading
@@ -361,7 +340,7 @@ TEST_F(DosFilesTest, ADateSetThroughAHandleIsRecordedAtClose) {
   EXPECT_EQ(st.st_mtime, before);  // not yet
   ASSERT_TRUE(dos.close(h));
   ASSERT_EQ(::stat(host("f.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtime, local(1992, 2, 29, 13, 5, 0));
+  EXPECT_EQ(st.st_mtime, local_time(1992, 2, 29, 13, 5, 0));
   const FindData entry = find_one("F.TXT");
   EXPECT_EQ(entry.date, new_date);
   EXPECT_EQ(entry.time, new_time);

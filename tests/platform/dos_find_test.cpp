@@ -106,15 +106,7 @@ TEST_F(DosFindTest, ASubdirectoryGivesDotAndDotDotFirst) {
 TEST_F(DosFindTest, EachEntryCarriesSizeAttributesDateAndTime) {
   make_file("data.bin", std::string(12345, 'x'));
   testing::fs::create_directory(host("folder"));
-  std::tm when{};
-  when.tm_year = 91;
-  when.tm_mon = 2;
-  when.tm_mday = 7;
-  when.tm_hour = 14;
-  when.tm_min = 5;
-  when.tm_sec = 7;
-  when.tm_isdst = -1;
-  set_host_time(host("data.bin"), std::mktime(&when));
+  set_host_time(host("data.bin"), testing::local_time(1991, 3, 7, 14, 5, 7));
   const FindData file = find_one("DATA.BIN");
   EXPECT_EQ(file.size, 12345u);
   EXPECT_EQ(file.attrib, attr_archive);
