@@ -156,14 +156,17 @@ void Dos::State::revalidate_current(int drive) {
   DriveState& d = drives[drive];
   // A current directory removed behind the program's back gives way to the nearest
   // ancestor still there, as a changed diskette puts DOS back at its root.
+  bool moved = false;
   while (!d.host_dirs.empty()) {
     struct stat st;
     const int result = fs.stat(host_path(drive, d.host_dirs), st);
-    if (result == 0 && S_ISDIR(st.st_mode)) return;
-    if (result != 0 && result != -ENOENT && result != -ENOTDIR) return;
+    if (result == 0 && S_ISDIR(st.st_mode)) break;
+    if (result != 0 && result != -ENOENT && result != -ENOTDIR) break;
     d.host_dirs.pop_back();
     d.dos_dirs.pop_back();
+    moved = true;
   }
+  if (moved && drive == current) follow_host_directory();
 }
 
 void Dos::State::follow_host_directory() {

@@ -180,6 +180,7 @@ TEST_F(DosDriveTest, ACurrentDirectoryRemovedOnTheHostGivesWayToItsParent) {
   std::string dir;
   ASSERT_TRUE(dos.current_directory(0, dir));
   EXPECT_EQ(dir, "A");
+  EXPECT_EQ(testing::fs::path(process_directory()), testing::fs::canonical(host("a")));
 }
 
 TEST_F(DosDriveTest, ADriveWithoutItsDirectoryIsNotReadyUntilItComesBack) {
