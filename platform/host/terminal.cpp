@@ -498,7 +498,11 @@ Terminal::Terminal() : state_(std::make_unique<TerminalState>()) {
   fatal.sa_handler = on_fatal_signal;
   fatal.sa_flags = SA_RESETHAND;
   sigemptyset(&fatal.sa_mask);
-  for (std::size_t i = 0; i < fatal_signals.size(); ++i) ::sigaction(fatal_signals[i], &fatal, &s.old_fatal[i]);
+  for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
+    ::sigaction(fatal_signals[i], nullptr, &s.old_fatal[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (s.old_fatal[i].sa_handler != SIG_IGN) ::sigaction(fatal_signals[i], &fatal, nullptr);
+  }
   struct sigaction winch {};
   winch.sa_handler = on_resize;
   winch.sa_flags = SA_RESTART;
