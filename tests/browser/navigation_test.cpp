@@ -23,7 +23,7 @@ struct LongListingTest : BrowserFixture {
   }
   // The file shown for row `index` of the listing.
   static std::string file(int index) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "F%02d", index - 2);
     return name;
   }
