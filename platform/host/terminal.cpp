@@ -388,6 +388,27 @@ void leave_full_screen(State& s) {
   emergency.restore_screen = 0;
 }
 
+bool page_is_blank(const Video& video) {
+  for (int row = 0; row < Video::rows; ++row) {
+    for (int col = 0; col < Video::columns; ++col) {
+      const std::uint8_t ch = video.cell(row, col).ch;
+      if (ch != ' ' && ch != 0) return false;
+    }
+  }
+  return true;
+}
+
+// Leaving full-screen mode for output or a command. When the program has just
+// cleared its screen, the ordinary screen is cleared too, so that what follows starts
+// at the top, as on the program's own display, instead of over earlier output.
+void leave_for_output(State& s) {
+  const bool was_full_screen = s.full_screen;
+  leave_full_screen(s);
+  if (was_full_screen && s.video != nullptr && page_is_blank(*s.video)) {
+    write_all(out_fd, terminfo_string("clear"));
+  }
+}
+
 // The ordinary screen now holds what the program wrote; the screen is shown again
 // only after the program changes it.
 void remember_page(State& s) {
@@ -643,7 +664,7 @@ namespace {
 // Standard output and error on the ordinary screen, the upper half of code page
 // 437 shown as the screen shows it.
 void write_text(State& s, int fd, std::string_view text) {
-  leave_full_screen(s);
+  leave_for_output(s);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -666,7 +687,7 @@ void Terminal::write_err(std::string_view text) { write_text(*state_, err_fd, te
 
 void Terminal::begin_child() {
   TerminalState& s = *state_;
-  leave_full_screen(s);
+  leave_for_output(s);
   if (s.have_original) ::tcsetattr(in_fd, TCSANOW, &s.original);
   s.decoder.clear();
   s.early.clear();

@@ -41,6 +41,8 @@ constexpr std::uint16_t key_q = 0x1071;  // ends the driver normally
 constexpr std::uint16_t key_o = 0x186F;  // writes a line on the ordinary screen
 constexpr std::uint16_t key_p = 0x1970;  // changes the screen
 constexpr std::uint16_t key_x = 0x2D78;  // ends the driver the way it was told
+constexpr std::uint16_t key_c = 0x2E63;  // clears the screen, then writes a line
+constexpr std::string_view after_clear_line = "Written after a clear";
 constexpr std::string_view ordinary_line = "Written on the ordinary screen";
 constexpr std::string_view changed_text = "CHANGED";
 
@@ -74,6 +76,12 @@ int run_driver(const std::string& way, const std::string& log_path) {
         for (std::size_t i = 0; i < changed_text.size(); ++i) {
           m.video.put_cell(0, static_cast<int>(i), {static_cast<std::uint8_t>(changed_text[i]), 0x4F});
         }
+      }
+      if (code == key_c) {
+        for (int r = 0; r < platform::Video::rows; ++r) {
+          for (int c = 0; c < platform::Video::columns; ++c) m.video.put_cell(r, c, {' ', 0x07});
+        }
+        m.runtime.write_stdout(std::string(after_clear_line) + "\r\n");
       }
       if (code == key_x) end_the_driver(way, m);
     }
@@ -369,12 +377,19 @@ void expect_template_on(const Pane& pane, platform::ColorModel model) {
   }
 }
 
-// After the driver: the terminal as it was before, the shell's screen back.
-void expect_terminal_restored(const Pane& pane) {
+// After the driver: the terminal as it was before, the shell's screen back. A
+// program that cleared its screen before writing its last lines leaves those on a
+// cleared ordinary screen instead.
+void expect_terminal_restored(const Pane& pane, const char* last_lines = nullptr) {
   EXPECT_TRUE(pane.modes_restored()) << "stty settings differ after the driver";
   EXPECT_EQ(pane.display("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"), "0 1 0 0");
   const std::string screen = pane.screen();
-  EXPECT_NE(screen.find("BEFORE-THE-DRIVER"), std::string::npos) << screen;
+  if (last_lines == nullptr) {
+    EXPECT_NE(screen.find("BEFORE-THE-DRIVER"), std::string::npos) << screen;
+  } else {
+    EXPECT_NE(screen.find(last_lines), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("BEFORE-THE-DRIVER"), std::string::npos) << screen;
+  }
   EXPECT_EQ(screen.find(template_row_text(2)), std::string::npos) << screen;
 }
 
@@ -461,6 +476,23 @@ TEST_F(TerminalTmux, OutputIsWrittenOnTheOrdinaryScreen) {
   EXPECT_NE(pane.screen().find(ordinary_line), std::string::npos);
 }
 
+TEST_F(TerminalTmux, OutputAfterTheProgramClearedItsScreenStartsOnAClearedScreen) {
+  Pane pane({});
+  ASSERT_TRUE(pane.wait_for_text(template_row_text(2)));
+  pane.send("o");
+  ASSERT_TRUE(pane.wait_for_text(ordinary_line)) << pane.screen();
+  pane.send("p");
+  ASSERT_TRUE(pane.wait_for_text(changed_text)) << pane.screen();
+  pane.send("c");
+  ASSERT_TRUE(pane.wait_for_text(after_clear_line)) << pane.screen();
+  const std::string screen = pane.screen();
+  EXPECT_EQ(screen.rfind(after_clear_line, 0), 0u) << screen;  // on the first row
+  EXPECT_EQ(screen.find(ordinary_line), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("BEFORE-THE-DRIVER"), std::string::npos) << screen;
+  pane.send("q");
+  ASSERT_TRUE(eventually([&] { return pane.ended(); }));
+}
+
 TEST_F(TerminalTmux, EveryWayOutPutsTheTerminalBack) {
   struct Way {
     const char* name;
@@ -483,7 +515,8 @@ TEST_F(TerminalTmux, EveryWayOutPutsTheTerminalBack) {
     }
     ASSERT_TRUE(eventually([&] { return pane.ended(); })) << pane.screen();
     EXPECT_EQ(pane.status(), way.status);
-    expect_terminal_restored(pane);
+    const bool fatal = std::string(way.name) == "fatal";
+    expect_terminal_restored(pane, fatal ? "Not enough screen symbols" : nullptr);
   }
 }
 
