@@ -540,7 +540,14 @@ Terminal::Terminal() : state_(std::make_unique<TerminalState>()) {
 
 Terminal::~Terminal() {
   TerminalState& s = *state_;
-  leave_full_screen(s);
+  // Once the program's own output stands on the ordinary screen, the user's earlier
+  // text is gone from it; a program that clears its screen as it ends then leaves
+  // a cleared one. Otherwise the user's screen comes back as it was.
+  if (s.left) {
+    leave_for_output(s);
+  } else {
+    leave_full_screen(s);
+  }
   if (s.screen != nullptr) {
     delscreen(s.screen);
     std::fclose(s.out_file);
