@@ -302,7 +302,7 @@ int Dos::State::locate_entry(std::string_view path, Located& out, Access access,
 }
 
 bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
-                         std::vector<std::string>& dos_dirs) {
+                         std::vector<std::string>& dos_dirs, bool* whole) {
   std::string absolute = host_dir;
   if (absolute.front() != '/') {
     std::string process_dir;
@@ -339,6 +339,7 @@ bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<st
     dos_dirs.clear();
     std::string dir = best_root;
     std::size_t length = 0;
+    bool complete = true;
     for (std::size_t i = 0; i < best_rest.size();) {
       const std::size_t end = std::min(best_rest.find('/', i), best_rest.size());
       const std::string_view host = best_rest.substr(i, end - i);
@@ -348,19 +349,27 @@ bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<st
             list.add(entry.name);
             return true;
           }) < 0) {
+        complete = false;
         break;
       }
       list.map();
       const auto found = std::find(list.hosts.begin(), list.hosts.end(), host);
-      if (found == list.hosts.end()) break;
+      if (found == list.hosts.end()) {
+        complete = false;
+        break;
+      }
       const std::string name = dos_text(list.names[static_cast<std::size_t>(found - list.hosts.begin())]);
       length += (dos_dirs.empty() ? 0 : 1) + name.size();
-      if (length > max_directory_length) break;
+      if (length > max_directory_length) {
+        complete = false;
+        break;
+      }
       host_dirs.emplace_back(host);
       dos_dirs.push_back(name);
       if (dir.back() != '/') dir += '/';
       dir += host;
     }
+    if (whole != nullptr) *whole = complete;
     return true;
   }
   return false;
@@ -467,6 +476,17 @@ bool Dos::enter_host_directory(const std::string& host_path) {
   s.drives[drive].dos_dirs = std::move(dos_dirs);
   s.current = drive;
   s.follow_host_directory();
+  return true;
+}
+
+bool Dos::dos_directory_of(const std::string& host_path, std::string& out) {
+  State& s = *state_;
+  int drive = 0;
+  std::vector<std::string> host_dirs;
+  std::vector<std::string> dos_dirs;
+  bool whole = false;
+  if (host_path.empty() || !s.express(host_path, drive, host_dirs, dos_dirs, &whole) || !whole) return false;
+  out = std::string(1, static_cast<char>('A' + drive)) + ":\\" + join_dos(dos_dirs);
   return true;
 }
 

@@ -95,6 +95,10 @@ class Dos {
   // directory cannot be expressed on any drive.
   std::string host_current_directory() const;
   bool enter_host_directory(const std::string& host_path);
+  // The DOS form of a host directory (D:\DIR\SUB, or C:\ for a root), with the DOS
+  // names of its parts, on the drive whose root is its longest prefix; false when
+  // no drive can name all of it. Nothing changes.
+  bool dos_directory_of(const std::string& host_path, std::string& out);
 
  private:
   struct State;

@@ -142,8 +142,9 @@ struct Dos::State {
   // `existing` an entry that is not there gives "File not found".
   int locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing);
   void stat_located(Located& loc);
+  // `whole`, when given, tells whether every part of the path could be named.
   bool express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
-               std::vector<std::string>& dos_dirs);
+               std::vector<std::string>& dos_dirs, bool* whole = nullptr);
   bool is_current_directory(const std::string& host_dir) const;
   bool holds_current_directory(const std::string& host_dir) const;
 

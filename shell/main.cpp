@@ -34,30 +34,13 @@ fs::path shipped_help_file() {
   return {};
 }
 
-std::string drive_root(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":\\"; }
-
-// The DOS form of a host file, when its folder lies on a drive. The layer offers the
-// way from a host directory to a drive and directory by entering it, so the current
-// drive and directory, and the current directory of the drive that holds the file,
-// are put back afterwards.
+// The DOS form of a host file, when its folder lies on a drive.
 std::string dos_path_of(corvina::platform::Dos& dos, const fs::path& file) {
-  const std::string start = dos.host_current_directory();
-  std::string dos_path;
-  if (dos.enter_host_directory(file.parent_path().string())) {
-    const int drive = dos.current_drive();
-    std::string dir;
-    if (dos.current_directory(0, dir)) {
-      std::string name = file.filename().string();
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      dos_path = drive_root(drive) + dir + (dir.empty() ? "" : "\\") + name;
-    }
-  }
-  // At the start only the start drive stands anywhere but in its root.
-  const int help_drive = dos.current_drive();
-  if (dos.enter_host_directory(start) && dos.current_drive() != help_drive) {
-    dos.change_directory(drive_root(help_drive));
-  }
-  return dos_path;
+  std::string dir;
+  if (!dos.dos_directory_of(file.parent_path().string(), dir)) return {};
+  std::string name = file.filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dir + (dir.back() == '\\' ? "" : "\\") + name;
 }
 
 }  // namespace

@@ -95,6 +95,29 @@ TEST_F(DosDriveTest, EachDriveKeepsItsOwnDirectoryAndTheHostFollowsTheCurrentOne
   EXPECT_EQ(dir, "DOCS");
 }
 
+TEST_F(DosDriveTest, AHostDirectoryIsNamedInDosFormWithoutMovingAnywhere) {
+  testing::fs::create_directories(host("docs/Long Folder Name"));
+  testing::fs::create_directories(host("tools", 'E'));
+  std::string named;
+  ASSERT_TRUE(dos.dos_directory_of(host("docs/Long Folder Name").string(), named));
+  EXPECT_EQ(named.rfind("C:\\DOCS\\LONG~", 0), 0u) << named;
+  ASSERT_TRUE(dos.dos_directory_of(host("tools", 'E').string(), named));
+  EXPECT_EQ(named, "E:\\TOOLS");
+  ASSERT_TRUE(dos.dos_directory_of(sim.drive_dir('D').string(), named));
+  EXPECT_EQ(named, "D:\\");
+  EXPECT_FALSE(dos.dos_directory_of((sim.root / "elsewhere").string(), named));
+  EXPECT_FALSE(dos.dos_directory_of(host("docs/missing").string(), named));
+
+  // Nothing moved: still C:\ everywhere, and the name leads back to the folder.
+  EXPECT_EQ(dos.current_drive(), 2);
+  std::string dir;
+  ASSERT_TRUE(dos.current_directory(5, dir));
+  EXPECT_EQ(dir, "");
+  ASSERT_TRUE(dos.dos_directory_of(host("docs/Long Folder Name").string(), named));
+  ASSERT_TRUE(dos.change_directory(named));
+  EXPECT_EQ(testing::fs::path(process_directory()), testing::fs::canonical(host("docs/Long Folder Name")));
+}
+
 TEST_F(DosDriveTest, DotDotAtARootStaysThereAndNoPathLeavesTheDrive) {
   const testing::fs::path outside = sim.root / "outside.txt";
   { std::ofstream(outside) << "secret"; }
