@@ -5,16 +5,13 @@
 //   build/bench_browser
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "browser/browser.h"
 #include "browser/work_block.h"
 #include "errors/critical.h"
@@ -24,8 +21,6 @@
 #include "shell/shell_loop.h"
 #include "ui/layout.h"
 #include "ui/primitives.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,24 +70,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LsLong(benchmark::State& state) {
-  const std::string dir = big_directory().string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>("ls"), const_cast<char*>("-l"), const_cast<char*>(dir.c_str()),
-                  nullptr};
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
-      state.SkipWithError("cannot run ls");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
+void BM_LsLong(benchmark::State& state) { corvina::bench_support::time_ls_long(state, big_directory().string()); }
 BENCHMARK(BM_LsLong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BarMove(benchmark::State& state) {

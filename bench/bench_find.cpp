@@ -12,15 +12,15 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/sim/sim_machine.h"
 
 namespace {
 
 using namespace corvina;
+using bench_support::RatioReporter;
 
 constexpr int file_count = 100'000;
 constexpr const char* find_name = "FindFirstNext";
@@ -108,20 +108,6 @@ void BM_ReaddirStat(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReaddirStat)->Name(readdir_name)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-// Keeps the mean real time of each run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

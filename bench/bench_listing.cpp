@@ -5,30 +5,26 @@
 // at the end; the goal is at most 1.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "errors/critical.h"
 #include "listing/entry_line.h"
 #include "listing/sort.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/program_values.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace corvina;
+using bench_support::RatioReporter;
 
 constexpr int file_count = 10'000;
 constexpr const char* listing_name = "ReadAndSortListing";
@@ -87,38 +83,8 @@ void BM_ReadAndSortListing(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndSortListing)->Name(listing_name)->Unit(benchmark::kMillisecond);
 
-void BM_LsL(benchmark::State& state) {
-  const std::string dir = bench().sim.drive_dir('C').string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"ls", "-l", dir.c_str(), nullptr};
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ls", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("ls could not be started");
-      break;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
+void BM_LsL(benchmark::State& state) { bench_support::time_ls_long(state, bench().sim.drive_dir('C').string()); }
 BENCHMARK(BM_LsL)->Name(ls_name)->Unit(benchmark::kMillisecond);
-
-// Keeps the mean real time of each run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
