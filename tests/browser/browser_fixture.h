@@ -11,39 +11,12 @@
 #include "browser/browser.h"
 #include "listing/entry_line.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/template_screen.h"
 
 namespace corvina::test {
-
-// BIOS key codes the tests type.
-namespace key {
-inline constexpr std::uint16_t esc = 0x011B;
-inline constexpr std::uint16_t enter = 0x1C0D;
-inline constexpr std::uint16_t ctrl_e = 0x1205;
-inline constexpr std::uint16_t ctrl_g = 0x2207;
-inline constexpr std::uint16_t ctrl_m = 0x320D;
-inline constexpr std::uint16_t ctrl_u = 0x1615;
-inline constexpr std::uint16_t alt_m = 0x3200;
-inline constexpr std::uint16_t alt_r = 0x1300;
-inline constexpr std::uint16_t alt_u = 0x1600;
-inline constexpr std::uint16_t f1 = 0x3B00;
-inline constexpr std::uint16_t f2 = 0x3C00;
-inline constexpr std::uint16_t f4 = 0x3E00;
-inline constexpr std::uint16_t f5 = 0x3F00;
-inline constexpr std::uint16_t f6 = 0x4000;
-inline constexpr std::uint16_t f8 = 0x4200;
-inline constexpr std::uint16_t f9 = 0x4300;
-inline constexpr std::uint16_t f10 = 0x4400;
-inline constexpr std::uint16_t up = 0x4800;
-inline constexpr std::uint16_t pgup = 0x4900;
-inline constexpr std::uint16_t down = 0x5000;
-inline constexpr std::uint16_t pgdn = 0x5100;
-inline constexpr std::uint16_t ctrl_pgup = 0x8400;
-inline constexpr std::uint16_t ctrl_pgdn = 0x7600;
-// A printable character as the BIOS reports it (scan code left 0).
-constexpr std::uint16_t letter(char c) { return static_cast<std::uint8_t>(c); }
-}  // namespace key
 
 // Geometry and colours of the window with the shipped template.
 inline constexpr int list_top = 8;
@@ -118,11 +91,7 @@ class BrowserFixture : public ProgramFixture {
     return found;
   }
   // The 12-character name column shown on a screen row, trimmed.
-  std::string name_on(int row) const {
-    std::string name = sim.text(row, list_left + 2, 12);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-  }
+  std::string name_on(int row) const { return trimmed(sim.text(row, list_left + 2, 12)); }
   std::string bar_name() const { return name_on(bar_row()); }
   // The visible 46 columns of a window line.
   std::string window_line(int row) const { return sim.text(row, list_left, 46); }

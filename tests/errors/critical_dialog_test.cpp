@@ -85,12 +85,12 @@ TEST_F(CriticalDialog, KeysOutsideTheModeAreIgnoredAndTheCapitalIsReturned) {
   EXPECT_EQ(critical_error_dialog(frame_color, text_color, device_disk, respond_continue_abort,
                                   21, ""),
             'C');
-  sim.keys.push(key_lower_a, 0, true);  // typed ahead: not the answer
+  sim.keys.push(key::lower_a, 0, true);  // typed ahead: not the answer
   sim.keys.push_text("r");
   EXPECT_EQ(critical_error_dialog(frame_color, text_color, device_disk, respond_retry_abort, 21,
                                   ""),
             'R');
-  sim.keys.push(key_f1);
+  sim.keys.push(key::f1);
   EXPECT_EQ(critical_error_dialog(frame_color, text_color, device_disk, respond_any_key, 21,
                                   nullptr),  // no extra text at all
             0);

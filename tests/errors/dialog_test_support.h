@@ -11,7 +11,9 @@
 #include "errors/critical.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/program_values.h"
+#include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace corvina::test {
 
@@ -22,12 +24,6 @@ inline constexpr int frame_color = 0x4F;
 inline constexpr int text_color = 0x70;
 inline constexpr int shadow_attr = 0x08;
 
-// BIOS codes of a few keys.
-inline constexpr std::uint16_t key_f1 = 0x3B00;
-inline constexpr std::uint16_t key_enter = 0x1C0D;
-inline constexpr std::uint16_t key_lower_a = 0x1E61;
-inline constexpr std::uint16_t key_lower_y = 0x1579;
-
 class DialogTest : public ProgramFixture {
  protected:
   explicit DialogTest(SimOptions options = {}) : ProgramFixture(std::move(options)) {
@@ -36,22 +32,9 @@ class DialogTest : public ProgramFixture {
     fill_screen();
   }
 
-  // Every cell gets its own character and one of six attributes, none of them a
-  // dialog colour or the shadow's, so that a misplaced or unrestored cell shows.
-  void fill_screen() {
-    for (int r = 0; r < platform::Video::rows; ++r) {
-      for (int c = 0; c < platform::Video::columns; ++c) {
-        const auto ch = static_cast<std::uint8_t>('!' + (r * 80 + c) % 90);
-        const auto attr = static_cast<std::uint8_t>(0x10 + (r + c) % 6);
-        sim.machine.video.put_cell(r, c, {ch, attr});
-      }
-    }
-  }
-
-  std::vector<std::uint8_t> snapshot() const {
-    auto page = sim.machine.video.page(0);
-    return {page.begin(), page.end()};
-  }
+  // A patterned screen in attributes no dialog uses, the shadow's neither.
+  void fill_screen() { fill_patterned_screen(sim.machine.video, 0x10); }
+  std::vector<std::uint8_t> snapshot() const { return screen_snapshot(sim.machine.video); }
 
   // Runs a dialog whose key script ends while it waits: the box is then still open.
   void open_until_keys_run_out(const std::function<void()>& dialog) {

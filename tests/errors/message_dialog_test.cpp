@@ -98,7 +98,7 @@ TEST_F(MessageDialog, OnlyTheModesKeysCloseItInEitherCase) {
 }
 
 TEST_F(MessageDialog, AnyKeyModeTakesAFunctionKeyAsZero) {
-  sim.keys.push(key_f1);
+  sim.keys.push(key::f1);
   EXPECT_EQ(message_dialog(msg_read_aborted, frame_color, text_color, respond_any_key), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(MessageDialog, SameDirectoryInAnyKeyModeStillTellsRetryApart) {
 }
 
 TEST_F(MessageDialog, KeysTypedAheadAreNeverTheAnswer) {
-  sim.keys.push(key_lower_a, 0, true);
+  sim.keys.push(key::lower_a, 0, true);
   sim.keys.push_text("c");
   EXPECT_EQ(message_dialog(msg_disk_full, frame_color, text_color, respond_continue_abort), 'C');
   EXPECT_EQ(sim.keys.remaining(), 0u);

@@ -109,15 +109,15 @@ TEST_F(ConfirmExit, AcceptsYAndNInEitherCaseIgnoringEverythingElseSilently) {
     EXPECT_EQ(confirm_exit(frame_color, text_color), c.result);
     EXPECT_EQ(sim.keys.remaining(), 0u);
   }
-  sim.keys.push(key_f1);
-  sim.keys.push(key_enter);
+  sim.keys.push(key::f1);
+  sim.keys.push(key::enter);
   sim.keys.push_text("y");
   EXPECT_EQ(confirm_exit(frame_color, text_color), 89);
   EXPECT_EQ(sim.speaker.beeps, 0);
 }
 
 TEST_F(ConfirmExit, KeyTypedAheadIsNotTheAnswer) {
-  sim.keys.push(key_lower_y, 0, true);
+  sim.keys.push(key::lower_y, 0, true);
   sim.keys.push_text("n");
   EXPECT_EQ(confirm_exit(frame_color, text_color), 78);
   EXPECT_EQ(sim.keys.remaining(), 0u);

@@ -44,7 +44,7 @@ TEST_F(HelpBox, ShowsThePageInAFramedBoxWithItsLabels) {
 TEST_F(HelpBox, EscPutsBackTheScreenBeneath) {
   write_help(page({"Only page"}));
   const auto before = snapshot();
-  push({key_pgdn, key_f5, key_esc});
+  push({key::pgdn, key::f5, key::esc});
   show_help();
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(sim.keys.remaining(), 0u);
@@ -61,20 +61,20 @@ TEST_F(HelpBox, PageKeysAndLettersChooseThePage) {
   const std::uint16_t a = 0x1E61, cap_a = 0x1E41, b = 0x3062, q = 0x1071, z = 0x2C7A;
   const std::vector<KeyCase> cases = {
       {{}, "Page zero", label_first},
-      {{key_pgdn}, "Page one", label_middle},
-      {{key_pgdn, key_pgdn}, "Page two", label_last},
-      {{key_pgdn, key_pgdn, key_pgdn}, "Page two", label_last},
-      {{key_pgup}, "Page zero", label_first},
-      {{key_pgdn, key_pgup}, "Page zero", label_first},
-      {{key_ctrl_pgdn}, "Page two", label_last},
-      {{key_ctrl_pgdn, key_ctrl_pgup}, "Page zero", label_first},
+      {{key::pgdn}, "Page one", label_middle},
+      {{key::pgdn, key::pgdn}, "Page two", label_last},
+      {{key::pgdn, key::pgdn, key::pgdn}, "Page two", label_last},
+      {{key::pgup}, "Page zero", label_first},
+      {{key::pgdn, key::pgup}, "Page zero", label_first},
+      {{key::ctrl_pgdn}, "Page two", label_last},
+      {{key::ctrl_pgdn, key::ctrl_pgup}, "Page zero", label_first},
       {{a}, "Page one", label_middle},
       {{cap_a}, "Page one", label_middle},
       {{b}, "Page two", label_last},
-      {{key_pgdn, z}, "Page zero", label_first},  // a letter that marks page 0
-      {{key_pgdn, q}, "Page zero", label_first},  // a letter with no mark
-      {{key_pgdn, key_f5, 0x0231}, "Page one", label_middle},  // other keys do nothing
-      {{key_pgdn, 0x1E00}, "Page one", label_middle},  // Alt+A has no character
+      {{key::pgdn, z}, "Page zero", label_first},  // a letter that marks page 0
+      {{key::pgdn, q}, "Page zero", label_first},  // a letter with no mark
+      {{key::pgdn, key::f5, 0x0231}, "Page one", label_middle},  // other keys do nothing
+      {{key::pgdn, 0x1E00}, "Page one", label_middle},  // Alt+A has no character
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
@@ -115,13 +115,13 @@ TEST_F(HelpBox, F1InAFieldShowsTheFieldsTopicAndTheFieldGoesOn) {
   write_help(page({"Index"}) + page({"!filespec", "Filespec page"}));
   help_topic = "filespec";
   char field[13] = "*       .*  ";
-  sim.keys.push(key_f1);
+  sim.keys.push(key::f1);
   EXPECT_THROW(edit_field(10, 61, 0x70, field, 13, 13, refused_set_2, ".", 1, case_upper), ScriptExhausted);
   EXPECT_EQ(first_line(), "Filespec page");
 
   fill_screen();
   const auto before = snapshot();
-  push({key_f1, key_esc});
+  push({key::f1, key::esc});
   sim.keys.push_text("A");
   sim.keys.push(0x1C0D);
   EXPECT_EQ(edit_field(10, 61, 0x70, field, 13, 13, refused_set_2, ".", 1, case_upper), 13);
@@ -154,14 +154,14 @@ TEST_F(HelpBox, LongPagesAndLongLinesAreCutToTheBox) {
   EXPECT_EQ(trimmed(box_line(10)), "Line 11");
   EXPECT_TRUE(box_shown());  // the 12th and 13th lines do not overwrite the frame
   EXPECT_EQ(page_label(), label_first);
-  push({key_pgdn});
+  push({key::pgdn});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Next page");
 }
 
 TEST_F(HelpBox, AFileWithoutAPageMarkShowsItsTextAsOnePage) {
   write_help("~c\nAll the text\nof a file\n");
-  push({key_pgdn, 0x2E63});
+  push({key::pgdn, 0x2E63});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "All the text");
   EXPECT_EQ(trimmed(box_line(1)), "of a file");
@@ -179,15 +179,15 @@ TEST_F(HelpBox, AnEmptyHelpTextShowsAnEmptyPage) {
 TEST_F(HelpBox, TheEndMarkOrTheLastPageMarkEndsWhatIsShown) {
   write_help(page({"Page zero"}) + page({"Page one"}) + "Never shown\n~q\n<END>\n" + page({"~r", "Not read"}));
   const std::uint16_t q = 0x1071, r = 0x1372;
-  for (std::uint16_t k : {key_ctrl_pgdn, key_pgdn}) sim.keys.push(k);
+  for (std::uint16_t k : {key::ctrl_pgdn, key::pgdn}) sim.keys.push(k);
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Page one");
   EXPECT_EQ(page_label(), label_last);
   // A mark after the last page mark, and one after the end mark, show page 0.
-  push({key_pgdn, q});
+  push({key::pgdn, q});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Page zero");
-  push({key_pgdn, r});
+  push({key::pgdn, r});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Page zero");
 }
@@ -196,14 +196,14 @@ TEST_F(HelpBox, OnlyTheFirst99PagesAreShown) {
   std::string text;
   for (int p = 0; p < 120; ++p) text += page({"P" + std::to_string(p)}) + (p == 110 ? "~x\n" : "");
   write_help(text);
-  push({key_ctrl_pgdn});
+  push({key::ctrl_pgdn});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "P98");
   EXPECT_EQ(page_label(), label_last);
-  push({key_ctrl_pgdn, key_pgdn});
+  push({key::ctrl_pgdn, key::pgdn});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "P98");
-  push({key_ctrl_pgdn, key_pgup});
+  push({key::ctrl_pgdn, key::pgup});
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "P97");
   push({0x2D78});  // x marks page 110, which is not read
@@ -269,7 +269,7 @@ TEST_F(HelpBox, WithTheWorkBlockReleasedTheHelpUsesStorageOfItsOwn) {
 
   fill_screen();
   const auto before = snapshot();
-  push({key_esc});
+  push({key::esc});
   show_help();
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(listing_buffer, nullptr);

@@ -110,7 +110,7 @@ TEST_F(TreeSearch, PassesOverDirectoriesWithOtherAttributeBits) {
 
 TEST_F(TreeSearch, EscWaitingBreaksOffAndOtherKeysAreDropped) {
   write_help("help\n", "A/corvina.hlp");
-  sim.keys.push(key_esc, 0, true);
+  sim.keys.push(key::esc, 0, true);
   std::string path;
   EXPECT_EQ(search(path), help_search::broken_off);
   EXPECT_EQ(path, "C:\\");
@@ -219,7 +219,7 @@ TEST_F(HelpSource, ASearchFindsTheFileAndItIsRememberedForTheRun) {
   EXPECT_EQ(help_path, "C:\\TOOLS\\HELP\\corvina.hlp");
 
   sim.speaker.beeps = 0;
-  push({key_esc});
+  push({key::esc});
   show_help();
   EXPECT_EQ(sim.speaker.beeps, 0);  // no question the second time
 }
@@ -230,7 +230,7 @@ TEST_F(HelpSource, EscTypedBeforeADrivesSearchEndsTheHelpSilently) {
   fs::create_directories(sim.drive_dir('C') / "TOOLS" / "NONE");
   const auto before = snapshot();
   sim.keys.push_text("c");
-  sim.keys.push(key_esc, 0, true);
+  sim.keys.push(key::esc, 0, true);
   show_help();
   EXPECT_EQ(sim.speaker.beeps, 1);  // the question only
   EXPECT_EQ(snapshot(), before);
@@ -243,7 +243,7 @@ TEST_F(HelpSource, EscInsideADirectorySearchEndsWithHelpNotAvailable) {
   fs::create_directories(sim.drive_dir('C') / "TOOLS" / "NONE");
   sim.keys.push_text("c");
   sim.keys.push(0x1E61, 0, true);  // dropped before the drive's search
-  sim.keys.push(key_esc, 0, true);  // seen in the first directory searched
+  sim.keys.push(key::esc, 0, true);  // seen in the first directory searched
   show_until_keys_run_out();
   SCOPED_TRACE(sim.screen());
   EXPECT_TRUE(screen_shows("File not found"));

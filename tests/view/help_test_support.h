@@ -11,7 +11,9 @@
 
 #include "errors/critical.h"
 #include "shell/program_values.h"
+#include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/screen_text.h"
 #include "view/help.h"
 
 namespace corvina::test {
@@ -22,15 +24,6 @@ inline constexpr int frame_attr = 0x2F;
 inline constexpr int text_attr = 0x3E;
 inline constexpr int popup_frame_attr = 0x4F;
 inline constexpr int popup_text_attr = 0x70;
-
-// BIOS codes of the help box's keys.
-inline constexpr std::uint16_t key_esc = 0x011B;
-inline constexpr std::uint16_t key_pgdn = 0x5100;
-inline constexpr std::uint16_t key_pgup = 0x4900;
-inline constexpr std::uint16_t key_ctrl_pgup = 0x8400;
-inline constexpr std::uint16_t key_ctrl_pgdn = 0x7600;
-inline constexpr std::uint16_t key_f1 = 0x3B00;
-inline constexpr std::uint16_t key_f5 = 0x3F00;
 
 // Labels on the bottom border, in CP437.
 inline const std::string label_last = "\xCD\xCD\xCD\xCD\xCD PgUp ";
@@ -62,17 +55,8 @@ class HelpTest : public ProgramFixture {
   ~HelpTest() override { help_path.clear(); }
 
   // A patterned screen, so that a cell the help leaves behind shows.
-  void fill_screen() {
-    for (int r = 0; r < platform::Video::rows; ++r)
-      for (int c = 0; c < platform::Video::columns; ++c)
-        sim.machine.video.put_cell(
-            r, c, {static_cast<std::uint8_t>('!' + (r * 80 + c) % 90), static_cast<std::uint8_t>(0x01 + (r + c) % 6)});
-  }
-
-  std::vector<std::uint8_t> snapshot() const {
-    auto cells = sim.machine.video.page(0);
-    return {cells.begin(), cells.end()};
-  }
+  void fill_screen() { fill_patterned_screen(sim.machine.video, 0x01); }
+  std::vector<std::uint8_t> snapshot() const { return screen_snapshot(sim.machine.video); }
 
   // Writes a help file below drive C's directory (the root by default).
   void write_help(const std::string& content, const std::string& relative = "corvina.hlp") {
@@ -90,11 +74,6 @@ class HelpTest : public ProgramFixture {
   std::string box_line(int k) const { return sim.text(9 + k, 18, 45); }
   std::string first_line() const { return trimmed(box_line(0)); }
   std::string page_label() const { return sim.text(20, 52, 11); }
-
-  static std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
 
   // Whether the help box's frame stands on the screen.
   bool box_shown() const {
