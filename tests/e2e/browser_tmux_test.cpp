@@ -16,46 +16,24 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_text.h"
+#include "tests/support/run_output.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-// Runs a shell command; gives its standard output.
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corvina::test::eventually;
+using corvina::test::quoted;
+using corvina::test::read_file;
+using corvina::test::run_output;
 
 // A tmux server of its own (its own socket), with one 80x25 window.
 class TmuxSession {
  public:
   explicit TmuxSession(std::string socket) : socket_(std::move(socket)) {}
-  ~TmuxSession() { run(tmux("kill-server") + " 2>/dev/null"); }
+  ~TmuxSession() { run_output(tmux("kill-server") + " 2>/dev/null"); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -63,36 +41,31 @@ class TmuxSession {
     return "TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + arguments;
   }
   void start(const fs::path& cwd, const std::string& command) const {
-    run(tmux("new-session -d -s main -x 80 -y 25 -c " + quoted(cwd.string()) + " " +
-             quoted(command)));
+    run_output(tmux("new-session -d -s main -x 80 -y 25 -c " + quoted(cwd.string()) + " " +
+                    quoted(command)));
   }
   // Keys by tmux name (Down, C-g, F1, Escape).
-  void send(const std::string& keys) const { run(tmux("send-keys -t main " + keys)); }
+  void send(const std::string& keys) const { run_output(tmux("send-keys -t main " + keys)); }
   // Text typed one key at a time, each waited for on the screen: the field editor
   // drops keys that arrive while it is still busy with the one before.
   bool type(const std::string& text) const {
     std::string shown;
     for (const char c : text) {
-      run(tmux("send-keys -t main -l " + quoted(std::string(1, c))));
+      run_output(tmux("send-keys -t main -l " + quoted(std::string(1, c))));
       shown += c;
       if (!wait_for(shown, 5s)) return false;
     }
     return true;
   }
-  std::string screen() const { return run(tmux("capture-pane -p -t main")); }
+  std::string screen() const { return run_output(tmux("capture-pane -p -t main")); }
   std::string format(const std::string& spec) const {
-    std::string out = run(tmux("display-message -p -t main " + quoted(spec)));
+    std::string out = run_output(tmux("display-message -p -t main " + quoted(spec)));
     while (!out.empty() && (out.back() == '\n')) out.pop_back();
     return out;
   }
   // Waits until the screen shows `text`; false when it did not within the deadline.
   bool wait_for(const std::string& text, std::chrono::milliseconds deadline = 10s) const {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return eventually([&] { return screen().find(text) != std::string::npos; }, deadline, 50ms);
   }
 
  private:
@@ -111,7 +84,7 @@ std::string line_with(const std::string& screen, const std::string& text) {
 class BrowserInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (run_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/corvina-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;

@@ -26,6 +26,8 @@
 #include "platform/cp437.h"
 #include "platform/host/host_machine.h"
 #include "shell/fatal_exit.h"
+#include "tests/support/file_text.h"
+#include "tests/support/run_output.h"
 #include "ui/layout.h"
 
 namespace corvina {
@@ -103,44 +105,10 @@ TEST(TerminalDriver, DISABLED_Run) {
 // ---------------------------------------------------------------------------------
 // The harness, outside.
 
-std::string run_output(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  ::pclose(p);
-  return out;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
+using test::eventually;
+using test::quoted;
+using test::read_file;
+using test::run_output;
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 

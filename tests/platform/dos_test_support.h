@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/sim/sim_machine.h"
+#include "tests/support/file_text.h"
 
 namespace corvina::platform::testing {
 
@@ -77,12 +77,7 @@ class DosTest : public ::testing::Test {
     return path;
   }
 
-  static std::string read_host(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string read_host(const fs::path& path) { return test::read_file(path); }
 
   // Every DOS name that find first / find next give for `pattern`.
   std::vector<std::string> find_all(std::string_view pattern, std::uint8_t attrs = 0x37) {

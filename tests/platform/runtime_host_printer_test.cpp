@@ -13,10 +13,7 @@ namespace corvina::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::ScopedEnv;
-using testing::TempDir;
-using testing::write_file;
+using namespace testing;  // ScopedEnv, TempDir, read_file, write_file
 
 // How the printer form of the error dialog reads a status byte.
 bool reads_as_ready(std::uint8_t status) {

@@ -19,10 +19,7 @@ namespace corvina::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::ScopedEnv;
-using testing::TempDir;
-using testing::write_file;
+using namespace testing;  // ScopedEnv, TempDir, read_file, write_file
 
 // One of the program's standard descriptors pointed at a file for one scope.
 class ScopedRedirect {

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/file_text.h"
 
 namespace corvina::platform::testing {
 
@@ -52,12 +53,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 inline void write_file(const std::filesystem::path& path, const std::string& text,
                        std::filesystem::perms perms = std::filesystem::perms::owner_read |

@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_text.h"
 #include "tests/view/help_test_support.h"
 #include "view/help_file.h"
 
 namespace corvina::test {
 namespace {
 
-std::string shipped_help() {
-  std::ifstream in(std::string(CORVINA_SOURCE_DIR) + "/data/corvina.hlp", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string shipped_help() { return read_file(std::string(CORVINA_SOURCE_DIR) + "/data/corvina.hlp"); }
 
 // The pages as written in the file: the stored lines between page marks, up to the
 // end mark.
