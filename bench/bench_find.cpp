@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using namespace corvina;
-using bench_support::RatioReporter;
 
 constexpr int file_count = 100'000;
 constexpr const char* find_name = "FindFirstNext";
@@ -112,20 +112,17 @@ BENCHMARK(BM_ReaddirStat)->Name(readdir_name)->Unit(benchmark::kMillisecond)->Mi
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench();  // the files are made before anything is timed
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto plain = reporter.seconds.find(readdir_name);
-  if (plain == reporter.seconds.end() || plain->second <= 0) {
+  const auto run = bench_support::run_benchmarks(argc, argv, [] { bench(); });
+  if (!run) return 1;
+  const std::map<std::string, double>& seconds = *run;
+  const auto plain = seconds.find(readdir_name);
+  if (plain == seconds.end() || plain->second <= 0) {
     std::printf("ratio: not available (%s must run)\n", readdir_name);
     return 0;
   }
   for (const char* name : {find_name, find_cold_name}) {
-    const auto find = reporter.seconds.find(name);
-    if (find == reporter.seconds.end()) continue;
+    const auto find = seconds.find(name);
+    if (find == seconds.end()) continue;
     const double ratio = find->second / plain->second;
     std::printf("%s of %d files / readdir + stat: %.3f (goal: at most 2) %s\n", name, file_count, ratio,
                 ratio <= 2 ? "met" : "NOT MET");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@
 namespace {
 
 using namespace corvina;
-using bench_support::RatioReporter;
 
 constexpr int file_count = 10'000;
 constexpr const char* listing_name = "ReadAndSortListing";
@@ -89,15 +89,12 @@ BENCHMARK(BM_LsL)->Name(ls_name)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench();  // the files are made before anything is timed
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto listing = reporter.seconds.find(listing_name);
-  const auto ls = reporter.seconds.find(ls_name);
-  if (listing == reporter.seconds.end() || ls == reporter.seconds.end() || ls->second <= 0) {
+  const auto run = bench_support::run_benchmarks(argc, argv, [] { bench(); });
+  if (!run) return 1;
+  const std::map<std::string, double>& seconds = *run;
+  const auto listing = seconds.find(listing_name);
+  const auto ls = seconds.find(ls_name);
+  if (listing == seconds.end() || ls == seconds.end() || ls->second <= 0) {
     std::printf("ratio: not available (both benchmarks must run)\n");
     return 0;
   }

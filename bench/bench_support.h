@@ -1,14 +1,18 @@
 #pragma once
-// Pieces the benchmark programs share: a console reporter that keeps each run's mean
-// time for the ratios printed at the end, and `ls -l` timed as the yardstick.
+// Pieces the benchmark programs share: running the benchmarks while keeping each
+// run's mean time for the ratios printed at the end, and `ls -l` timed as the
+// yardstick.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -29,6 +33,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+// Runs the benchmarks the command line asks for, after `prepare` (which makes the
+// files before anything is timed), reporting to the console. Gives the mean real
+// time of each run by name; nothing when the command line holds an unknown option.
+inline std::optional<std::map<std::string, double>> run_benchmarks(int& argc, char** argv,
+                                                                   const std::function<void()>& prepare) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return std::nullopt;
+  prepare();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return std::move(reporter.seconds);
+}
 
 // One `ls -l` of `dir` per iteration, its output thrown away.
 inline void time_ls_long(benchmark::State& state, const std::string& dir) {
