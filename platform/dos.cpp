@@ -71,7 +71,7 @@ std::string join_dos(const std::vector<std::string>& dirs) {
 
 // --- drive map ---------------------------------------------------------------
 
-DriveMap parse_drive_map(const char* spec, const char* home) {
+DriveMap parse_drive_map(const char* setting, const char* home) {
   const std::string home_dir = home != nullptr ? without_trailing_slashes(home) : std::string();
   auto expand = [&](std::string path) -> std::string {
     if (path.front() == '~' && (path.size() == 1 || path[1] == '/')) {
@@ -81,7 +81,7 @@ DriveMap parse_drive_map(const char* spec, const char* home) {
     return without_trailing_slashes(path);
   };
   DriveMap map;
-  std::string_view text = spec != nullptr ? spec : "";
+  std::string_view text = setting != nullptr ? setting : "";
   while (!text.empty()) {
     const std::size_t semicolon = text.find(';');
     const std::string_view pair = text.substr(0, semicolon);

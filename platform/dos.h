@@ -23,7 +23,7 @@ struct DriveMapping {
 using DriveMap = std::vector<DriveMapping>;
 
 // CORVINA_DRIVES, `;`-separated LETTER=PATH pairs; unset: C=/ and D=$HOME.
-DriveMap parse_drive_map(const char* spec, const char* home);
+DriveMap parse_drive_map(const char* setting, const char* home);
 
 class Dos {
  public:

@@ -195,21 +195,21 @@ CharKey key_for_char(char c) {
   return index < table.size() ? table[index] : CharKey{};
 }
 
-std::optional<KeyStroke> parse_key_stroke(std::string_view spec) {
+std::optional<KeyStroke> parse_key_stroke(std::string_view name) {
   std::uint8_t shift = 0;
   for (bool more = true; more;) {
     more = false;
     for (const Modifier& m : modifiers) {
-      if (starts_with_ignoring_case(spec, m.prefix)) {
+      if (starts_with_ignoring_case(name, m.prefix)) {
         shift |= m.bit;
-        spec.remove_prefix(m.prefix.size());
+        name.remove_prefix(m.prefix.size());
         more = true;
       }
     }
   }
-  const KeyRow* row = find_key_row(spec);
-  if (row == nullptr && spec.size() == 1) {
-    const CharKey typed = key_for_char(spec[0]);
+  const KeyRow* row = find_key_row(name);
+  if (row == nullptr && name.size() == 1) {
+    const CharKey typed = key_for_char(name[0]);
     row = typed.row;
     if (typed.shifted) shift |= shift_left;
   }
@@ -217,11 +217,11 @@ std::optional<KeyStroke> parse_key_stroke(std::string_view spec) {
   return KeyStroke{row, shift};
 }
 
-Key key_press(std::string_view spec) {
-  if (auto stroke = parse_key_stroke(spec)) return Key{bios_code(*stroke->row, stroke->shift), stroke->shift};
-  throw std::invalid_argument("no such key: " + std::string(spec));
+Key key_press(std::string_view name) {
+  if (auto stroke = parse_key_stroke(name)) return Key{bios_code(*stroke->row, stroke->shift), stroke->shift};
+  throw std::invalid_argument("no such key: " + std::string(name));
 }
 
-std::uint16_t bios_key(std::string_view spec) { return key_press(spec).code; }
+std::uint16_t bios_key(std::string_view name) { return key_press(name).code; }
 
 }  // namespace corvina::platform

@@ -55,12 +55,12 @@ struct KeyStroke {
   const KeyRow* row = nullptr;
   std::uint8_t shift = 0;
 };
-std::optional<KeyStroke> parse_key_stroke(std::string_view spec);
+std::optional<KeyStroke> parse_key_stroke(std::string_view name);
 
 // The BIOS code and shift-flags byte of a named keystroke. Throws
 // std::invalid_argument for a name that is no key; the code is 0 where the BIOS
 // gives none (Ctrl+1).
-Key key_press(std::string_view spec);
-std::uint16_t bios_key(std::string_view spec);
+Key key_press(std::string_view name);
+std::uint16_t bios_key(std::string_view name);
 
 }  // namespace corvina::platform

@@ -58,8 +58,8 @@ class TmuxSession {
     return true;
   }
   std::string screen() const { return run_output(tmux("capture-pane -p -t main")); }
-  std::string format(const std::string& spec) const {
-    std::string out = run_output(tmux("display-message -p -t main " + quoted(spec)));
+  std::string format(const std::string& format_text) const {
+    std::string out = run_output(tmux("display-message -p -t main " + quoted(format_text)));
     while (!out.empty() && (out.back() == '\n')) out.pop_back();
     return out;
   }

@@ -17,7 +17,7 @@ std::string process_directory() {
 
 TEST(DriveMap, ParsesLetterPathPairsWithDefaults) {
   struct Case {
-    const char* spec;
+    const char* setting;
     const char* home;
     DriveMap expected;
   };
@@ -33,11 +33,11 @@ TEST(DriveMap, ParsesLetterPathPairsWithDefaults) {
       {"nothing useful", "/home/ann", {{'C', "/"}, {'D', "/home/ann"}}},
   };
   for (const Case& c : cases) {
-    const DriveMap map = parse_drive_map(c.spec, c.home);
-    ASSERT_EQ(map.size(), c.expected.size()) << (c.spec ? c.spec : "(unset)");
+    const DriveMap map = parse_drive_map(c.setting, c.home);
+    ASSERT_EQ(map.size(), c.expected.size()) << (c.setting ? c.setting : "(unset)");
     for (std::size_t i = 0; i < map.size(); ++i) {
-      EXPECT_EQ(map[i].letter, c.expected[i].letter) << (c.spec ? c.spec : "(unset)");
-      EXPECT_EQ(map[i].host_root, c.expected[i].host_root) << (c.spec ? c.spec : "(unset)");
+      EXPECT_EQ(map[i].letter, c.expected[i].letter) << (c.setting ? c.setting : "(unset)");
+      EXPECT_EQ(map[i].host_root, c.expected[i].host_root) << (c.setting ? c.setting : "(unset)");
     }
   }
 }

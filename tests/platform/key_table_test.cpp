@@ -10,7 +10,7 @@ namespace corvina::platform {
 namespace {
 
 struct NamedCode {
-  const char* spec;
+  const char* name;
   std::uint16_t code;
 };
 
@@ -36,13 +36,13 @@ TEST(KeyTable, CodesOfTheProgramsKeys) {
       {"Ctrl+Up", 0x8D00},   {"Alt+PgDn", 0xA100},  {"PageDown", 0x5100},  {"ctrl+pgdn", 0x7600},
   };
   for (const NamedCode& c : cases) {
-    EXPECT_EQ(bios_key(c.spec), c.code) << c.spec;
+    EXPECT_EQ(bios_key(c.name), c.code) << c.name;
   }
 }
 
 TEST(KeyTable, ShiftStateOfANamedKey) {
   struct Case {
-    const char* spec;
+    const char* name;
     Key key;
   };
   const Case cases[] = {
@@ -61,9 +61,9 @@ TEST(KeyTable, ShiftStateOfANamedKey) {
       {"Ctrl+1", {0, shift_ctrl}},            // the BIOS gives nothing
   };
   for (const Case& c : cases) {
-    const Key k = key_press(c.spec);
-    EXPECT_EQ(k.code, c.key.code) << c.spec;
-    EXPECT_EQ(k.shift, c.key.shift) << c.spec;
+    const Key k = key_press(c.name);
+    EXPECT_EQ(k.code, c.key.code) << c.name;
+    EXPECT_EQ(k.shift, c.key.shift) << c.name;
   }
 }
 
