@@ -193,6 +193,14 @@ bool Dos::State::holds_current_directory(const std::string& host_dir) const {
   return false;
 }
 
+bool Dos::State::inside_drive(int drive, const std::string& host_path) {
+  std::string root;
+  std::string real;
+  if (fs.realpath(drives[drive].root, root) != 0 || fs.realpath(host_path, real) != 0) return false;
+  std::string_view rest;
+  return below(real, root, rest);
+}
+
 int Dos::State::lookup(int drive, const std::string& dir, const FcbName& name, Access access,
                        std::string& host_name) {
   DirectoryNames list;

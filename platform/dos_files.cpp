@@ -31,6 +31,7 @@ bool Dos::make_directory(std::string_view path) {
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.exists() || is_device_name(loc.name)) return s.fail(dos_access_denied);
+  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
   const std::string target = child(loc.dir, s.created_name(loc.name, {}));
   int critical = 0;
   const long long made = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.mkdir(target, 0777); });
@@ -45,6 +46,7 @@ bool Dos::remove_directory(std::string_view path) {
   if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
   if (!loc.exists() || loc.stat_result != 0 || !S_ISDIR(loc.st.st_mode)) return s.fail(dos_path_not_found);
+  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
   const std::string target = loc.path();
   if (s.is_current_directory(target)) return s.fail(dos_remove_current_dir);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
@@ -62,6 +64,8 @@ bool Dos::remove_file(std::string_view path) {
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root || (loc.stat_result == 0 && S_ISDIR(loc.st.st_mode))) return s.fail(dos_access_denied);
+  // The entry itself goes, a link and not what it points to: its directory counts.
+  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
   if (loc.stat_result == 0 && is_read_only(loc.st.st_mode)) return s.fail(dos_access_denied);
   int critical = 0;
@@ -79,6 +83,9 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   Located target;
   if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
   if (source.drive != target.drive) return s.fail(dos_not_same_device);
+  if (!s.inside_drive(source.drive, source.dir) || !s.inside_drive(target.drive, target.dir)) {
+    return s.fail(dos_path_not_found);
+  }
   // 56h never replaces: an existing target, the source itself included, is refused.
   if (target.exists() || is_device_name(target.name)) return s.fail(dos_access_denied);
   const bool directory = source.stat_result == 0 && S_ISDIR(source.st.st_mode);
@@ -112,6 +119,9 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
+  // Mode and extended attribute follow links: what the link names must be the drive's.
+  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
+  if (!s.inside_drive(loc.drive, loc.path())) return s.fail(dos_access_denied);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
   const std::string target = loc.path();
   const std::uint8_t now = s.attributes_of(loc);

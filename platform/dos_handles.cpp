@@ -105,6 +105,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.refuse(error);
   if (loc.root || is_device_name(loc.name)) return s.refuse(dos_access_denied);
+  if (!s.inside_drive(loc.drive, loc.dir)) return s.refuse(dos_path_not_found);
   const int number = s.new_handle();
   if (number < 0) return s.refuse(dos_too_many_open);
 
@@ -115,9 +116,26 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
     if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || is_read_only(loc.st.st_mode)) {
       return s.refuse(dos_access_denied);
     }
+    // A link may lead anywhere; what it truncates must be the drive's.
+    if (!s.inside_drive(loc.drive, loc.path())) return s.refuse(dos_access_denied);
     if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
     fd = s.attempt(loc.drive, for_change, critical,
-                   [&] { return s.fs.open(loc.path(), O_RDWR | O_TRUNC | open_flags); });
+                   [&] { return s.fs.open(loc.path(), O_RDWR | open_flags); });
+    if (fd < 0) return s.refuse(State::failure(fd, critical, true));
+    // Truncated only once the descriptor is known to reach the file checked above:
+    // the name may have been given to another file in the meantime.
+    struct stat opened;
+    const int fd_number = static_cast<int>(fd);
+    if (s.fs.fstat(fd_number, opened) != 0 || opened.st_dev != loc.st.st_dev || opened.st_ino != loc.st.st_ino) {
+      s.fs.close(fd_number);
+      return s.refuse(dos_file_not_found);
+    }
+    const long long cut =
+        s.attempt(loc.drive, for_change, critical, [&] { return s.fs.ftruncate(fd_number, 0); });
+    if (cut < 0) {
+      s.fs.close(fd_number);
+      return s.refuse(State::failure(cut, critical, true));
+    }
   } else {
     const std::string host = s.created_name(loc.name, s.source_host_name(source));
     const std::string target = loc.dir == "/" ? "/" + host : loc.dir + "/" + host;

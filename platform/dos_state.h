@@ -147,6 +147,9 @@ struct Dos::State {
                std::vector<std::string>& dos_dirs, bool* whole = nullptr);
   bool is_current_directory(const std::string& host_dir) const;
   bool holds_current_directory(const std::string& host_dir) const;
+  // True when `host_path`, its links followed, lies in the drive's directory: links
+  // may be read through, but a change never lands outside the drive.
+  bool inside_drive(int drive, const std::string& host_path);
 
   // Listings and the identity check.
   int read_listing(int drive, const std::string& dir, bool subdirectory, Access access,

@@ -46,6 +46,7 @@ void FaultFs::clear() {
   write_limit_ = 0;
   create_error_ = 0;
   no_xattrs_ = false;
+  before_open_ = nullptr;
 }
 
 int FaultFs::path_error(const std::string& path) const {
@@ -73,6 +74,7 @@ int FaultFs::fd_change_error(int fd) const {
 }
 
 int FaultFs::open(const std::string& path, int flags, unsigned mode) {
+  if (before_open_) before_open_(path, flags);
   if (int error = opens_for_change(flags) ? change_error(path) : path_error(path)) return -error;
   if (create_error_ != 0 && (flags & O_CREAT) != 0) {
     struct stat st;

@@ -4,8 +4,10 @@
 // I/O error on the nth read or write, a disk that fills, no room to create, no
 // extended attributes.
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_fs.h"
@@ -38,6 +40,8 @@ class FaultFs : public HostFs {
   void fail_create(int error = ENOSPC);
   // Extended attributes are not supported (EOPNOTSUPP).
   void set_without_xattrs(bool on) { no_xattrs_ = on; }
+  // Runs before every open, as another program acting at that very moment would.
+  void before_open(std::function<void(const std::string& path, int flags)> hook) { before_open_ = std::move(hook); }
   // Removes every fault; the counters stay.
   void clear();
 
@@ -103,6 +107,7 @@ class FaultFs : public HostFs {
   std::size_t write_limit_ = 0;
   int create_error_ = 0;
   bool no_xattrs_ = false;
+  std::function<void(const std::string&, int)> before_open_;
   std::map<int, std::string> open_paths_;  // descriptor -> the path it was opened by
 };
 
