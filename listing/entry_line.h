@@ -41,6 +41,8 @@ bool row_is_parent(const entry_line& row);
 bool row_is_dir(const entry_line& row);
 bool row_is_file(const entry_line& row);  // none of the three tags
 
+// Both rewrite the text in place; the buffer holds at least 13 characters, since a
+// short name without a blank comes back one character longer ("DOS" gives "DOS.").
 void pad_name(char* name);    // DOS name -> 12-character padded form
 void unpad_name(char* text);  // padded form -> DOS name
 double entry_size(const entry_line& row);

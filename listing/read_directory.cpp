@@ -68,13 +68,16 @@ struct reader {
   }
 
   int read() const {
+    // The drives are probed before the first search of the run, so that a read broken
+    // off by an error still fixes them for the rest of the run.
+    const int drive_slots = drive_slot_count();
     platform::Dos& dos = platform::machine().dos;
     platform::FindData found;
     search_step step =
         search([&] { return dos.find_first(view.search_path, search_attributes, found); });
     if (step == search_step::aborted) return -17;
 
-    for (int drive = 0; drive < drive_slot_count(); ++drive) {
+    for (int drive = 0; drive < drive_slots; ++drive) {
       if (!drive_listed(drive)) continue;
       if (!room_left()) return 0;
       make_drive_row(next_row(), static_cast<char>('A' + drive));

@@ -163,6 +163,21 @@ TEST_F(DriveNotReady, AbortEndsTheReadWithMinus17) {
   EXPECT_EQ(sim.speaker.beeps, 1);
 }
 
+// The drives are worked out by the first read of the run, even one that is broken
+// off: a drive mapped after it is not listed.
+TEST_F(DriveNotReady, DrivesAreWorkedOutByTheFirstReadEvenWhenItIsBrokenOff) {
+  sim.keys.push('a');
+  ASSERT_EQ(read("D:\\*.*"), -17);
+  bring_drive_back();
+  std::filesystem::create_directories(sim.drive_dir('E'));
+  platform::machine().dos.configure({{'C', sim.drive_dir('C').string()},
+                                     {'D', sim.drive_dir('D').string()},
+                                     {'E', sim.drive_dir('E').string()}},
+                                    sim.drive_dir('C').string());
+  ASSERT_EQ(read(), 0);
+  EXPECT_EQ(names(), (Names{"A", "C", "D"}));
+}
+
 TEST_F(DriveNotReady, RetryWhileTheDriveIsMissingAsksAgain) {
   sim.keys.push('r');
   sim.keys.push('a');
