@@ -8,6 +8,9 @@
 
 namespace corvina {
 
+// What run_browser returns when the user asked for a DOS command.
+inline constexpr int browser_runs_command = 99;
+
 int run_browser();
 
 // Steps the commands share.

@@ -78,7 +78,7 @@ attempt try_directory(browser_state& state, const char* target) {
   take_critical_error();
   if (!dos.change_directory(target)) return {false, 0};
   std::string dir;
-  int error = dos.extended_error().code;
+  int error = 0;  // a failed read: the dialog names the error DOS left
   if (dos.current_directory(0, dir)) {
     show_place(state, dir);
     error = listing_error(state);

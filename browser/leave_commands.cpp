@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "browser/browser.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 #include "listing/list_window.h"
@@ -10,7 +11,6 @@ namespace corvina {
 
 namespace {
 constexpr int answer_no = 'N';
-constexpr int execute_result = 99;
 // "◄─┘" is the Enter key drawn in code page 437.
 constexpr std::string_view command_prompt = "Enter DOS Command - \x11\xC4\xD9 to Abort";
 constexpr std::string_view command_field(
@@ -40,7 +40,7 @@ command_end execute_command(browser_state& state, std::uint16_t) {
   place_cursor(pos.list_left + 1, pos.path_row);
   write_text(command_field);
   place_cursor(0, 0);
-  state.result = execute_result;
+  state.result = browser_runs_command;
   return command_end::leave;
 }
 

@@ -17,7 +17,6 @@ namespace corvina {
 
 namespace {
 
-constexpr int execute_result = 99;
 constexpr std::int16_t this_release = 1104;
 
 // The directory of the current drive in absolute form: a backslash and the directory.
@@ -100,11 +99,11 @@ command_end browse_keys(browser_state& state) {
 }
 
 int finish_browser(const browser_state& state, work_block& block) {
-  if (state.result == execute_result) {
+  if (state.result == browser_runs_command) {
     // The command runs where the browser stands; the next browser starts there.
     restore_critical_handler();
     block.release();
-    return execute_result;
+    return browser_runs_command;
   }
   const bool restored = restore_start_directory(state);
   restore_critical_handler();

@@ -16,8 +16,6 @@ namespace corvina {
 
 namespace {
 
-constexpr int execute_result = 99;
-
 // Where the command is typed: the path line the browser left blank.
 constexpr int command_row = 7;
 constexpr int command_column = 3;
@@ -70,13 +68,13 @@ int run_program() {
   forget_drive_slots();  // drives are counted once in each run of the program
   console.set_cursor_shape(platform::cursor_normal);
   console.clear_screen();
-  int console_attr = console.text_attr();
+  int console_attr = 0;
   int result = 0;
   for (;;) {
     console_attr = console.text_attr();
     show_template();
     result = run_browser();
-    if (result != execute_result) break;
+    if (result != browser_runs_command) break;
     run_dos_command(command_line, console_attr);
   }
   console.set_text_attr(console_attr);
