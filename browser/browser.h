@@ -20,9 +20,6 @@ command_end reload_listing(browser_state& state);  // leave (result -1) when bro
 void resort_listing(browser_state& state);
 void redraw_from_top(browser_state& state);
 void redraw_highlight(const browser_state& state);
-// Writes the first 46 characters of row `index` (or 46 blanks past the last row)
-// at the list window's left column on screen row `row`, in the current attribute.
-void write_window_line(const browser_state& state, int index, int row);
 
 // The pieces of run_browser, for tests and the benchmark. With the work block held:
 // the start-up (leave when the first read was broken off); one key of the main loop;

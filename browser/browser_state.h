@@ -20,7 +20,6 @@ struct browser_state {
   char drive_str[3] = "A:";    // the letter and a colon
   std::string cur_dir;         // as DOS reports it: no drive, no leading backslash
   int key_page = 1;
-  int window_height = 0;
   int result = 0;  // what run_browser returns once a handler leaves
 };
 

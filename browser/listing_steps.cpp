@@ -1,7 +1,5 @@
 // Reading, sorting and drawing the listing of the directory shown.
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
 #include "browser/browser.h"
 #include "errors/messages.h"
@@ -12,13 +10,6 @@
 #include "ui/primitives.h"
 
 namespace corvina {
-
-namespace {
-constexpr int window_width = 46;
-constexpr std::string_view blank_line(
-    "                                              ");  // 46 blanks
-static_assert(blank_line.size() == window_width);
-}  // namespace
 
 void set_shown_drive(browser_state& state, int drive) {
   state.cur_drive = static_cast<std::int16_t>(drive);
@@ -62,16 +53,6 @@ void resort_listing(browser_state& state) {
   redraw_from_top(state);
 }
 
-void write_window_line(const browser_state& state, int index, int row) {
-  place_cursor(state.pos.list_left, row);
-  if (index < state.view.row_count) {
-    const entry_line& line = listing_row(index);
-    write_text(std::string_view(line.data(), ::strnlen(line.data(), window_width)));
-  } else {
-    write_text(blank_line);
-  }
-}
-
 void redraw_highlight(const browser_state& state) {
   draw_current_row(state.view, state.pos.bar_row, state.pos.list_left, state.colors.bar_color);
 }
@@ -81,7 +62,7 @@ void redraw_from_top(browser_state& state) {
   draw_path_line(state.view.search_path, pos.list_left, pos.path_row, state.colors.path_color);
   set_text_attr(state.colors.list_color);
   for (int row = pos.list_top; row <= pos.list_bottom; ++row) {
-    write_window_line(state, row - pos.list_top, row);
+    write_window_line(state.view, pos, row - pos.list_top, row);
   }
   state.view.highlight_index = 0;
   pos.bar_row = pos.list_top;

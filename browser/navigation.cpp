@@ -8,16 +8,6 @@ namespace corvina {
 
 namespace {
 
-constexpr int bios_scroll_up = 6;
-constexpr int bios_scroll_down = 7;
-
-// Scrolls the list window by one line; the new line is blank in list_color.
-void scroll_window(const browser_state& state, int function) {
-  const layout_pos& pos = state.pos;
-  scroll_lines(function, pos.list_top - 1, pos.list_bottom - 1, pos.list_left, pos.list_right,
-               state.colors.list_color);
-}
-
 // Name column, or the extension while the listing is sorted by extension.
 constexpr int name_column = 2;
 constexpr int extension_column = 11;
@@ -31,7 +21,7 @@ command_end highlight_down(browser_state& state, std::uint16_t) {
   if (pos.bar_row < pos.list_bottom) {
     ++pos.bar_row;
   } else {
-    scroll_window(state, bios_scroll_up);
+    scroll_window(pos, bios_scroll_up, state.colors.list_color);
   }
   ++view.highlight_index;
   return command_end::next_key;
@@ -44,7 +34,7 @@ command_end highlight_up(browser_state& state, std::uint16_t) {
     --pos.bar_row;
     --view.highlight_index;
   } else if (view.highlight_index > 0) {
-    scroll_window(state, bios_scroll_down);
+    scroll_window(pos, bios_scroll_down, state.colors.list_color);
     --view.highlight_index;
   }
   return command_end::next_key;
@@ -68,13 +58,14 @@ command_end show_first_row(browser_state& state, std::uint16_t) {
 command_end show_last_rows(browser_state& state, std::uint16_t code) {
   dir_view& view = state.view;
   layout_pos& pos = state.pos;
-  if (view.row_count <= state.window_height) return page_down_key(state, code);
-  view.highlight_index = static_cast<std::int16_t>(view.row_count - state.window_height);
+  const int height = window_height(pos);
+  if (view.row_count <= height) return page_down_key(state, code);
+  view.highlight_index = static_cast<std::int16_t>(view.row_count - height);
   pos.bar_row = pos.list_top;
   set_text_attr(state.colors.list_color);
   // The last row is written by the highlight redraw, on the bottom line.
   while (pos.bar_row < pos.list_bottom) {
-    write_window_line(state, view.highlight_index, pos.bar_row);
+    write_window_line(view, pos, view.highlight_index, pos.bar_row);
     ++pos.bar_row;
     ++view.highlight_index;
   }

@@ -58,7 +58,6 @@ command_end start_browser(browser_state& state) {
   help_frame_color = state.colors.help_frame_color;
   help_text_color = state.colors.help_text_color;
   state.totals.sort_order = sort_none;
-  state.window_height = state.pos.list_bottom - state.pos.list_top + 1;
   state.pos.list_right = static_cast<std::int16_t>(state.pos.list_left + 45);
   start_drive = static_cast<std::int16_t>(dos.current_drive());
   start_dir = current_absolute_dir();

@@ -12,28 +12,12 @@ namespace corvina {
 
 namespace {
 
-constexpr int bios_scroll_up = 6;
-constexpr int bios_scroll_down = 7;
 constexpr std::string_view blank_line = "                                              ";
 static_assert(blank_line.size() == visible_width);
-
-int window_height(const layout_pos& pos) { return pos.list_bottom - pos.list_top + 1; }
 
 // The visible part of a row: its first 46 characters, or fewer before a NUL.
 std::string_view visible_text(const entry_line& row) {
   return {row.data(), ::strnlen(row.data(), visible_width)};
-}
-
-// Writes row `index` (or blanks when there is none) at the start of screen line `line`,
-// in the text attribute already set.
-void write_line(const dir_view& view, const layout_pos& pos, int index, int line) {
-  place_cursor(pos.list_left, line);
-  write_text(index >= 0 && index < view.row_count ? visible_text(listing_row(index)) : blank_line);
-}
-
-void scroll_window(const layout_pos& pos, int function, int list_color) {
-  scroll_lines(function, pos.list_top - 1, pos.list_bottom - 1, pos.list_left, pos.list_right,
-               list_color);
 }
 
 void unmark_bar(const dir_view& view, const layout_pos& pos, const layout_colors& colors) {
@@ -51,6 +35,18 @@ bool same_entry(const entry_line& a, const entry_line& b) {
 }
 
 }  // namespace
+
+int window_height(const layout_pos& pos) { return pos.list_bottom - pos.list_top + 1; }
+
+void write_window_line(const dir_view& view, const layout_pos& pos, int index, int line) {
+  place_cursor(pos.list_left, line);
+  write_text(index >= 0 && index < view.row_count ? visible_text(listing_row(index)) : blank_line);
+}
+
+void scroll_window(const layout_pos& pos, int function, int list_color) {
+  scroll_lines(function, pos.list_top - 1, pos.list_bottom - 1, pos.list_left, pos.list_right,
+               list_color);
+}
 
 void draw_path_line(const char* text, int column, int row, int attr) {
   constexpr std::size_t shown = 44;
@@ -92,7 +88,7 @@ void page_up(dir_view& view, layout_pos& pos, int list_color) {
   while (view.highlight_index > target && view.highlight_index > 0) {
     --view.highlight_index;
     scroll_window(pos, bios_scroll_down, list_color);
-    write_line(view, pos, view.highlight_index, pos.bar_row);
+    write_window_line(view, pos, view.highlight_index, pos.bar_row);
   }
 }
 
@@ -109,7 +105,7 @@ void page_down(dir_view& view, layout_pos& pos, int list_color) {
   while (view.highlight_index < target && view.highlight_index < view.row_count - 1) {
     ++view.highlight_index;
     scroll_window(pos, bios_scroll_up, list_color);
-    write_line(view, pos, view.highlight_index, pos.bar_row);
+    write_window_line(view, pos, view.highlight_index, pos.bar_row);
   }
 }
 
@@ -163,7 +159,7 @@ void refill_window(dir_view& view, layout_pos& pos, int list_color) {
   set_text_attr(list_color);
   for (int line = pos.list_top; line <= pos.list_bottom; ++line) {
     const int index = top + (line - pos.list_top);
-    write_line(view, pos, index, line);
+    write_window_line(view, pos, index, line);
     if (index < view.row_count && same_entry(listing_row(index), view.remembered_row)) {
       view.highlight_index = static_cast<std::int16_t>(index);
       pos.bar_row = static_cast<std::int16_t>(line);

@@ -15,8 +15,6 @@ namespace {
 
 using platform::machine;
 
-constexpr int bios_scroll_up = 6;
-constexpr int bios_scroll_down = 7;
 constexpr std::uint8_t shadow_attr = 0x08;
 constexpr std::uint8_t box_top_left = 201, box_top_right = 187;
 constexpr std::uint8_t box_bottom_left = 200, box_bottom_right = 188;

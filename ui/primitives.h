@@ -7,6 +7,8 @@ namespace corvina {
 
 void place_cursor(int column, int row);  // column 0, row 0 parks the cursor
 // BIOS scroll by one line: function 6 up, 7 down; rows 0-based, columns 1-based.
+inline constexpr int bios_scroll_up = 6;
+inline constexpr int bios_scroll_down = 7;
 void scroll_lines(int function, int top, int bottom, int left, int right, int attr);
 int make_attr(int foreground, int background);
 int attr_foreground(int attr);
