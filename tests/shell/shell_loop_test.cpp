@@ -10,16 +10,17 @@
 #include "platform/sim/sim_machine.h"
 #include "shell/program_values.h"
 #include "shell/shell_loop.h"
+#include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
 
 namespace corvina::test {
 namespace {
 
-constexpr std::uint16_t esc = 0x011B;
-constexpr std::uint16_t enter = 0x1C0D;
-constexpr std::uint16_t ctrl_e = 0x1205;
-constexpr std::uint16_t f1 = 0x3B00;
-constexpr std::uint16_t f2 = 0x3C00;
+using key::ctrl_e;
+using key::enter;
+using key::esc;
+using key::f1;
+using key::f2;
 constexpr std::uint16_t space = ' ';
 constexpr std::uint16_t letter_y = 'y';
 constexpr std::uint16_t letter_a = 'a';

@@ -30,6 +30,16 @@ inline const std::uint16_t pgup = platform::bios_key("PgUp");
 inline const std::uint16_t pgdn = platform::bios_key("PgDn");
 inline const std::uint16_t ctrl_pgup = platform::bios_key("Ctrl+PgUp");
 inline const std::uint16_t ctrl_pgdn = platform::bios_key("Ctrl+PgDn");
+inline const std::uint16_t left = platform::bios_key("Left");
+inline const std::uint16_t right = platform::bios_key("Right");
+inline const std::uint16_t home = platform::bios_key("Home");
+inline const std::uint16_t end = platform::bios_key("End");
+inline const std::uint16_t del = platform::bios_key("Del");
+inline const std::uint16_t ins = platform::bios_key("Ins");
+inline const std::uint16_t ctrl_home = platform::bios_key("Ctrl+Home");
+inline const std::uint16_t ctrl_end = platform::bios_key("Ctrl+End");
+inline const std::uint16_t tab = platform::bios_key("Tab");
+inline const std::uint16_t backspace = platform::bios_key("Backspace");
 // Letter keys pressed alone: the scan code with the lower-case character.
 inline const std::uint16_t lower_a = platform::bios_key("A");
 inline const std::uint16_t lower_y = platform::bios_key("Y");

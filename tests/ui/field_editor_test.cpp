@@ -8,28 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
 
 namespace corvina::test {
 namespace {
 
 using platform::sim::ScriptExhausted;
-
-// BIOS codes of the keys the editor knows, and of some it ignores.
-constexpr std::uint16_t k_left = 0x4B00;
-constexpr std::uint16_t k_right = 0x4D00;
-constexpr std::uint16_t k_home = 0x4700;
-constexpr std::uint16_t k_end = 0x4F00;
-constexpr std::uint16_t k_del = 0x5300;
-constexpr std::uint16_t k_ctrl_end = 0x7500;
-constexpr std::uint16_t k_ctrl_home = 0x7700;
-constexpr std::uint16_t k_up = 0x4800;
-constexpr std::uint16_t k_down = 0x5000;
-constexpr std::uint16_t k_ins = 0x5200;
-constexpr std::uint16_t k_tab = 0x0F09;
-constexpr std::uint16_t k_backspace = 0x0E08;
-constexpr std::uint16_t k_enter = 0x1C0D;
-constexpr std::uint16_t k_esc = 0x011B;
 
 constexpr int row = 7;
 constexpr int col = 3;
@@ -110,67 +95,67 @@ std::string letters(int n) {
 TEST_F(FieldEditor, EditsAsEachKeyPrescribes) {
   const std::vector<EditCase> cases = {
       // Start, Ctrl+Home, Enter and Esc.
-      {"keep 0 starts blank: Enter gives the empty text", command_form, "DIR", {k_enter}, 13, ""},
-      {"Ctrl+Home brings back the text passed", command_form, "DIR", {"X", k_ctrl_home, k_enter}, 13, "DIR"},
+      {"keep 0 starts blank: Enter gives the empty text", command_form, "DIR", {key::enter}, 13, ""},
+      {"Ctrl+Home brings back the text passed", command_form, "DIR", {"X", key::ctrl_home, key::enter}, 13, "DIR"},
       {"Ctrl+Home, End and typing continue the text passed", command_form, "DIR",
-       {k_ctrl_home, k_end, "/W", k_enter}, 13, "DIR/W"},
-      {"Enter trims the trailing blanks", command_form, "", {"abc", k_enter}, 13, "ABC"},
-      {"Esc keeps the edits, untrimmed", command_form, "", {"ab", k_esc}, 27, "AB" + blanks(77)},
-      {"keep 1 pads a short text with blanks", free_kept, "ab", {k_esc}, 27, "ab" + blanks(77)},
-      {"letters keep their case when asked", free_kept, "", {"aB", k_enter}, 13, "aB"},
+       {key::ctrl_home, key::end, "/W", key::enter}, 13, "DIR/W"},
+      {"Enter trims the trailing blanks", command_form, "", {"abc", key::enter}, 13, "ABC"},
+      {"Esc keeps the edits, untrimmed", command_form, "", {"ab", key::esc}, 27, "AB" + blanks(77)},
+      {"keep 1 pads a short text with blanks", free_kept, "ab", {key::esc}, 27, "ab" + blanks(77)},
+      {"letters keep their case when asked", free_kept, "", {"aB", key::enter}, 13, "aB"},
       // Free mode movement and deletion.
-      {"typing overwrites", free_kept, "ABCDEF", {k_right, "xy", k_enter}, 13, "AxyDEF"},
-      {"Del shifts the rest of the text left", free_kept, "ABCDEF", {k_right, k_del, k_enter}, 13, "ACDEF"},
+      {"typing overwrites", free_kept, "ABCDEF", {key::right, "xy", key::enter}, 13, "AxyDEF"},
+      {"Del shifts the rest of the text left", free_kept, "ABCDEF", {key::right, key::del, key::enter}, 13, "ACDEF"},
       {"Backspace deletes left of the cursor", free_kept, "ABCDEF",
-       {k_right, k_right, k_backspace, k_enter}, 13, "ACDEF"},
+       {key::right, key::right, key::backspace, key::enter}, 13, "ACDEF"},
       {"Backspace at the first position of an unscrolled field does nothing", free_kept, "ABC",
-       {k_backspace, "Z", k_enter}, 13, "ZBC"},
-      {"Left stops at the start", free_kept, "ABC", {k_left, "Z", k_enter}, 13, "ZBC"},
+       {key::backspace, "Z", key::enter}, 13, "ZBC"},
+      {"Left stops at the start", free_kept, "ABC", {key::left, "Z", key::enter}, 13, "ZBC"},
       {"Ctrl+End blanks from the cursor on", free_kept, "ABCDEF",
-       {k_right, k_right, k_ctrl_end, k_enter}, 13, "AB"},
-      {"End on one character goes to position 2", free_kept, "A", {k_end, "Z", k_enter}, 13, "AZ"},
-      {"End on a blank field stays", free_kept, "", {k_end, "Z", k_enter}, 13, "Z"},
-      {"Home goes back to the start", free_kept, "ABC", {k_end, k_home, "Z", k_enter}, 13, "ZBC"},
+       {key::right, key::right, key::ctrl_end, key::enter}, 13, "AB"},
+      {"End on one character goes to position 2", free_kept, "A", {key::end, "Z", key::enter}, 13, "AZ"},
+      {"End on a blank field stays", free_kept, "", {key::end, "Z", key::enter}, 13, "Z"},
+      {"Home goes back to the start", free_kept, "ABC", {key::end, key::home, "Z", key::enter}, 13, "ZBC"},
       {"Backspace at position 1 of a scrolled field deletes left of the window", free_kept, "",
-       {letters(44), {k_left, 43}, k_backspace, k_enter}, 13, letters(44).substr(1)},
+       {letters(44), {key::left, 43}, key::backspace, key::enter}, 13, letters(44).substr(1)},
       {"Right at the last position scrolls", free_kept, letters(50),
-       {{k_right, 45}, "Z", k_enter}, 13, letters(45) + "Z" + letters(50).substr(46)},
-      {"typing stops at the end of the buffer", free_kept, "", {letters(82), k_enter}, 13,
+       {{key::right, 45}, "Z", key::enter}, 13, letters(45) + "Z" + letters(50).substr(46)},
+      {"typing stops at the end of the buffer", free_kept, "", {letters(82), key::enter}, 13,
        letters(78) + letters(82).substr(81)},
       // Keys that do nothing, refused characters, type-ahead.
-      {"Up, Down, Tab and Ins do nothing", free_kept, "ABC", {k_up, k_down, k_tab, k_ins, "Z", k_enter},
+      {"Up, Down, Tab and Ins do nothing", free_kept, "ABC", {key::up, key::down, key::tab, key::ins, "Z", key::enter},
        13, "ZBC"},
-      {"a refused character is not written", target_form, "", {"a*b", k_enter}, 13, "AB"},
+      {"a refused character is not written", target_form, "", {"a*b", key::enter}, 13, "AB"},
       // Masked mode.
       {"the separator jumps to the first cell after it", filespec_form, "ABCDEFGH.TXT",
-       {".", "Z", k_enter}, 13, "ABCDEFGH.ZXT"},
+       {".", "Z", key::enter}, 13, "ABCDEFGH.ZXT"},
       {"Backspace after the separator blanks the last cell of the part before", filespec_form,
-       "ABCDEFGH.TXT", {".", k_backspace, "Z", k_enter}, 13, "ABCDEFGZ.TXT"},
+       "ABCDEFGH.TXT", {".", key::backspace, "Z", key::enter}, 13, "ABCDEFGZ.TXT"},
       {"Backspace inside a part blanks the cell left of the cursor", filespec_form, "ABCDEFGH.TXT",
-       {k_right, k_right, k_backspace, k_enter}, 13, "A CDEFGH.TXT"},
-      {"Del works within its part", rename_form, "ABCD    .TXT", {k_del, k_enter}, 13, "BCD     .TXT"},
+       {key::right, key::right, key::backspace, key::enter}, 13, "A CDEFGH.TXT"},
+      {"Del works within its part", rename_form, "ABCD    .TXT", {key::del, key::enter}, 13, "BCD     .TXT"},
       {"Del at a part's end blanks only that cell", rename_form, "ABCDEFGH.TXT",
-       {k_end, {k_left, 3}, k_del, k_enter}, 13, "ABCDEFG .TXT"},
+       {key::end, {key::left, 3}, key::del, key::enter}, 13, "ABCDEFG .TXT"},
       {"Right steps over the separator", filespec_form, "ABCDEFGH.TXT",
-       {{k_right, 8}, "Z", k_enter}, 13,
+       {{key::right, 8}, "Z", key::enter}, 13,
        "ABCDEFGH.ZXT"},
       {"Left steps back over the separator", filespec_form, "ABCDEFGH.TXT",
-       {".", k_left, "Z", k_enter}, 13, "ABCDEFGZ.TXT"},
-      {"typing steps over the separator", date_form, " 1/05/92", {"12", "3", k_enter}, 13, "12/35/92"},
-      {"Enter keeps the blanks of a masked field", filespec_form, "*       .*  ", {k_enter}, 13,
+       {".", key::left, "Z", key::enter}, 13, "ABCDEFGZ.TXT"},
+      {"typing steps over the separator", date_form, " 1/05/92", {"12", "3", key::enter}, 13, "12/35/92"},
+      {"Enter keeps the blanks of a masked field", filespec_form, "*       .*  ", {key::enter}, 13,
        "*       .*  "},
       {"masked End goes after the last filled cell", filespec_form, "AB      .T  ",
-       {k_end, "Z", k_enter}, 13, "AB      .TZ "},
+       {key::end, "Z", key::enter}, 13, "AB      .TZ "},
       {"masked End steps over a separator after the last filled cell", filespec_form, "ABCDEFGH.   ",
-       {k_end, "Z", k_enter}, 13, "ABCDEFGH.Z  "},
-      {"masked Ctrl+End keeps the separators", date_form, "12/25/91", {k_right, k_ctrl_end, k_enter},
+       {key::end, "Z", key::enter}, 13, "ABCDEFGH.Z  "},
+      {"masked Ctrl+End keeps the separators", date_form, "12/25/91", {key::right, key::ctrl_end, key::enter},
        13, "1 /  /  "},
       {"a separator with none after the cursor does nothing", date_form, "12/25/91",
-       {"//", "/", "7", k_enter}, 13, "12/25/71"},
-      {"masked letters are turned to lower case", time_form, " 9:05A", {k_end, "P", k_enter}, 13,
+       {"//", "/", "7", key::enter}, 13, "12/25/71"},
+      {"masked letters are turned to lower case", time_form, " 9:05A", {key::end, "P", key::enter}, 13,
        " 9:05p"},
       {"the rename set refuses backslash and colon", rename_form, "ABCDEFGH.TXT",
-       {"\\:Z", k_enter}, 13, "ZBCDEFGH.TXT"},
+       {"\\:Z", key::enter}, 13, "ZBCDEFGH.TXT"},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +172,7 @@ TEST_F(FieldEditor, EditsAsEachKeyPrescribes) {
 TEST_F(FieldEditor, RefusedCharactersBeepAndLeaveTheTextAlone) {
   std::vector<char> buffer;
   sim.keys.push_text("*?");
-  sim.keys.push(k_enter);
+  sim.keys.push(key::enter);
   EXPECT_EQ(edit(rename_form, "ABCD    .TXT", buffer), 13);
   EXPECT_EQ(std::string(buffer.data()), "ABCD    .TXT");
   EXPECT_EQ(sim.speaker.beeps, 2);
@@ -222,7 +207,7 @@ TEST_F(FieldEditor, FreeModeScrollsAtThe44thCharacter) {
   EXPECT_EQ(sim.text(row, col, 44), letters(44).substr(1) + " ");
   EXPECT_EQ(cursor_column(), col + 43);
 
-  edit_until_keys_run_out(command_form, "", {letters(44).c_str(), k_home});
+  edit_until_keys_run_out(command_form, "", {letters(44).c_str(), key::home});
   EXPECT_EQ(sim.ch(row, col - 1), ' ');
   EXPECT_EQ(sim.text(row, col, 44), letters(44).substr(0, 44));
   EXPECT_EQ(cursor_column(), col);
@@ -230,7 +215,7 @@ TEST_F(FieldEditor, FreeModeScrollsAtThe44thCharacter) {
 
 TEST_F(FieldEditor, EndOnALongTextShowsItsEndWithOneBlankAfterIt) {
   const std::string text = letters(60);
-  edit_until_keys_run_out(free_kept, text, {k_end});
+  edit_until_keys_run_out(free_kept, text, {key::end});
   // Offset 17: the window shows characters 18 to 60 and a blank.
   EXPECT_EQ(sim.text(row, col, 44), text.substr(17) + " ");
   EXPECT_EQ(sim.ch(row, col - 1), 174);
@@ -239,14 +224,14 @@ TEST_F(FieldEditor, EndOnALongTextShowsItsEndWithOneBlankAfterIt) {
 
   // A text filling the whole buffer: the window ends on its last character.
   const std::string full = letters(79);
-  edit_until_keys_run_out(free_kept, full, {k_end});
+  edit_until_keys_run_out(free_kept, full, {key::end});
   EXPECT_EQ(sim.text(row, col, 44), full.substr(35));
   EXPECT_EQ(sim.ch(row, col + 44), ' ');  // » gone: nothing beyond
   EXPECT_EQ(cursor_column(), col + 43);
 }
 
 TEST_F(FieldEditor, EnterAndEscBlankTheMarkersAndParkTheCursor) {
-  for (std::uint16_t key : {k_enter, k_esc}) {
+  for (std::uint16_t key : {key::enter, key::esc}) {
     sim.keys.push_text(letters(50));
     sim.keys.push(key);
     std::vector<char> buffer;
@@ -269,7 +254,7 @@ TEST_F(FieldEditor, KeysTypedAheadAreDiscarded) {
   sim.keys.push(0x3042, 0, true);  // "B", already waiting when the next key is read
   sim.keys.push(0x1F53, 0, true);  // "S"
   sim.keys.push_text("C");
-  sim.keys.push(k_enter);
+  sim.keys.push(key::enter);
   std::vector<char> buffer;
   EXPECT_EQ(edit(free_kept, "", buffer), 13);
   EXPECT_EQ(std::string(buffer.data()), "AC");
