@@ -17,6 +17,7 @@
 #include "errors/critical.h"
 #include "listing/entry_line.h"
 #include "listing/row_builders.h"
+#include "tests/support/local_time.h"
 #include "tests/support/program_fixture.h"
 #include "ui/layout.h"
 
@@ -88,14 +89,7 @@ class ListingFixture : public ProgramFixture {
   // Sets a host file's modification time, given in local time.
   static void set_local_time(const std::filesystem::path& path, int year, int month, int day,
                              int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    const timespec when{std::mktime(&tm), 0};
+    const timespec when{local_time(year, month, day, hour, minute), 0};
     const timespec times[2] = {when, when};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
   }

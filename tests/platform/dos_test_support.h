@@ -15,23 +15,13 @@
 
 #include "platform/sim/sim_machine.h"
 #include "tests/support/file_text.h"
+#include "tests/support/local_time.h"
 
 namespace corvina::platform::testing {
 
 namespace fs = std::filesystem;
 
-// A moment in local time.
-inline std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm when{};
-  when.tm_year = year - 1900;
-  when.tm_mon = month - 1;
-  when.tm_mday = day;
-  when.tm_hour = hour;
-  when.tm_min = minute;
-  when.tm_sec = second;
-  when.tm_isdst = -1;
-  return std::mktime(&when);
-}
+using test::local_time;
 
 // What the test's critical-error handler saw, and how it answers: `answer`, after
 // `retries` answers of retry.
