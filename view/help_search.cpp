@@ -33,12 +33,14 @@ bool is_plain_subdirectory(const platform::FindData& dta) {
   return dta.attrib == platform::attr_directory && dta.name[0] != '.';
 }
 
-}  // namespace
-
+// Reads a key that is already waiting: true when it is Esc. Any other key is
+// dropped.
 bool esc_waiting() {
   auto& keyboard = platform::machine().keyboard;
   return keyboard.key_waiting() && (keyboard.read_key() & 0xFF) == 27;
 }
+
+}  // namespace
 
 help_search find_help_file(std::string& path) {
   platform::FindData dta;

@@ -4,10 +4,6 @@
 
 namespace corvina {
 
-// Reads a key that is already waiting: true when it is Esc. Any other key is
-// dropped.
-bool esc_waiting();
-
 // Searches the drives from C: up for the help file, with the dialogs of the
 // search. True with `file_path` set to the file found; false when the help ends.
 bool search_drives_for_help(std::string& file_path);
