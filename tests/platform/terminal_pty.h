@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -89,9 +90,11 @@ class PtyTerminal {
   ~PtyTerminal() {
     if (pid_ > 0) {
       ::close(commands_);  // the child sees the end of its commands and ends
-      for (int i = 0; i < 100 && !exited_; ++i) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!exited_ && std::chrono::steady_clock::now() < deadline) {
         drain(10);
         exited_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!exited_) ::usleep(2000);
       }
       if (!exited_) {
         ::kill(pid_, SIGKILL);
@@ -150,12 +153,16 @@ class PtyTerminal {
   // Everything it wrote since the last report is in `rest`.
   int wait_exit(std::string& rest) {
     int status = 0;
-    for (int i = 0; i < 500; ++i) {
+    // A deadline in time, not a count of polls: once the child has closed its side of
+    // the terminal, a poll returns at once with the hang-up and no longer waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       drain(10);
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
         break;
       }
+      ::usleep(2000);
     }
     if (!exited_) throw std::runtime_error("the child did not end");
     drain(20);
