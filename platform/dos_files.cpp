@@ -127,7 +127,8 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   const std::uint8_t now = s.attributes_of(loc);
   int critical = 0;
   // H, S and A first: where they cannot be kept, nothing changes.
-  if ((now & xattr_bits) != (attrs & xattr_bits)) {
+  const bool xattr_changes = (now & xattr_bits) != (attrs & xattr_bits);
+  if (xattr_changes) {
     const std::string value = format_dos_attrib(attrs);
     const long long set = s.attempt(loc.drive, for_change, critical,
                                     [&] { return s.fs.setxattr(target, dos_attrib_xattr, value); });
@@ -137,7 +138,11 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   if (read_only != ((now & attr_read_only) != 0)) {
     const mode_t mode = mode_with_read_only(loc.st.st_mode & 07777, read_only);
     const long long set = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.chmod(target, mode); });
-    if (set < 0) return s.fail(State::failure(set, critical, true));
+    if (set < 0) {
+      // The call fails as a whole: H, S and A go back to what they were.
+      if (xattr_changes) s.fs.setxattr(target, dos_attrib_xattr, format_dos_attrib(now));
+      return s.fail(State::failure(set, critical, true));
+    }
   }
   return true;
 }

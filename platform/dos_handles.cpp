@@ -111,11 +111,15 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
 
   int critical = 0;
   long long fd = -1;
+  constexpr std::uint8_t hidden_system = attr_hidden | attr_system;
+  // A file created over an old one takes the new attributes, not the old H and S.
+  std::uint8_t had = 0;
   if (loc.exists()) {
     // Over an existing file: truncated in place, so its host name stays.
     if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || is_read_only(loc.st.st_mode)) {
       return s.refuse(dos_access_denied);
     }
+    had = s.attributes_of(loc) & hidden_system;
     // A link may lead anywhere; what it truncates must be the drive's.
     if (!s.inside_drive(loc.drive, loc.path())) return s.refuse(dos_access_denied);
     if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
@@ -149,7 +153,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
     return s.refuse(dos_access_denied);
   }
   s.forget(loc.dir, loc.name);
-  if ((attrs & (attr_hidden | attr_system)) != 0) {
+  if ((attrs & hidden_system) != had) {
     // Best effort, as on a file system without extended attributes.
     s.fs.fsetxattr(static_cast<int>(fd), dos_attrib_xattr, format_dos_attrib(attrs | attr_archive));
   }

@@ -51,7 +51,7 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
                                int status_fd) {
   if (setup.own_terminal) {
     ::setpgid(0, 0);
-    ::tcsetpgrp(STDIN_FILENO, ::getpid());  // SIGTTOU is still blocked here
+    ::tcsetpgrp(STDIN_FILENO, ::getpid());  // every signal is still blocked here
   }
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -334,11 +334,12 @@ ChildStarted start_child(const ChildSetup& setup) {
     started.dos_error = dos_error_for_start(errno);
     return started;
   }
-  // The child takes the terminal before its signals are reset; SIGTTOU must not stop it.
-  sigset_t ttou, old_mask;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  ::sigprocmask(SIG_BLOCK, &ttou, &old_mask);
+  // Every signal is held off across the fork: until the child has put its handlers
+  // back to the defaults, one of ours must not run in it (and SIGTTOU must not stop
+  // it while it takes the terminal).
+  sigset_t all, old_mask;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old_mask);
 
   const pid_t pid = ::fork();
   if (pid == 0) become_child(setup, argv.data(), envp.data(), status_pipe[1]);

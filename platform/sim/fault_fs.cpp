@@ -45,6 +45,7 @@ void FaultFs::clear() {
   room_ = -1;
   write_limit_ = 0;
   create_error_ = 0;
+  chmod_error_ = 0;
   no_xattrs_ = false;
   before_open_ = nullptr;
 }
@@ -131,6 +132,7 @@ int FaultFs::futimens(int fd, const struct timespec times[2]) {
 
 int FaultFs::fchmod(int fd, unsigned mode) {
   if (int error = fd_change_error(fd)) return -error;
+  if (chmod_error_ != 0) return -chmod_error_;
   return inner_.fchmod(fd, mode);
 }
 
@@ -191,6 +193,7 @@ int FaultFs::rename(const std::string& from, const std::string& to, bool replace
 
 int FaultFs::chmod(const std::string& path, unsigned mode) {
   if (int error = change_error(path)) return -error;
+  if (chmod_error_ != 0) return -chmod_error_;
   return inner_.chmod(path, mode);
 }
 

@@ -38,6 +38,9 @@ class FaultFs : public HostFs {
   void limit_writes(std::size_t bytes) { write_limit_ = bytes; }
   // Creating a file or directory fails with `error`.
   void fail_create(int error = ENOSPC);
+  // Changing a mode fails with `error` (0: no longer), as it does for a file of
+  // another owner that may still be written.
+  void fail_chmod(int error = EPERM) { chmod_error_ = error; }
   // Extended attributes are not supported (EOPNOTSUPP).
   void set_without_xattrs(bool on) { no_xattrs_ = on; }
   // Runs before every open, as another program acting at that very moment would.
@@ -106,6 +109,7 @@ class FaultFs : public HostFs {
   long long room_ = -1;  // bytes left before the disk is full; -1: unlimited
   std::size_t write_limit_ = 0;
   int create_error_ = 0;
+  int chmod_error_ = 0;
   bool no_xattrs_ = false;
   std::function<void(const std::string&, int)> before_open_;
   std::map<int, std::string> open_paths_;  // descriptor -> the path it was opened by

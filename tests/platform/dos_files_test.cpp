@@ -260,6 +260,22 @@ TEST_F(DosFilesTest, CreatedAndWrittenFilesGetTheArchiveBit) {
   EXPECT_EQ(dos.write(h, "still writable", 14), 14);
   EXPECT_TRUE(dos.close(h));
   EXPECT_EQ(attributes("NEW.TXT"), attr_read_only | attr_hidden | attr_archive);
+  // Created over a hidden system file, a file has the attributes it was created with.
+  ASSERT_TRUE(dos.set_attributes("OLD.TXT", attr_hidden | attr_system));
+  h = dos.create("OLD.TXT", 0);
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_EQ(attributes("OLD.TXT"), attr_archive);
+}
+
+TEST_F(DosFilesTest, AModeThatCannotChangeLeavesEveryAttributeAsItWas) {
+  make_file("f.txt");
+  ASSERT_TRUE(dos.set_attributes("F.TXT", attr_system));
+  sim.fs.fail_chmod(EPERM);  // another owner's file that we may write
+  EXPECT_FALSE(dos.set_attributes("F.TXT", attr_read_only | attr_hidden | attr_archive));
+  EXPECT_EQ(error(), dos_access_denied);
+  EXPECT_EQ(attributes("F.TXT"), attr_system);
+  EXPECT_EQ(xattr_of(host("f.txt")), "0x4");
+  EXPECT_TRUE(fs::exists(host("f.txt")));
 }
 
 TEST_F(DosFilesTest, WithoutExtendedAttributesOnlyReadOnlyCanChange) {
