@@ -118,6 +118,8 @@ TEST_F(FieldEditor, EditsAsEachKeyPrescribes) {
       {"Home goes back to the start", free_kept, "ABC", {key::end, key::home, "Z", key::enter}, 13, "ZBC"},
       {"Backspace at position 1 of a scrolled field deletes left of the window", free_kept, "",
        {letters(44), {key::left, 43}, key::backspace, key::enter}, 13, letters(44).substr(1)},
+      {"Left at the first position of a scrolled field scrolls back", free_kept, "",
+       {letters(44), {key::left, 44}, "Z", key::enter}, 13, "Z" + letters(44).substr(1)},
       {"Right at the last position scrolls", free_kept, letters(50),
        {{key::right, 45}, "Z", key::enter}, 13, letters(45) + "Z" + letters(50).substr(46)},
       {"typing stops at the end of the buffer", free_kept, "", {letters(82), key::enter}, 13,
