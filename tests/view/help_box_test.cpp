@@ -159,6 +159,23 @@ TEST_F(HelpBox, LongPagesAndLongLinesAreCutToTheBox) {
   EXPECT_EQ(first_line(), "Next page");
 }
 
+TEST_F(HelpBox, ControlCharactersOfALineShowAsBlanksInsideTheBox) {
+  // A lone carriage return survives text-mode reading; so do backspace and bell.
+  write_help(page({"Left\rRight", "Back\b\bspace", "Bell\a"}));
+  show_until_keys_run_out();
+  SCOPED_TRACE(sim.screen());
+  EXPECT_EQ(trimmed(box_line(0)), "Left Right");
+  EXPECT_EQ(trimmed(box_line(1)), "Back  space");
+  EXPECT_EQ(trimmed(box_line(2)), "Bell");
+  EXPECT_EQ(sim.speaker.beeps, 0);
+
+  fill_screen();
+  const auto before = snapshot();
+  push({key::esc});
+  show_help();
+  EXPECT_EQ(snapshot(), before) << "nothing was written outside the box";
+}
+
 TEST_F(HelpBox, AFileWithoutAPageMarkShowsItsTextAsOnePage) {
   write_help("~c\nAll the text\nof a file\n");
   push({key::pgdn, 0x2E63});

@@ -1,12 +1,14 @@
 // The help file that ships with the program fits the format and covers every topic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "browser/browser_state.h"
 #include "tests/support/file_text.h"
 #include "tests/view/help_test_support.h"
 #include "view/help_file.h"
@@ -100,6 +102,32 @@ TEST_F(ShippedHelp, EveryTopicAndEveryLetterHasAPageOfItsOwn) {
     const auto shown = help_page_text(text.data(), tables, p);
     ASSERT_EQ(shown.size(), pages[static_cast<std::size_t>(p)].size()) << "page " << p;
     for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], pages[static_cast<std::size_t>(p)][k]);
+  }
+}
+
+TEST_F(ShippedHelp, ACommandPageSaysSoWhenItsKeyDoesNothingYet) {
+  write_help(shipped_help());
+  auto text_file = sim.machine.runtime.open_text("C:\\corvina.hlp");
+  ASSERT_NE(text_file, nullptr);
+  std::vector<char> text(help_text_limit);
+  help_tables tables;
+  ASSERT_EQ(read_help_text(*text_file, text.data(), tables), help_read::ok);
+
+  struct CommandPage {
+    char letter;
+    std::uint16_t code;
+  };
+  const std::vector<CommandPage> commands = {
+      {'g', 0x2207}, {'m', 0x320D}, {'s', 0x3F00}, {'y', 0x3C00}, {'e', 0x1205},
+      {'c', 0x2E03}, {'o', 0x180F}, {'d', 0x2004}, {'r', 0x1312}, {'t', 0x1414},
+      {'a', 0x1E01}, {'f', 0x2106}, {'v', 0x2F16}, {'p', 0x1910}, {'l', 0x260C},
+  };
+  for (const CommandPage& c : commands) {
+    SCOPED_TRACE(std::string(1, c.letter));
+    const bool built = std::ranges::any_of(command_table, [&](const command_entry& e) { return e.code == c.code; });
+    const auto lines = help_page_text(text.data(), tables, tables.letters[static_cast<std::size_t>(c.letter - 'a')]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].find("(not in this version)") == std::string_view::npos, built) << lines[0];
   }
 }
 
