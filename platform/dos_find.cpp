@@ -71,6 +71,7 @@ int Dos::State::read_listing(int drive, const std::string& dir, bool subdirector
         attribute_memo.recall(entry.st, has_bits, bits);
       }
       item.attrib = entry_attributes(mode, entry.name, has_bits, bits);
+      if (entry.is_link) item.attrib |= attr_link;
       item.size = entry.stat_result == 0 && S_ISREG(mode) ? static_cast<std::uint64_t>(entry.st.st_size) : 0;
       item.stamp = known ? dos_stamp(entry.st.st_mtime) : dos_stamp_first;
       item.dev = entry.st.st_dev;

@@ -11,6 +11,11 @@ inline constexpr std::uint8_t attr_system = 0x04;
 inline constexpr std::uint8_t attr_volume = 0x08;
 inline constexpr std::uint8_t attr_directory = 0x10;
 inline constexpr std::uint8_t attr_archive = 0x20;
+// A bit DOS never sets on an entry, set by find first and find next on an entry that
+// is a symbolic link on the host, so that a walk over a whole tree keeps out of
+// linked directories (which may lead round in a loop or off the drive). Tests of the
+// other bits leave it alone; it is never stored, and set_attributes refuses it.
+inline constexpr std::uint8_t attr_link = 0x40;
 
 // DOS extended error codes used by the layer.
 enum DosError : std::uint16_t {

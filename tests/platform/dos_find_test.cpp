@@ -175,7 +175,13 @@ TEST_F(DosFindTest, LinksShowWhatTheyPointToAndOddEntriesAreEmptyFiles) {
   testing::fs::create_symlink("/dev/zero", host("zero"));
 
   EXPECT_EQ(find_one("LINK.TXT").size, 12u);
-  EXPECT_EQ(find_one("LINKDIR").attrib, attr_directory);
+  EXPECT_EQ(find_one("LINK.TXT").attrib, attr_archive | attr_link);
+  EXPECT_EQ(find_one("LINKDIR").attrib, attr_directory | attr_link);
+  EXPECT_EQ(find_one("REALDIR").attrib, attr_directory);
+  EXPECT_EQ(find_one("TARGET.TXT").attrib, attr_archive);
+  std::uint8_t by_name = 0;
+  ASSERT_TRUE(dos.get_attributes("LINKDIR", by_name));
+  EXPECT_EQ(by_name, attr_directory);  // the bit belongs to searches only
   for (const char* odd : {"DANGLING", "FIFO", "SOCK", "ZERO"}) {
     const FindData entry = find_one(odd);
     EXPECT_EQ(entry.size, 0u) << odd;

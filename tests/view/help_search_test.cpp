@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,24 @@ TEST_F(TreeSearch, PassesOverDirectoriesWithOtherAttributeBits) {
   write_help("help\n");
   EXPECT_EQ(search(path), help_search::found);
   EXPECT_EQ(path, "C:\\");
+}
+
+TEST_F(TreeSearch, KeepsOutOfLinkedDirectories) {
+  // Links that lead round in loops, and one to a help file off the drive.
+  const fs::path real = sim.drive_dir('C') / "REAL";
+  fs::create_directories(real);
+  fs::create_directory_symlink(".", real / "SELF");
+  fs::create_directory_symlink("..", real / "UP");
+  const fs::path elsewhere = sim.root / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "corvina.hlp") << "help\n";
+  fs::create_directory_symlink(elsewhere, real / "LINKED");
+  std::string path;
+  EXPECT_EQ(search(path), help_search::not_found);
+
+  write_help("help\n", "REAL/corvina.hlp");
+  EXPECT_EQ(search(path), help_search::found);
+  EXPECT_EQ(path, "C:\\REAL\\");
 }
 
 TEST_F(TreeSearch, EscWaitingBreaksOffAndOtherKeysAreDropped) {
