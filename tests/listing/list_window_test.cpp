@@ -137,6 +137,18 @@ TEST_F(ListWindow, RefillAfterTheLastRowsWereRemovedShowsTheLastPage) {
   EXPECT_EQ(line(pos.list_top + 5), std::string(46, ' '));
 }
 
+// The window started at the row that is now the end of a listing shorter than a
+// window: stepping back a window height overshoots row 0, and the window starts there.
+TEST_F(ListWindow, RefillOfAShortListingNeverStartsAboveTheFirstRow) {
+  fill(40);
+  show(5, 5);
+  view.row_count = 5;
+  refill_window(view, pos, colors.list_color);
+  EXPECT_EQ(view.highlight_index, 0);
+  EXPECT_EQ(pos.bar_row, pos.list_top);
+  expect_window_from(0);
+}
+
 TEST_F(ListWindow, RefillKeepsTheHighlightOnTheRememberedEntry) {
   fill(40);
   show(10, 14);
