@@ -110,5 +110,18 @@ TEST_F(LeaveTest, NextBrowserAfterCtrlETakesItsDirectoryAsTheStartDirectory) {
   EXPECT_EQ(host_cwd(), sim.drive_dir('C') / "sub");
 }
 
+TEST_F(LeaveTest, VerifyStaysAsPreferredAfterCtrlEAndTheNextBrowserSavesThatState) {
+  sim.machine.dos.set_verify(false);
+  ASSERT_EQ(verify_pref, 1);
+  type({key::ctrl_e});
+  ASSERT_EQ(browse(), 99);
+  EXPECT_TRUE(sim.machine.dos.verify());
+
+  type({key::esc, key::letter('y')});
+  EXPECT_EQ(browse(), 0);
+  EXPECT_EQ(saved_verify, 1);
+  EXPECT_TRUE(sim.machine.dos.verify());
+}
+
 }  // namespace
 }  // namespace corvina::test

@@ -138,6 +138,21 @@ TEST_F(ListCommandsTest, SizeOrderKeepsTheMarksAndF10ClearsThem) {
   EXPECT_EQ(marked_line(), "   0 Marked  0           ");
   EXPECT_EQ(status_line(5), " Sort Order  None        ");
   for (int row = list_top; row <= list_top + 5; ++row) EXPECT_FALSE(marked(row)) << row;
+  // The order the directory search gives, not the size order it replaced.
+  EXPECT_EQ(name_on(list_top + 2), "ONE");
+  EXPECT_EQ(name_on(list_top + 3), "SUB");
+  EXPECT_EQ(name_on(list_top + 4), "THREE");
+  EXPECT_EQ(name_on(list_top + 5), "TWO");
+}
+
+TEST_F(ListCommandsTest, ReadingAnotherDirectoryKeepsSortOrderAndKeyPageButStartsTheMarksAgain) {
+  // Size order puts SUB on the third row too.
+  type({key::f4, key::alt_m, key::f5, key::down, key::down, key::ctrl_g});
+  browse_until_waiting();
+  EXPECT_EQ(path_line().substr(0, 12), " C:\\SUB\\*.* ");
+  EXPECT_EQ(status_line(5), " Sort Order  Size        ");
+  EXPECT_EQ(marked_line(), "   0 Marked  0           ");
+  EXPECT_EQ(key_line(0), "   Alt M Mark all     ");
 }
 
 TEST_F(ListCommandsTest, AltRShowsTheReleaseOnlyWithCtrlAndAltAlone) {

@@ -208,6 +208,13 @@ TEST_F(ExtensionSearchTest, WhileSortedByExtensionLettersMatchTheExtensionFromTh
   EXPECT_EQ(bar_name(), "A        ZIP");
 }
 
+TEST_F(ExtensionSearchTest, WhileSortedByExtensionDriveRowsAreNotSearched) {
+  // Column 11 of a drive row holds the I of "<DRIVE>"; no file has an I extension.
+  type({key::f6, key::letter('i')});
+  browse_until_waiting();
+  EXPECT_EQ(bar_row(), list_top);
+}
+
 TEST_F(ExtensionSearchTest, InOtherOrdersLettersMatchTheName) {
   type({key::f9, key::down, key::down, key::letter('c')});
   browse_until_waiting();
