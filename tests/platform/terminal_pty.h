@@ -90,13 +90,8 @@ class PtyTerminal {
   ~PtyTerminal() {
     if (pid_ > 0) {
       ::close(commands_);  // the child sees the end of its commands and ends
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (!exited_ && std::chrono::steady_clock::now() < deadline) {
-        drain(10);
-        exited_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
-        if (!exited_) ::usleep(2000);
-      }
-      if (!exited_) {
+      int status = 0;
+      if (!reap(std::chrono::seconds(2), status)) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
       }
@@ -153,18 +148,7 @@ class PtyTerminal {
   // Everything it wrote since the last report is in `rest`.
   int wait_exit(std::string& rest) {
     int status = 0;
-    // A deadline in time, not a count of polls: once the child has closed its side of
-    // the terminal, a poll returns at once with the hang-up and no longer waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      drain(10);
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        break;
-      }
-      ::usleep(2000);
-    }
-    if (!exited_) throw std::runtime_error("the child did not end");
+    if (!reap(std::chrono::seconds(10), status)) throw std::runtime_error("the child did not end");
     drain(20);
     rest = std::move(output_);
     output_.clear();
@@ -202,6 +186,19 @@ class PtyTerminal {
     if (count <= answered) return false;
     ++answered;
     return true;
+  }
+  // Reads what the child writes until it ends or `limit` has passed; true when it
+  // ended, with its wait status. A deadline in time, not a count of polls: once the
+  // child has closed its side of the terminal, a poll returns at once with the
+  // hang-up and no longer waits.
+  bool reap(std::chrono::seconds limit, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!exited_ && std::chrono::steady_clock::now() < deadline) {
+      drain(10);
+      exited_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!exited_) ::usleep(2000);
+    }
+    return exited_;
   }
   void drain(int ms) {
     pollfd p{master_, POLLIN, 0};
