@@ -21,7 +21,7 @@ class PosixFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) override;
+  int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
   int unlink(const std::string& path) override;
@@ -33,11 +33,9 @@ class PosixFs : public HostFs {
   int statvfs(const std::string& path, struct statvfs& out) override;
   int realpath(const std::string& path, std::string& out) override;
 
+  HostCredentials credentials() override;
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
-
- private:
-  bool no_getxattrat_ = false;  // the kernel lacks getxattrat: use the path form
 };
 
 }  // namespace corvina::platform

@@ -31,7 +31,8 @@ class FaultFs : public HostFs {
   // The same for directory listings.
   void fail_listing(int nth, int error = EIO, int times = 1);
   // After `bytes` more bytes written the disk is full: the write that crosses the
-  // limit stores what fits, later writes fail with ENOSPC.
+  // limit stores what fits, later writes fail with ENOSPC. statvfs follows: the free
+  // and available blocks are what is left (within what the real disk has).
   void fill_after(long long bytes);
   // Every write(2) stores at most `bytes` bytes (0: no limit), as a pipe or a
   // signal can make it do.
@@ -41,6 +42,14 @@ class FaultFs : public HostFs {
   // Changing a mode fails with `error` (0: no longer), as it does for a file of
   // another owner that may still be written.
   void fail_chmod(int error = EPERM) { chmod_error_ = error; }
+  // fdatasync fails with `error` (0: no longer), as a disk that loses a write does.
+  void fail_sync(int error = EIO) { sync_error_ = error; }
+  // close fails with `error` (0: no longer) after closing the descriptor, as a
+  // deferred write error shows itself.
+  void fail_close(int error = EIO) { close_error_ = error; }
+  // The program runs as this user and these groups (its real credentials otherwise):
+  // what the layer works out from owners and modes follows them.
+  void act_as(HostCredentials who) { acting_ = std::move(who); acting_set_ = true; }
   // Extended attributes are not supported (EOPNOTSUPP).
   void set_without_xattrs(bool on) { no_xattrs_ = on; }
   // Runs before every open, as another program acting at that very moment would.
@@ -51,7 +60,9 @@ class FaultFs : public HostFs {
   // What passed through.
   int reads = 0;
   int writes = 0;
-  int syncs = 0;  // fdatasync calls
+  int syncs = 0;     // fdatasync calls
+  int listings = 0;  // directory listings
+  int stats = 0;     // stat and lstat calls
 
   int open(const std::string& path, int flags, unsigned mode = 0666) override;
   long long read(int fd, void* buffer, std::size_t count) override;
@@ -68,7 +79,7 @@ class FaultFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) override;
+  int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
   int unlink(const std::string& path) override;
@@ -80,6 +91,7 @@ class FaultFs : public HostFs {
   int statvfs(const std::string& path, struct statvfs& out) override;
   int realpath(const std::string& path, std::string& out) override;
 
+  HostCredentials credentials() override;
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
 
@@ -110,7 +122,11 @@ class FaultFs : public HostFs {
   std::size_t write_limit_ = 0;
   int create_error_ = 0;
   int chmod_error_ = 0;
+  int sync_error_ = 0;
+  int close_error_ = 0;
   bool no_xattrs_ = false;
+  HostCredentials acting_;
+  bool acting_set_ = false;
   std::function<void(const std::string&, int)> before_open_;
   std::map<int, std::string> open_paths_;  // descriptor -> the path it was opened by
 };

@@ -216,32 +216,6 @@ TEST_F(DosFilesTest, AttributesHaveDefaultsAndReadSambasForms) {
   EXPECT_EQ(attributes("\\"), attr_directory);
 }
 
-TEST(DosAttributeMemo, RemembersOnlyWhatTheChangeTimeVouchesFor) {
-  AttributeMemo memo;
-  struct stat st{};
-  st.st_dev = 7;
-  st.st_ino = 42;
-  st.st_ctim = {1000, 500};
-  bool has_bits = false;
-  std::uint8_t bits = 0;
-  EXPECT_FALSE(memo.recall(st, has_bits, bits));
-  memo.keep(st, true, attr_hidden, 2000);
-  ASSERT_TRUE(memo.recall(st, has_bits, bits));
-  EXPECT_TRUE(has_bits);
-  EXPECT_EQ(bits, attr_hidden);
-  struct stat changed = st;
-  changed.st_ctim.tv_nsec = 501;  // an attribute set since: the change time moved
-  EXPECT_FALSE(memo.recall(changed, has_bits, bits));
-  struct stat other = st;
-  other.st_ino = 43;
-  EXPECT_FALSE(memo.recall(other, has_bits, bits));
-  // A change time too recent to tell a later change from this one is not kept.
-  struct stat recent = other;
-  recent.st_ctim = {2000, 0};
-  memo.keep(recent, false, 0, 2000);
-  EXPECT_FALSE(memo.recall(recent, has_bits, bits));
-}
-
 TEST_F(DosFilesTest, CreatedAndWrittenFilesGetTheArchiveBit) {
   make_file("old.txt", "x");
   ASSERT_TRUE(dos.set_attributes("OLD.TXT", attr_hidden));
@@ -398,11 +372,11 @@ TEST_F(DosIdentityTest, DestructiveCallsRefuseANameWhoseFileWasReplaced) {
       {"rename", [&] { return dos.rename("VICTIM.TXT", "OTHER.TXT"); }},
       {"set attributes", [&] { return dos.set_attributes("VICTIM.TXT", attr_hidden); }},
       {"create over it", [&] { return dos.create("VICTIM.TXT", 0) >= 0; }},
-      {"set its date", [&] {
+      // Opening it, even to read or to set its date, would reach the other file.
+      {"open it", [&] {
          const int h = dos.open("VICTIM.TXT", open_read);
-         const bool set = dos.set_file_time(h, 0x0021, 0);
-         dos.close(h);
-         return set;
+         if (h >= 0) dos.close(h);
+         return h >= 0;
        }},
   };
   for (const Case& c : cases) {
