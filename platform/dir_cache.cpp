@@ -176,7 +176,13 @@ std::size_t DirTable::bytes() const {
 
 std::size_t NameMemo::bytes() const {
   return sizeof(*this) + natural.capacity() * sizeof(std::uint64_t) +
-         placed.capacity() * sizeof(std::pair<std::uint64_t, FcbName>);
+         placed.capacity() * sizeof(std::pair<std::uint64_t, FcbName>) + reported.capacity() * sizeof(Reported);
+}
+
+const NameMemo::Reported* NameMemo::reported_as(const FcbName& name) const {
+  const auto found = std::lower_bound(reported.begin(), reported.end(), name,
+                                      [](const Reported& r, const FcbName& n) { return name_less(r.name, n); });
+  return found != reported.end() && found->name == name ? &*found : nullptr;
 }
 
 KeptName NameMemo::recall(std::string_view host) const {
@@ -259,11 +265,15 @@ void DirCache::remember_names(const DirTable& table) {
     } else {
       memo.placed.emplace_back(hash, shown.name);
     }
+    if (shown.entry->reported) memo.reported.push_back({shown.name, shown.entry->dev, shown.entry->ino});
   });
   std::sort(memo.natural.begin(), memo.natural.end());
   std::sort(memo.placed.begin(), memo.placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(memo.reported.begin(), memo.reported.end(),
+            [](const NameMemo::Reported& a, const NameMemo::Reported& b) { return name_less(a.name, b.name); });
   memo.natural.shrink_to_fit();
   memo.placed.shrink_to_fit();
+  memo.reported.shrink_to_fit();
   for (auto it = memos_.begin(); it != memos_.end(); ++it) {
     if (it->first == table.dir()) {
       memo_bytes_ -= it->second.bytes();

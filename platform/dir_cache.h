@@ -122,14 +122,24 @@ class DirTable {
 };
 
 // The DOS names a directory showed, remembered compactly after its table was given
-// up, so that a name keeps its alias for the run of the program: the hashes of the
-// host names that showed their natural name, and the others with theirs.
+// up, so that a name keeps its alias for the run of the program (the hashes of the
+// host names that showed their natural name, and the others with theirs), and the
+// files that searches reported under them, for the identity check.
 struct NameMemo {
+  struct Reported {
+    FcbName name;
+    dev_t dev;
+    ino_t ino;
+  };
   std::vector<std::uint64_t> natural;  // sorted
   std::vector<std::pair<std::uint64_t, FcbName>> placed;  // sorted by hash
+  std::vector<Reported> reported;  // sorted by name
   std::size_t bytes() const;
+  bool empty() const { return natural.empty() && placed.empty() && reported.empty(); }
   // What `host` showed, or held false when the memo does not know it.
   KeptName recall(std::string_view host) const;
+  // The file last reported under `name`, or null.
+  const Reported* reported_as(const FcbName& name) const;
 };
 std::uint64_t host_name_hash(std::string_view host);
 

@@ -76,20 +76,31 @@ std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const D
   std::vector<std::string_view> views(hosts.begin(), hosts.end());
   // Names shown before stay with their entries, whatever arrived since.
   std::vector<KeptName> kept(hosts.size());
+  NameMemo memo;
   if (older != nullptr) {
     for (std::size_t i = 0; i < views.size(); ++i) {
       const std::uint32_t j = older->find_host(views[i]);
       if (j != DirTable::none) kept[i] = KeptName{true, older->name(j)};
     }
   } else {
-    const NameMemo memo = cache.take_memo(dir);
-    if (!memo.natural.empty() || !memo.placed.empty()) {
+    memo = cache.take_memo(dir);
+    if (!memo.empty()) {
       for (std::size_t i = 0; i < views.size(); ++i) kept[i] = memo.recall(views[i]);
     }
   }
   auto table = std::make_shared<DirTable>(dir, views, types, kept);
   table->stamp = stamp;
   table->synced_ns = started;
+  if (!memo.reported.empty()) {
+    for (std::uint32_t i = 0; i < table->size(); ++i) {
+      if (const NameMemo::Reported* shown = memo.reported_as(table->name(i))) {
+        DirTable::Entry& entry = table->entry(i);
+        entry.reported = true;
+        entry.dev = shown->dev;
+        entry.ino = shown->ino;
+      }
+    }
+  }
   if (older != nullptr) {
     if (older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino) table->inside = older->inside;
     for (std::uint32_t i = 0; i < table->size(); ++i) {
