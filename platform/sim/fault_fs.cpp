@@ -43,6 +43,7 @@ void FaultFs::clear() {
   write_fault_ = {};
   list_fault_ = {};
   room_ = -1;
+  reserved_ = 0;
   write_limit_ = 0;
   create_error_ = 0;
   chmod_error_ = 0;
@@ -225,6 +226,9 @@ int FaultFs::statvfs(const std::string& path, struct statvfs& out) {
     const auto left = static_cast<fsblkcnt_t>(static_cast<unsigned long long>(room_) / (unit != 0 ? unit : 1));
     if (left < out.f_bavail) out.f_bavail = left;
     if (left < out.f_bfree) out.f_bfree = left;
+  }
+  if (result == 0 && reserved_ > 0) {
+    out.f_bavail = out.f_bfree > reserved_ ? out.f_bfree - reserved_ : 0;
   }
   return result;
 }

@@ -34,6 +34,9 @@ class FaultFs : public HostFs {
   // limit stores what fits, later writes fail with ENOSPC. statvfs follows: the free
   // and available blocks are what is left (within what the real disk has).
   void fill_after(long long bytes);
+  // statvfs keeps `blocks` of the free blocks for the superuser, as ext4 does: they
+  // are free but not available.
+  void reserve_blocks(unsigned long long blocks) { reserved_ = blocks; }
   // Every write(2) stores at most `bytes` bytes (0: no limit), as a pipe or a
   // signal can make it do.
   void limit_writes(std::size_t bytes) { write_limit_ = bytes; }
@@ -118,7 +121,8 @@ class FaultFs : public HostFs {
   Countdown read_fault_;
   Countdown write_fault_;
   Countdown list_fault_;
-  long long room_ = -1;  // bytes left before the disk is full; -1: unlimited
+  long long room_ = -1;
+  unsigned long long reserved_ = 0;  // bytes left before the disk is full; -1: unlimited
   std::size_t write_limit_ = 0;
   int create_error_ = 0;
   int chmod_error_ = 0;
