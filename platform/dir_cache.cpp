@@ -206,6 +206,7 @@ std::shared_ptr<DirTable> DirCache::find(const std::string& dir) {
 void DirCache::insert(std::shared_ptr<DirTable> table) {
   const std::string& dir = table->dir();
   if (const auto found = by_dir_.find(dir); found != by_dir_.end()) {
+    if (on_leave) on_leave(**found->second);
     order_.erase(found->second);
     by_dir_.erase(found);
   }
@@ -218,6 +219,7 @@ void DirCache::insert(std::shared_ptr<DirTable> table) {
 void DirCache::erase(const std::string& dir) {
   const auto found = by_dir_.find(dir);
   if (found == by_dir_.end()) return;
+  if (on_leave) on_leave(**found->second);
   order_.erase(found->second);
   by_dir_.erase(found);
 }
@@ -248,6 +250,7 @@ void DirCache::apply_bound(const DirTable* keep) {
     if (&table == keep || pinned(table.dir())) continue;
     const std::size_t bytes = table.bytes();
     remember_names(table);
+    if (on_leave) on_leave(**it);
     by_dir_.erase(table.dir());
     it = order_.erase(it);
     total -= bytes;
@@ -304,7 +307,15 @@ NameMemo DirCache::take_memo(const std::string& dir) {
   return {};
 }
 
+DirTable* DirCache::peek(const std::string& dir) const {
+  const auto found = by_dir_.find(dir);
+  return found == by_dir_.end() ? nullptr : found->second->get();
+}
+
 void DirCache::clear() {
+  if (on_leave) {
+    for (const auto& table : order_) on_leave(*table);
+  }
   order_.clear();
   by_dir_.clear();
   memos_.clear();

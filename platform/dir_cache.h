@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <span>
@@ -64,6 +65,10 @@ class DirTable {
   // Whether the directory lies in a mapped drive, its links followed: worked out once
   // for this table (a link on the way that changes makes the path another directory).
   int inside = -1;  // -1 not known yet, 0 no, 1 yes
+  // The host's watch on the directory (-1: none, change times alone tell), and
+  // whether it reported a change that the table does not know of.
+  int watch = -1;
+  bool stale = false;
 
   // The live entry that shows as `name`, or none.
   std::uint32_t find(const FcbName& name) const;
@@ -164,6 +169,10 @@ class DirCache {
   // The memo of `dir`, handed over and forgotten (a new table carries it on), or an
   // empty one.
   NameMemo take_memo(const std::string& dir);
+  // The table of `dir` without counting it as used, or null.
+  DirTable* peek(const std::string& dir) const;
+  // Told of every table that leaves the cache (given up, forgotten or replaced).
+  std::function<void(DirTable&)> on_leave;
   void clear();
 
   std::size_t table_bytes() const;  // of the unpinned tables

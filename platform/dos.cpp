@@ -62,7 +62,9 @@ int HostResult::error(bool final_entry) const {
   return critical != 0 ? critical : ordinary_code(static_cast<int>(-value), final_entry);
 }
 
-Dos::State::State(Dos& owner) : dos(owner), fs(owner.machine_.host.fs), user(fs.credentials()) {}
+Dos::State::State(Dos& owner) : dos(owner), fs(owner.machine_.host.fs), user(fs.credentials()) {
+  cache.on_leave = [this](DirTable& table) { stop_watching(table); };
+}
 
 bool Dos::State::fail(int code) {
   dos.extended_ = extended_error_for(code);

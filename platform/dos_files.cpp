@@ -83,6 +83,7 @@ bool Dos::make_directory(std::string_view path) {
   const HostResult made = s.host(loc.drive, for_change, [&] { return s.fs.mkdir(target, 0777); });
   if (made.failed()) return s.fail(made.error(false));
   loc.table->add(host_name, loc.name, DT_DIR);
+  s.expect_own_change(*loc.table, host_name);
   s.table_changed(loc.drive, *loc.table);
   return true;
 }
@@ -102,8 +103,9 @@ bool Dos::remove_directory(std::string_view path) {
   // Not empty is "Access denied", as DOS 3 has it.
   if (removed.failed()) return s.fail(removed.error(false));
   if (loc.entry != DirTable::none) loc.table->remove(loc.entry);
-  s.table_changed(loc.drive, *loc.table);
   s.cache.erase(target);
+  s.expect_own_change(*loc.table, loc.host_name);
+  s.table_changed(loc.drive, *loc.table);
   return true;
 }
 
@@ -120,6 +122,7 @@ bool Dos::remove_file(std::string_view path) {
   const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.unlink(target); });
   if (removed.failed()) return s.fail(removed.error(true));
   loc.table->remove(loc.entry);
+  s.expect_own_change(*loc.table, loc.host_name);
   s.table_changed(loc.drive, *loc.table);
   return true;
 }
@@ -159,9 +162,11 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   entry.reported = true;
   entry.dev = source.st.st_dev;
   entry.ino = source.st.st_ino;
+  if (directory) s.cache.erase(old_path);
+  s.expect_own_change(*source.table, source.host_name);
+  s.expect_own_change(*target.table, new_host);
   s.table_changed(source.drive, *source.table);
   if (target.table != source.table) s.table_changed(target.drive, *target.table);
-  if (directory) s.cache.erase(old_path);
   return true;
 }
 

@@ -170,7 +170,10 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   entry.dev = st.st_dev;
   entry.ino = st.st_ino;
   entry.attr_ctime_ns = -1;
-  if (made_new) s.table_changed(loc.drive, *loc.table);
+  if (made_new) {
+    s.expect_own_change(*loc.table, loc.host_name);
+    s.table_changed(loc.drive, *loc.table);
+  }
   if ((attrs & hidden_system) != had) {
     // Best effort, as on a file system without extended attributes.
     s.fs.fsetxattr(descriptor, dos_attrib_xattr, format_dos_attrib(attrs | attr_archive));

@@ -35,6 +35,7 @@ bool settled(const DirTable& table) {
 int Dos::State::table_for(int drive, const std::string& dir, Access access, bool whole,
                           std::shared_ptr<DirTable>& out, bool* missing) {
   if (missing != nullptr) *missing = false;
+  take_host_changes();
   const std::int64_t started = wall_clock_ns();
   struct stat st;
   // The directory's own stat comes before its names: a change in between shows as a
@@ -48,10 +49,22 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   }
   const DirStamp stamp = DirStamp::of(st);
   std::shared_ptr<DirTable> older = cache.find(dir);
-  if (older != nullptr && older->stamp == stamp && (!whole || settled(*older))) {
+  // A watched directory reports every change to its entries; one without a watch is
+  // trusted while its change times are the same, and read again for a search over all
+  // of it while they are recent.
+  if (older != nullptr && older->stamp == stamp && !older->stale &&
+      (!whole || older->watch >= 0 || settled(*older))) {
     out = std::move(older);
     return 0;
   }
+
+  // The watch comes before the names, so that no change in between goes unreported.
+  // The same directory keeps its watch; a watch the host already has for the
+  // directory (under another path) serves this path too.
+  const bool same_directory = older != nullptr && older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino;
+  const bool keeps_watch = same_directory && older->watch >= 0;
+  int watch_id = keeps_watch ? older->watch : fs.watch_directory(dir);
+  const bool new_watch = !keeps_watch && watch_id >= 0 && watched.find(watch_id) == watched.end();
 
   std::vector<std::string> hosts;
   std::vector<std::uint8_t> types;
@@ -64,10 +77,67 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
       return true;
     });
   });
-  if (listed.failed()) return listed.error(false);
+  if (listed.failed()) {
+    if (new_watch) fs.unwatch_directory(watch_id);
+    return listed.error(false);
+  }
+  if (keeps_watch) older->watch = -1;  // the new table takes it over
   out = read_table(dir, stamp, started, std::move(older), hosts, types);
+  if (watch_id >= 0) watch(*out, watch_id);
   cache.insert(out);
   return 0;
+}
+
+void Dos::State::watch(DirTable& table, int watch_id) {
+  table.watch = watch_id;
+  std::vector<std::string>& dirs = watched[watch_id];
+  if (std::find(dirs.begin(), dirs.end(), table.dir()) == dirs.end()) dirs.push_back(table.dir());
+}
+
+void Dos::State::stop_watching(DirTable& table) {
+  if (table.watch < 0) return;
+  const auto found = watched.find(table.watch);
+  if (found != watched.end()) {
+    std::erase(found->second, table.dir());
+    // One watch serves every path of the same directory.
+    if (found->second.empty()) {
+      fs.unwatch_directory(table.watch);
+      watched.erase(found);
+    }
+  }
+  table.watch = -1;
+}
+
+void Dos::State::take_host_changes() {
+  if (watched.empty()) return;
+  std::vector<HostChange> changes;
+  bool lost = false;
+  fs.take_changes(changes, lost);
+  auto mark_stale = [&](int watch_id) {
+    const auto found = watched.find(watch_id);
+    if (found == watched.end()) return;
+    for (const std::string& dir : found->second) {
+      if (DirTable* table = cache.peek(dir); table != nullptr && table->watch == watch_id) table->stale = true;
+    }
+  };
+  if (lost) {
+    for (const auto& [watch_id, dirs] : watched) mark_stale(watch_id);
+    return;
+  }
+  for (const HostChange& change : changes) {
+    const auto own = std::find_if(expected.begin(), expected.end(), [&](const HostChange& e) {
+      return e.watch == change.watch && e.name == change.name;
+    });
+    if (own != expected.end()) {
+      expected.erase(own);
+      continue;
+    }
+    mark_stale(change.watch);
+  }
+}
+
+void Dos::State::expect_own_change(const DirTable& table, std::string_view host_name) {
+  if (table.watch >= 0) expected.push_back(HostChange{table.watch, std::string(host_name)});
 }
 
 std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
@@ -125,6 +195,10 @@ std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const D
 }
 
 void Dos::State::table_changed(int drive, DirTable& table) {
+  // The host has reported the layer's own change by now: it made its report while
+  // the change was made.
+  take_host_changes();
+  expected.clear();
   struct stat st;
   const HostResult found = host(drive, {true, true}, [&] { return fs.stat(table.dir(), st); });
   if (found.failed()) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dir_cache.h"
@@ -155,8 +156,18 @@ struct Dos::State {
                                        std::shared_ptr<DirTable> older, const std::vector<std::string>& hosts,
                                        const std::vector<std::uint8_t>& types);
   // After a change through the layer in `table`'s directory: the table agrees with the
-  // directory as it now is.
+  // directory as it now is. The host's reports of the layer's own changes, named with
+  // expect_own_change() before, do not make a table stale.
+  void expect_own_change(const DirTable& table, std::string_view host_name);
   void table_changed(int drive, DirTable& table);
+
+  // Watches on the directories of the tables: which tables each watch serves, and the
+  // changes the host reports.
+  std::unordered_map<int, std::vector<std::string>> watched;
+  std::vector<HostChange> expected;
+  void watch(DirTable& table, int watch_id);
+  void stop_watching(DirTable& table);
+  void take_host_changes();
 
   // Paths.
   int locate(std::string_view path, Located& out, Access access, bool wildcards = false);

@@ -34,6 +34,13 @@ struct HostCredentials {
   std::vector<gid_t> groups;  // supplementary groups
 };
 
+// A change to a watched directory: an entry made, removed or renamed (`name`), or
+// the directory itself removed or renamed (`name` empty).
+struct HostChange {
+  int watch = -1;
+  std::string name;
+};
+
 class HostFs {
  public:
   virtual ~HostFs() = default;
@@ -72,6 +79,15 @@ class HostFs {
   virtual int setxattr(const std::string& path, const char* name, std::string_view value) = 0;
   virtual int statvfs(const std::string& path, struct statvfs& out) = 0;
   virtual int realpath(const std::string& path, std::string& out) = 0;
+
+  // Directory watches. watch_directory gives an id, or a negative errno where the
+  // file system cannot watch (the caller then relies on change times). take_changes
+  // appends what happened to watched directories since the last call, without
+  // waiting; `lost` is set when the host dropped changes (any watched directory may
+  // have changed).
+  virtual int watch_directory(const std::string& path) = 0;
+  virtual void unwatch_directory(int watch) = 0;
+  virtual void take_changes(std::vector<HostChange>& out, bool& lost) = 0;
 
   // The effective user and groups of the process.
   virtual HostCredentials credentials() = 0;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -160,6 +161,40 @@ int PosixFs::realpath(const std::string& path, std::string& out) {
 }
 
 int PosixFs::chdir(const std::string& path) { return checked(::chdir(path.c_str())); }
+
+PosixFs::~PosixFs() {
+  if (notify_fd_ >= 0) ::close(notify_fd_);
+}
+
+int PosixFs::watch_directory(const std::string& path) {
+  if (notify_fd_ < 0) {
+    notify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_fd_ < 0) return -errno;
+  }
+  constexpr std::uint32_t entries_and_self = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                             IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+  return checked(::inotify_add_watch(notify_fd_, path.c_str(), entries_and_self));
+}
+
+void PosixFs::unwatch_directory(int watch) {
+  if (notify_fd_ >= 0 && watch >= 0) ::inotify_rm_watch(notify_fd_, watch);
+}
+
+void PosixFs::take_changes(std::vector<HostChange>& out, bool& lost) {
+  if (notify_fd_ < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(notify_fd_, buffer, sizeof buffer);
+    if (n <= 0) return;  // EAGAIN: nothing more
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if ((event->mask & IN_Q_OVERFLOW) != 0) lost = true;
+      if ((event->mask & IN_IGNORED) != 0 || event->wd < 0) continue;
+      out.push_back(HostChange{event->wd, event->len > 0 ? std::string(event->name) : std::string()});
+    }
+  }
+}
 
 HostCredentials PosixFs::credentials() {
   HostCredentials who;

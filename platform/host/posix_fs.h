@@ -6,6 +6,11 @@ namespace corvina::platform {
 
 class PosixFs : public HostFs {
  public:
+  PosixFs() = default;
+  ~PosixFs() override;
+  PosixFs(const PosixFs&) = delete;
+  PosixFs& operator=(const PosixFs&) = delete;
+
   int open(const std::string& path, int flags, unsigned mode = 0666) override;
   long long read(int fd, void* buffer, std::size_t count) override;
   long long write(int fd, const void* buffer, std::size_t count) override;
@@ -33,9 +38,16 @@ class PosixFs : public HostFs {
   int statvfs(const std::string& path, struct statvfs& out) override;
   int realpath(const std::string& path, std::string& out) override;
 
+  int watch_directory(const std::string& path) override;
+  void unwatch_directory(int watch) override;
+  void take_changes(std::vector<HostChange>& out, bool& lost) override;
+
   HostCredentials credentials() override;
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
+
+ private:
+  int notify_fd_ = -1;  // the inotify instance, made at the first watch
 };
 
 }  // namespace corvina::platform

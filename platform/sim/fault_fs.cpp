@@ -50,6 +50,9 @@ void FaultFs::clear() {
   sync_error_ = 0;
   close_error_ = 0;
   no_xattrs_ = false;
+  no_watches_ = false;
+  coarse_times_ = false;
+  lose_changes_ = false;
   acting_set_ = false;
   before_open_ = nullptr;
 }
@@ -157,13 +160,21 @@ int FaultFs::fsetxattr(int fd, const char* name, std::string_view value) {
 int FaultFs::stat(const std::string& path, struct stat& out) {
   ++stats;
   if (int error = path_error(path)) return -error;
-  return inner_.stat(path, out);
+  return coarsened(inner_.stat(path, out), out);
 }
 
 int FaultFs::lstat(const std::string& path, struct stat& out) {
   ++stats;
   if (int error = path_error(path)) return -error;
-  return inner_.lstat(path, out);
+  return coarsened(inner_.lstat(path, out), out);
+}
+
+int FaultFs::coarsened(int result, struct stat& out) const {
+  if (result == 0 && coarse_times_) {
+    out.st_ctim.tv_nsec = 0;
+    out.st_mtim.tv_nsec = 0;
+  }
+  return result;
 }
 
 int FaultFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
@@ -241,6 +252,23 @@ int FaultFs::realpath(const std::string& path, std::string& out) {
 int FaultFs::chdir(const std::string& path) {
   if (int error = path_error(path)) return -error;
   return inner_.chdir(path);
+}
+
+int FaultFs::watch_directory(const std::string& path) {
+  if (no_watches_) return -ENOSYS;
+  if (int error = path_error(path)) return -error;
+  return inner_.watch_directory(path);
+}
+
+void FaultFs::take_changes(std::vector<HostChange>& out, bool& lost) {
+  std::vector<HostChange> seen;
+  inner_.take_changes(seen, lost);
+  if (lose_changes_) {
+    lose_changes_ = false;
+    lost = true;
+    return;
+  }
+  out.insert(out.end(), seen.begin(), seen.end());
 }
 
 HostCredentials FaultFs::credentials() { return acting_set_ ? acting_ : inner_.credentials(); }

@@ -94,6 +94,17 @@ class FaultFs : public HostFs {
   int statvfs(const std::string& path, struct statvfs& out) override;
   int realpath(const std::string& path, std::string& out) override;
 
+  int watch_directory(const std::string& path) override;
+  void unwatch_directory(int watch) override { inner_.unwatch_directory(watch); }
+  void take_changes(std::vector<HostChange>& out, bool& lost) override;
+  // stat and lstat give change and modification times in whole seconds, as a file
+  // system with a coarse clock keeps them: changes within a second look alike.
+  void set_coarse_times(bool on) { coarse_times_ = on; }
+  // Watches fail (the file system cannot watch): the layer relies on change times.
+  void set_without_watches(bool on) { no_watches_ = on; }
+  // The host drops the changes it has not reported yet.
+  void lose_changes() { lose_changes_ = true; }
+
   HostCredentials credentials() override;
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
@@ -112,6 +123,7 @@ class FaultFs : public HostFs {
   };
 
   int path_error(const std::string& path) const;  // a vanished path's error, or 0
+  int coarsened(int result, struct stat& out) const;
   int change_error(const std::string& path) const;  // path_error, then EROFS
   int fd_change_error(int fd) const;
 
@@ -129,6 +141,9 @@ class FaultFs : public HostFs {
   int sync_error_ = 0;
   int close_error_ = 0;
   bool no_xattrs_ = false;
+  bool no_watches_ = false;
+  bool coarse_times_ = false;
+  bool lose_changes_ = false;
   HostCredentials acting_;
   bool acting_set_ = false;
   std::function<void(const std::string&, int)> before_open_;

@@ -129,6 +129,11 @@ TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
 }
 
 TEST_F(Marking, RefreshReadsTheCurrentDriveAsDfShowsIt) {
+  struct statvfs real;
+  ASSERT_EQ(::statvfs(sim.drive_dir('C').c_str(), &real), 0);
+  if (real.f_blocks * real.f_frsize < 64ull * 1024 * 1024) {
+    GTEST_SKIP() << "the file system of the drive reports no size of 64 MiB or more";
+  }
   // A disk with 10 MiB left, of which 2,000 blocks are kept for the superuser.
   sim.fs.fill_after(10 * 1024 * 1024);
   sim.fs.reserve_blocks(2000);

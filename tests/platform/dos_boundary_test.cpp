@@ -117,8 +117,8 @@ TEST_F(DosTwoDriveTest, ChangesThroughALinkIntoAnotherDriveAreAllowed) {
   EXPECT_TRUE(dos.set_file_time(h, (30 << 9) | (1 << 5) | 2, 0));
   EXPECT_TRUE(dos.close(h));
   EXPECT_EQ(read_host(host("there.txt", 'D')), "ON D");
-  EXPECT_TRUE(dos.set_attributes("TOD.TXT", attr_read_only));
-  EXPECT_TRUE(dos.set_attributes("TOD.TXT", 0));
+  EXPECT_TRUE(dos.set_attributes("TOD.TXT", attr_read_only | attr_archive));
+  EXPECT_TRUE(dos.set_attributes("TOD.TXT", attr_archive));
   const int made = dos.create("TOFOLD\\NEW.TXT", 0);
   ASSERT_GE(made, 0) << error();
   EXPECT_TRUE(dos.close(made));

@@ -77,6 +77,32 @@ TEST_F(DosCacheTest, WhatAnotherProgramChangesIsSeenAtOnce) {
   EXPECT_EQ(find_one("NEW.TXT").size, 15u);
 }
 
+// A file system whose clock is coarse gives a change in the same instant as the last
+// look the same change times: the watch on the directory tells of it, and without a
+// watch a search over the directory reads it again while its times are recent.
+TEST_F(DosCacheTest, AChangeInTheSameInstantAsTheLastLookIsSeen) {
+  sim.fs.set_coarse_times(true);
+  make_file("old.txt", "old");
+  find_all("*.*");
+  make_file("new.txt", "new");
+  EXPECT_EQ(read_through_dos("NEW.TXT"), "new");
+  // Changes the host dropped: every table is read again.
+  fs::remove(host("new.txt"));
+  sim.fs.lose_changes();
+  EXPECT_LT(dos.open("NEW.TXT", open_read), 0);
+  EXPECT_EQ(error(), dos_file_not_found);
+}
+
+TEST_F(DosCacheTest, WithoutWatchesASearchReadsARecentlyChangedDirectoryAgain) {
+  sim.fs.set_without_watches(true);
+  sim.fs.set_coarse_times(true);
+  make_file("old.txt", "old");
+  find_all("*.*");
+  make_file("new.txt", "new");
+  EXPECT_EQ(find_all("*.*"), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+  EXPECT_EQ(read_through_dos("NEW.TXT"), "new");
+}
+
 TEST_F(DosCacheTest, ANameKeepsItsAliasWhateverArrivesLater) {
   const auto [first, second] = testing::colliding_names();
   make_file(second, "second");

@@ -58,7 +58,8 @@ TEST_F(DosFaultTest, AnInputOutputErrorIsAReadOrWriteFault) {
   EXPECT_TRUE(CriticalLog::seen[1].writing);
   EXPECT_TRUE(dos.close(h));
 
-  // A directory that cannot be read is a read fault too.
+  // A directory that cannot be read is a read fault too (it changed, so it is read).
+  make_file("other.txt");
   sim.fs.fail_listing(1);
   FindData dta;
   EXPECT_FALSE(dos.find_first("*.*", 0x37, dta));

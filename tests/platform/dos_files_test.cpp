@@ -164,6 +164,7 @@ TEST_F(DosFilesTest, RenameAndDeleteWork) {
 }
 
 TEST_F(DosFilesTest, AttributesAreKeptInTheModeAndTheExtendedAttribute) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("f.txt");
   struct Case {
     std::uint8_t set;
@@ -195,6 +196,7 @@ TEST_F(DosFilesTest, AttributesAreKeptInTheModeAndTheExtendedAttribute) {
 }
 
 TEST_F(DosFilesTest, AttributesHaveDefaultsAndReadSambasForms) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("plain.txt");
   make_file(".hidden");
   fs::create_directory(host("dir"));
@@ -307,6 +309,7 @@ TEST_F(DosUserTest, AnOrdinaryUserChangesTheAttributesOfTheirReadOnlyFile) {
 }
 
 TEST_F(DosFilesTest, CreatedAndWrittenFilesGetTheArchiveBit) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("old.txt", "x");
   ASSERT_TRUE(dos.set_attributes("OLD.TXT", attr_hidden));
   int h = dos.open("OLD.TXT", open_read);
@@ -332,6 +335,7 @@ TEST_F(DosFilesTest, CreatedAndWrittenFilesGetTheArchiveBit) {
 }
 
 TEST_F(DosFilesTest, AModeThatCannotChangeLeavesEveryAttributeAsItWas) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("f.txt");
   ASSERT_TRUE(dos.set_attributes("F.TXT", attr_system));
   sim.fs.fail_chmod(EPERM);  // another owner's file that we may write
@@ -493,6 +497,7 @@ TEST_F(DosIdentityTest, ADirectoryReplacedBehindTheListingIsNotRemoved) {
 }
 
 TEST_F(DosIdentityTest, ChangesMadeThroughTheLayerDoNotTripIt) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("a.txt", "a");
   make_file("b.txt", "b");
   find_all("*.*");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -82,6 +83,16 @@ class DosTest : public ::testing::Test {
   }
 
   static std::string read_host(const fs::path& path) { return test::read_file(path); }
+
+  // True when the file system of drive C keeps user extended attributes, where H, S
+  // and A live (ramfs keeps none, nor tmpfs before Linux 6.6).
+  bool drive_keeps_xattrs() const {
+    const fs::path probe = host(".xattr-probe");
+    { std::ofstream create(probe); }
+    const bool kept = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
+    fs::remove(probe);
+    return kept;
+  }
 
   // `count` empty files with long names in a new folder below drive C's directory:
   // enough of them make a directory whose names pass the layer's memory bound.
