@@ -69,6 +69,7 @@ class DirTable {
   // whether it reported a change that the table does not know of.
   int watch = -1;
   bool stale = false;
+  std::uint64_t serial = 0;  // tells this table from a later one of the same directory
 
   // The live entry that shows as `name`, or none.
   std::uint32_t find(const FcbName& name) const;

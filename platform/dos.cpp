@@ -163,6 +163,8 @@ Dos::~Dos() {
   for (HandleState& h : state_->handles) {
     if (h.fd >= 0) state_->fs.close(h.fd);
   }
+  state_->close_entry_dir();
+  state_->cache.clear();
 }
 
 void Dos::configure(const DriveMap& drives, const std::string& host_cwd) {
@@ -170,6 +172,7 @@ void Dos::configure(const DriveMap& drives, const std::string& host_cwd) {
   std::string process_dir;
   s.fs.getcwd(process_dir);
   for (DriveState& d : s.drives) d = DriveState{};
+  s.close_entry_dir();
   s.cache.clear();
   s.searches.clear();
   s.user = s.fs.credentials();

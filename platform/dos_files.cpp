@@ -24,7 +24,7 @@ std::int64_t wall_clock_ns() {
 
 }  // namespace
 
-std::uint8_t Dos::State::xattr_bits(int drive, const std::string& path, const struct stat& st,
+std::uint8_t Dos::State::xattr_bits(int drive, const EntryPlace& place, const struct stat& st,
                                     DirTable::Entry* entry, bool& has_bits, Access access, int& failed) {
   failed = 0;
   const bool memo_fits = entry != nullptr && entry->reported && entry->dev == st.st_dev && entry->ino == st.st_ino;
@@ -34,7 +34,10 @@ std::uint8_t Dos::State::xattr_bits(int drive, const std::string& path, const st
     return entry->attr_bits;
   }
   std::string value;
-  const HostResult read = host(drive, access, [&] { return fs.getxattr(path, dos_attrib_xattr, value); });
+  const HostResult read = host(drive, access, [&] {
+    return place.dir_fd >= 0 ? fs.getxattr_at(place.dir_fd, *place.dir, place.name, dos_attrib_xattr, value)
+                             : fs.getxattr(place.path, dos_attrib_xattr, value);
+  });
   if (read.critical != 0) {
     failed = read.critical;
     return 0;
@@ -65,7 +68,8 @@ bool Dos::State::attributes_of(const Located& loc, Access access, std::uint8_t& 
   if (plain) {
     DirTable::Entry* entry =
         loc.table != nullptr && loc.entry != DirTable::none ? &loc.table->entry(loc.entry) : nullptr;
-    bits = xattr_bits(loc.drive, loc.path(), loc.st, entry, has_bits, access, error);
+    const std::string path = loc.path();
+    bits = xattr_bits(loc.drive, EntryPlace{path, -1, nullptr, {}}, loc.st, entry, has_bits, access, error);
     if (error != 0) return false;
   }
   attrs = entry_attributes(loc.st.st_mode, loc.host_name, has_bits, bits, read_only(loc.st));
@@ -155,7 +159,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (moved.failed()) return s.fail(moved.error(true));
   // The tables follow: the entry leaves one name and takes the other, the file the
   // same as before.
-  const std::uint8_t type = source.entry != DirTable::none ? source.table->entry(source.entry).type : DT_UNKNOWN;
+  const std::uint8_t type = source.entry != DirTable::none ? source.table->entry(source.entry).type : static_cast<std::uint8_t>(DT_UNKNOWN);
   if (source.entry != DirTable::none) source.table->remove(source.entry);
   const std::uint32_t added = target.table->add(new_host, target.name, type);
   DirTable::Entry& entry = target.table->entry(added);

@@ -2,6 +2,7 @@
 // stat'ed when the search comes to it, so a search that stops early reads no more
 // than it reported, and what it reports is what the host says at that moment.
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 
@@ -29,20 +30,53 @@ FcbName dot_name(bool parent) {
 
 // Stats one entry of `table` and works out what a search reports of it; records the
 // file it reported for the identity check.
+int Dos::State::open_entry_dir(int drive, const DirTable& table) {
+  if (entry_dir_serial == table.serial) return entry_dir_fd;
+  close_entry_dir();
+  entry_dir_serial = table.serial;
+  const HostResult opened =
+      host(drive, {}, [&] { return fs.open(table.dir(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY); });
+  if (opened.failed()) return -1;  // the entries are stat'ed by their whole paths
+  const int fd = static_cast<int>(opened.value);
+  struct stat st;
+  // Only the directory the table was read from: another one at its path since is not.
+  if (fs.fstat(fd, st) != 0 || st.st_dev != table.stamp.dev || st.st_ino != table.stamp.ino) {
+    fs.close(fd);
+    return -1;
+  }
+  entry_dir_fd = fd;
+  return fd;
+}
+
+void Dos::State::close_entry_dir() {
+  if (entry_dir_fd >= 0) fs.close(entry_dir_fd);
+  entry_dir_fd = -1;
+  entry_dir_serial = 0;
+}
+
+// Stats one entry of `table` and works out what a search reports of it; records the
+// file it reported for the identity check.
 int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out) {
-  State& s = *this;
-  s.entry_path.assign(table.dir());
-  if (s.entry_path.back() != '/') s.entry_path += '/';
-  s.entry_path.append(table.host(index));
+  const std::string_view name = table.host(index);
+  const int dir_fd = open_entry_dir(drive, table);
+  entry_path.assign(table.dir());
+  if (entry_path.back() != '/') entry_path += '/';
+  entry_path.append(name);
+  auto stat_entry = [&](struct stat& st, bool follow) {
+    return host(drive, {}, [&] {
+      if (dir_fd >= 0) return fs.stat_at(dir_fd, table.dir(), name, st, follow);
+      return follow ? fs.stat(entry_path, st) : fs.lstat(entry_path, st);
+    });
+  };
   DirTable::Entry& entry = table.entry(index);
   struct stat st;
   bool is_link = entry.type == DT_LNK;
-  const HostResult found = s.host(drive, {}, [&] { return s.fs.stat(s.entry_path, st); });
+  const HostResult found = stat_entry(st, true);
   if (found.critical != 0) return found.critical;
   bool known = !found.failed();
   if (found.failed() || entry.type == DT_UNKNOWN) {
     struct stat own;
-    const HostResult link = s.host(drive, {}, [&] { return s.fs.lstat(s.entry_path, own); });
+    const HostResult link = stat_entry(own, false);
     if (link.critical != 0) return link.critical;
     if (found.failed()) {
       if (link.failed() && link.value == -ENOENT) return entry_gone;
@@ -69,10 +103,10 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   std::uint8_t bits = 0;
   if (stat_ok && (S_ISREG(mode) || S_ISDIR(mode))) {
     int failed = 0;
-    bits = s.xattr_bits(drive, s.entry_path, st, &entry, has_bits, {}, failed);
+    bits = xattr_bits(drive, EntryPlace{entry_path, dir_fd, &table.dir(), name}, st, &entry, has_bits, {}, failed);
     if (failed != 0) return failed;
   }
-  out.attrib = entry_attributes(mode, table.host(index), has_bits, bits, known && s.read_only(st));
+  out.attrib = entry_attributes(mode, name, has_bits, bits, known && read_only(st));
   if (is_link) out.attrib |= attr_link;
   out.size = stat_ok && S_ISREG(mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   out.stamp = known ? dos_stamp(st.st_mtime) : dos_stamp_first;

@@ -159,6 +159,7 @@ std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const D
     }
   }
   auto table = std::make_shared<DirTable>(dir, views, types, kept);
+  table->serial = next_table_serial++;
   table->stamp = stamp;
   table->synced_ns = started;
   if (!memo.reported.empty()) {

@@ -124,6 +124,13 @@ struct Dos::State {
   std::array<HandleState, handle_slots> handles;
   HostCredentials user;  // who runs the program: what R means for them
   std::string entry_path;  // reused for the paths of a search's entries
+  std::uint64_t next_table_serial = 1;
+  // The directory a search last read entries of, held open so that the next entries
+  // are stat'ed relative to it.
+  std::uint64_t entry_dir_serial = 0;
+  int entry_dir_fd = -1;
+  int open_entry_dir(int drive, const DirTable& table);
+  void close_entry_dir();
 
   // Errors. fail() records `code` as the extended error and the runtime's last error
   // and returns false; raise() offers a critical condition to the handler.
@@ -196,7 +203,14 @@ struct Dos::State {
   // memo in its table entry when the file's change time vouches for it; `has_bits`
   // false: the attribute is not there (the defaults apply). A critical condition
   // gives its code in `failed`.
-  std::uint8_t xattr_bits(int drive, const std::string& path, const struct stat& st, DirTable::Entry* entry,
+  // With `dir_fd` (not -1) the entry is `name` in that open directory `dir`.
+  struct EntryPlace {
+    const std::string& path;
+    int dir_fd = -1;
+    const std::string* dir = nullptr;
+    std::string_view name;
+  };
+  std::uint8_t xattr_bits(int drive, const EntryPlace& place, const struct stat& st, DirTable::Entry* entry,
                           bool& has_bits, Access access, int& failed);
 
   // Searches: the next match of a search, 0 when found, 18 at the end, or a critical

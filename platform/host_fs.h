@@ -63,6 +63,12 @@ class HostFs {
   // Paths.
   virtual int stat(const std::string& path, struct stat& out) = 0;
   virtual int lstat(const std::string& path, struct stat& out) = 0;
+  // Entries of a directory opened with open(path, O_RDONLY | O_DIRECTORY), named
+  // relative to it, which spares the walk of the whole path for each; `dir` is the
+  // directory's path. `follow` false: the link itself.
+  virtual int stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) = 0;
+  virtual long long getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
+                                std::string& value) = 0;
   // Visits every entry but "." and "..": names and types only, nothing is stat'ed.
   virtual int list_directory(const std::string& path, const HostDirVisitor& visit) = 0;
   virtual int mkdir(const std::string& path, unsigned mode = 0777) = 0;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,6 +17,18 @@
 namespace corvina::platform {
 
 namespace {
+
+// getxattrat(2), relative to a directory descriptor (Linux 6.13 and later).
+#ifdef SYS_getxattrat
+constexpr long getxattrat_number = SYS_getxattrat;
+#else
+constexpr long getxattrat_number = 464;
+#endif
+struct xattr_args {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
 
 // The result of a call that reports failure as -1 with errno.
 long long checked(long long result) { return result < 0 ? -static_cast<long long>(errno) : result; }
@@ -87,6 +100,26 @@ int PosixFs::fsetxattr(int fd, const char* name, std::string_view value) {
 
 int PosixFs::stat(const std::string& path, struct stat& out) { return checked(::stat(path.c_str(), &out)); }
 int PosixFs::lstat(const std::string& path, struct stat& out) { return checked(::lstat(path.c_str(), &out)); }
+
+int PosixFs::stat_at(int dir_fd, const std::string&, std::string_view name, struct stat& out, bool follow) {
+  name_.assign(name);
+  return checked(::fstatat(dir_fd, name_.c_str(), &out, follow ? 0 : AT_SYMLINK_NOFOLLOW));
+}
+
+long long PosixFs::getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
+                               std::string& value) {
+  name_.assign(name);
+  if (!no_getxattrat_) {
+    const long long got = read_xattr(value, [&](char* buf, std::size_t size) -> ssize_t {
+      xattr_args args{reinterpret_cast<std::uint64_t>(buf), static_cast<std::uint32_t>(size), 0};
+      return ::syscall(getxattrat_number, dir_fd, name_.c_str(), 0, attr, &args, sizeof args);
+    });
+    if (got != -ENOSYS) return got;
+    no_getxattrat_ = true;
+  }
+  const std::string path = dir + "/" + name_;
+  return read_xattr(value, [&](char* buf, std::size_t size) { return ::getxattr(path.c_str(), attr, buf, size); });
+}
 
 int PosixFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -26,6 +26,9 @@ class PosixFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
+  int stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) override;
+  long long getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
+                        std::string& value) override;
   int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
@@ -48,6 +51,8 @@ class PosixFs : public HostFs {
 
  private:
   int notify_fd_ = -1;  // the inotify instance, made at the first watch
+  bool no_getxattrat_ = false;  // the kernel lacks getxattrat: the path form serves
+  std::string name_;  // the NUL-terminated name of the entry of the last *_at call
 };
 
 }  // namespace corvina::platform

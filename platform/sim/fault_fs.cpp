@@ -177,6 +177,19 @@ int FaultFs::coarsened(int result, struct stat& out) const {
   return result;
 }
 
+int FaultFs::stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) {
+  ++stats;
+  if (int error = path_error(dir + "/" + std::string(name))) return -error;
+  return coarsened(inner_.stat_at(dir_fd, dir, name, out, follow), out);
+}
+
+long long FaultFs::getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
+                               std::string& value) {
+  if (int error = path_error(dir + "/" + std::string(name))) return -error;
+  if (no_xattrs_) return -EOPNOTSUPP;
+  return inner_.getxattr_at(dir_fd, dir, name, attr, value);
+}
+
 int FaultFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
   ++listings;
   if (int error = path_error(path)) return -error;

@@ -82,6 +82,9 @@ class FaultFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
+  int stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) override;
+  long long getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
+                        std::string& value) override;
   int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
