@@ -68,6 +68,12 @@ bool SimPrinter::open() {
 }
 
 bool SimPrinter::write(std::string_view bytes) {
+  if (fail_after >= 0 && static_cast<long long>(bytes.size()) > fail_after) {
+    output += bytes.substr(0, static_cast<std::size_t>(fail_after));
+    fail_after = 0;
+    return false;
+  }
+  if (fail_after >= 0) fail_after -= static_cast<long long>(bytes.size());
   output += bytes;
   return true;
 }

@@ -79,6 +79,9 @@ class SimPrinter : public PrinterSink {
   std::string output;           // everything printed
   std::uint8_t status_byte = 0x90;  // selected, not busy: ready
   bool refuse_open = false;
+  // After this many more bytes the printer takes nothing more (its writes fail), as a
+  // print command that ended early does; -1: never.
+  long long fail_after = -1;
   int jobs = 0;
   bool open() override;
   bool write(std::string_view bytes) override;

@@ -59,6 +59,17 @@ TEST(RuntimePrinter, AFailedStartFailsTheWriteWithWriteFault) {
   EXPECT_EQ(sim.printer.output, "");
 }
 
+TEST(RuntimePrinter, APrinterThatStopsTakingBytesFailsTheWrite) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  sim.printer.fail_after = 5;
+  EXPECT_TRUE(rt.printer_write("abc"));
+  EXPECT_FALSE(rt.printer_write("defgh"));
+  EXPECT_EQ(rt.last_error(), dos_write_fault);
+  EXPECT_FALSE(rt.printer_write("i"));
+  EXPECT_EQ(sim.printer.output, "abcde");
+}
+
 TEST(RuntimePrinter, TheStatusComesFromThePrinter) {
   sim::SimMachine sim;
   for (const std::uint8_t status : {0x90, 0x30, 0x09}) {
