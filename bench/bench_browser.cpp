@@ -168,6 +168,13 @@ std::optional<Played> play(const bs::Recording& recording, const std::string& st
     played.frame_at.push_back(last_piece);
     played.resident_kb.push_back(bs::resident_kb(terminal.pid()));
     if (i < recording.steps.size()) {
+      // A frame can show before its key wait (the screen is brought up to date
+      // while a prompt throws away keys typed ahead): the key goes in only once the
+      // program waits for it.
+      if (!terminal.read_until_waiting(frame_limit)) {
+        error = "the program did not wait for a key after frame " + std::to_string(i);
+        return std::nullopt;
+      }
       played.typed_at.push_back(Clock::now());
       terminal.type(recording.steps[i].bytes);
     }

@@ -15,12 +15,14 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -133,16 +135,30 @@ class ProgramTerminal {
       const int ready = ::poll(&p, 1, static_cast<int>(left));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      const Clock::time_point at = Clock::now();
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;  // EIO: the program has closed the terminal
-      const std::string_view piece(buffer, static_cast<std::size_t>(n));
-      type(answers_.answer(piece));
-      sink_(piece, at);
+      if (!read_piece()) return false;
       if (done()) return true;
     }
+  }
+
+  // Reads what the program writes until it waits for input with all it wrote read:
+  // blocked in poll(2) without a timeout (or ppoll(2) without one), which a program
+  // that polls its terminal does only when it has nothing left to do but wait for a
+  // key. A key typed earlier, while the program is still busy, may be taken as
+  // typed ahead and thrown away by a prompt. False when `limit` passed or the
+  // program ended.
+  bool read_until_waiting(std::chrono::milliseconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (!read_available()) return false;
+      if (waiting_for_input()) {
+        // Output that came between the last read and the look at the program.
+        if (!read_available()) return false;
+        return true;
+      }
+      pollfd p{master_, POLLIN, 0};
+      ::poll(&p, 1, 1);  // new output, or a millisecond before the next look
+    }
+    return false;
   }
 
   // Hangs up the terminal, as closing a terminal window does, and waits for the
@@ -169,6 +185,45 @@ class ProgramTerminal {
   }
 
  private:
+  // Reads and hands on whatever output is there without waiting; false when the
+  // program has closed the terminal.
+  bool read_available() {
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return true;
+      if (!read_piece()) return false;
+    }
+  }
+  bool read_piece() {
+    char buffer[65536];
+    ssize_t n = 0;
+    do {
+      n = ::read(master_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    const Clock::time_point at = Clock::now();
+    if (n <= 0) return false;  // EIO: the program has closed the terminal
+    const std::string_view piece(buffer, static_cast<std::size_t>(n));
+    type(answers_.answer(piece));
+    sink_(piece, at);
+    return true;
+  }
+  // The blocked system call of the program, from /proc/PID/syscall: its number and
+  // arguments, or "running".
+  bool waiting_for_input() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    long number = -1;
+    unsigned long long fds = 0;
+    unsigned long long count = 0;
+    unsigned long long timeout = 0;
+    if (!(file >> number >> std::hex >> fds >> count >> timeout)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return (timeout & 0xFFFFFFFFull) == 0xFFFFFFFFull;
+#endif
+    return number == SYS_ppoll && timeout == 0;
+  }
+
   Sink sink_;
   TerminalAnswers answers_;
   int master_ = -1;
