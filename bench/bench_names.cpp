@@ -35,9 +35,8 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/bench_machine.h"
 #include "bench/bench_support.h"
-#include "platform/host/posix_fs.h"
-#include "platform/machine.h"
 #include "platform/sim/sim_parts.h"
 
 namespace {
@@ -55,32 +54,15 @@ constexpr const char* pass_names[pass_count] = {"open_us", "stat_us", "delete_us
 
 std::string bench_name(bool dos, int files) { return std::string(dos ? "DosNames/" : "HostNames/") + std::to_string(files); }
 
-// The layer over the host file system as the program has it (PosixFs, no faults),
-// with the simulated parts for everything that is not a file.
+// The files, and the layer over the host file system as the program has it.
 struct Bench {
   bs::BenchFolder root;
   platform::sim::ScriptKeys keys;
-  platform::sim::CapturedTty tty;
-  platform::sim::CountingSpeaker speaker;
-  platform::sim::VirtualClock clock;
-  platform::sim::SimPrinter printer;
-  platform::sim::SimShell shell;
-  platform::PosixFs fs;
-  platform::Machine machine{platform::HostParts{keys, tty, speaker, clock, printer, shell, fs}};
-  platform::Machine* previous = nullptr;
-  int cwd = -1;
+  bs::BenchMachine host{keys};
+  platform::Dos& dos = host.machine.dos;
 
   Bench() {
     for (const int n : sizes) bs::make_files(folder(n), n);
-    cwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    previous = platform::install_machine(&machine);
-  }
-  ~Bench() {
-    platform::install_machine(previous);
-    if (cwd >= 0) {
-      [[maybe_unused]] const int back = ::fchdir(cwd);
-      ::close(cwd);
-    }
   }
   std::string folder(int files) const { return root.path() + "/F" + std::to_string(files); }
 };
@@ -142,7 +124,7 @@ void BM_Names(benchmark::State& state, bool dos_layer, std::size_t which) {
   Bench& b = bench();
   const int files = sizes[which];
   const std::string dir = b.folder(files);
-  platform::Dos& dos = b.machine.dos;
+  platform::Dos& dos = b.dos;
   std::array<double, pass_count> per_file{};
   double reached = 1;  // the smallest share of the files a pass reached
   for (auto _ : state) {

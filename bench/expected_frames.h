@@ -10,9 +10,6 @@
 // complete on the terminal at the moment the terminal shows recording n: the same
 // text in every cell, and every attribute shown by one look. Nothing is guessed from
 // the order in which ncurses happens to draw, or from a pause in the output.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -23,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "bench/screen_model.h"
 #include "listing/entry_line.h"
 #include "platform/cga_colors.h"
 #include "platform/cp437.h"
-#include "platform/host/posix_fs.h"
 #include "platform/key_table.h"
 #include "platform/machine.h"
 #include "platform/sim/sim_parts.h"
@@ -177,34 +174,20 @@ inline void ignore_disk_figures(Recording& recording) {
 }
 
 // Runs the program on the simulated machine with drive C at `drive_root`, started in
-// `start_dir`, until `choose` gives no more keys. The process's working directory is
-// put back afterwards.
+// `start_dir`, until `choose` gives no more keys.
 inline Recording record_frames(const std::string& drive_root, const std::string& start_dir, StepChooser choose) {
   Recording recording;
   detail::RecordingKeys keys(recording, std::move(choose));
-  platform::sim::CapturedTty tty;
-  platform::sim::CountingSpeaker speaker;
-  platform::sim::VirtualClock clock;
-  platform::sim::SimPrinter printer;
-  platform::sim::SimShell shell;
-  platform::PosixFs fs;
-  platform::Machine machine(platform::HostParts{keys, tty, speaker, clock, printer, shell, fs});
-  keys.attach(machine.video);
-  machine.video.set_mode(3);
-  machine.console.connect_speaker(&speaker);
-  const int cwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  machine.dos.configure({{'C', drive_root}}, start_dir);
-  platform::Machine* previous = platform::install_machine(&machine);
-  reset_program_values();
-  forget_drive_slots();
-  try {
-    run_program();
-  } catch (const platform::sim::ScriptExhausted&) {
-  }
-  platform::install_machine(previous);
-  if (cwd >= 0) {
-    [[maybe_unused]] const int back = ::fchdir(cwd);
-    ::close(cwd);
+  {
+    BenchMachine bench(keys);
+    keys.attach(bench.machine.video);
+    bench.machine.dos.configure({{'C', drive_root}}, start_dir);
+    reset_program_values();
+    forget_drive_slots();
+    try {
+      run_program();
+    } catch (const platform::sim::ScriptExhausted&) {
+    }
   }
   ignore_disk_figures(recording);
   return recording;
