@@ -63,16 +63,19 @@ constexpr std::chrono::milliseconds frame_limit{60'000};
 
 // A folder the program starts in.
 struct StartFolder {
-  const char* name;   // the folder's host (and DOS) name below the drive's root
+  const char* name;  // the folder's host (and DOS) name below the drive's root
   int entries;
-  double goal;        // ratio to `ls -l`
-  bool may_truncate;  // more entries than the listing may hold
-  int runs;           // of the program and of `ls -l`
+  double goal;       // ratio to `ls -l`
+  // The rows the goal is for when the folder has more entries than the listing
+  // holds (the largest listing that 16-bit row indices allow), or 0 when the goal is
+  // for the whole folder.
+  int rows;
+  int runs;  // of the program and of `ls -l`
 };
 constexpr StartFolder starts[] = {
-    {"N10000", 10'000, 1.0, false, 10},
-    {"N30000", 30'000, 1.0, false, 6},
-    {"HUGE", 100'000, 1.5, true, 3},  // 99,999 files and B50
+    {"N10000", 10'000, 1.0, 0, 10},
+    {"N30000", 30'000, 1.0, 0, 6},
+    {"HUGE", 100'000, 1.5, 32'767, 3},  // 99,999 files and B50
 };
 constexpr std::size_t start_count = sizeof starts / sizeof starts[0];
 
@@ -309,12 +312,17 @@ void report(const bs::Results& results) {
     const auto ls = results.time_of(ls_name(s));
     if (!program || !ls) continue;
     const double ratio = *program / *ls;
+    // What the first frame showed: the whole folder, or the truncation message over
+    // as many rows as the listing could hold.
     const bool message = b.first_is_message(i);
-    const bool whole = s.may_truncate || !message;
-    std::printf("  start to first frame, %6d entries / ls -l: %.3f (%.1f ms / %.1f ms; goal: at most %.1f%s) %s%s\n",
-                s.entries, ratio, *program * 1e3, *ls * 1e3, s.goal, s.may_truncate ? ", with the message" : "",
-                verdict(ratio <= s.goal && whole),
-                whole ? "" : " (the listing stops short: the first frame is the truncation message)");
+    const int capacity = b.first[i].capacity;
+    std::string shown = message ? "the message over " + std::to_string(capacity) + " rows" : "the whole folder";
+    std::string short_of;
+    if (s.rows == 0 && message) short_of = " (the listing stops short of the folder)";
+    if (s.rows != 0 && (!message || capacity != s.rows)) short_of = " (the goal is for the message over " + std::to_string(s.rows) + " rows)";
+    std::printf("  start to first frame, %6d entries / ls -l: %.3f (%.1f ms / %.1f ms, %s; goal: at most %.1f) %s%s\n",
+                s.entries, ratio, *program * 1e3, *ls * 1e3, shown.c_str(), s.goal,
+                verdict(ratio <= s.goal && short_of.empty()), short_of.c_str());
   }
   if (const auto go = results.time_of(goto_name)) {
     std::printf("  Ctrl+G to the frame of a 50-file subdirectory of 100,000 entries: %.2f ms (goal: at most 10 ms) %s\n",

@@ -108,6 +108,7 @@ struct Step {
 struct Recording {
   std::vector<Frame> frames;
   std::vector<Step> steps;  // steps[i] follows frames[i]
+  int capacity = 0;         // the rows the listing could hold in that run
 };
 
 // Picks the key for the frame just shown, or nothing to end the run there.
@@ -188,6 +189,7 @@ inline Recording record_frames(const std::string& drive_root, const std::string&
       run_program();
     } catch (const platform::sim::ScriptExhausted&) {
     }
+    recording.capacity = entry_capacity;
   }
   ignore_disk_figures(recording);
   return recording;
