@@ -12,9 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "platform/sim/sim_machine.h"
 
@@ -33,17 +34,7 @@ struct Bench {
   std::string dir = (sim.drive_dir('C') / "many").string();
 
   Bench() {
-    std::filesystem::create_directory(dir);
-    for (int i = 0; i < file_count; ++i) {
-      char name[64];
-      if (i % 2 == 0) {
-        std::snprintf(name, sizeof name, "f%07d.txt", i);
-      } else {
-        std::snprintf(name, sizeof name, "Quarterly Report %d (final).txt", i);
-      }
-      const int fd = ::open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
-    }
+    bench_support::make_files(dir, file_count);
     restart();
   }
   // Configures the DOS services afresh: nothing is remembered of earlier reads.
@@ -114,16 +105,15 @@ BENCHMARK(BM_ReaddirStat)->Name(readdir_name)->Unit(benchmark::kMillisecond)->Mi
 int main(int argc, char** argv) {
   const auto run = bench_support::run_benchmarks(argc, argv, [] { bench(); });
   if (!run) return 1;
-  const std::map<std::string, double>& seconds = *run;
-  const auto plain = seconds.find(readdir_name);
-  if (plain == seconds.end() || plain->second <= 0) {
+  const std::optional<double> plain = run->time_of(readdir_name);
+  if (!plain) {
     std::printf("ratio: not available (%s must run)\n", readdir_name);
     return 0;
   }
   for (const char* name : {find_name, find_cold_name}) {
-    const auto find = seconds.find(name);
-    if (find == seconds.end()) continue;
-    const double ratio = find->second / plain->second;
+    const std::optional<double> find = run->time_of(name);
+    if (!find) continue;
+    const double ratio = *find / *plain;
     std::printf("%s of %d files / readdir + stat: %.3f (goal: at most 2) %s\n", name, file_count, ratio,
                 ratio <= 2 ? "met" : "NOT MET");
   }

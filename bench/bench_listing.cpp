@@ -1,20 +1,19 @@
-// Reading a directory of 10,000 files into rows and sorting them by each order,
-// against `ls -l` on the same directory. The listing holds at most entry_capacity
-// rows (964 with the largest work block), so the read stops there, with the
-// truncation message answered by a key. The ratio of the two times is printed
-// at the end; the goal is at most 1.
+// Reading a directory of 10,000 and of 30,000 files into rows and sorting them by
+// each order, against `ls -l` on the same directory; goal: at most 1x, with the whole
+// directory in the listing. The listing holds at most entry_capacity rows (the
+// largest work block gives): where the directory has more entries, the read stops
+// there with the truncation message, answered by a key, and the goal is not met
+// whatever the ratio, since only part of the directory was read.
+//
+//   build/bench_listing
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "errors/critical.h"
 #include "listing/entry_line.h"
@@ -25,36 +24,58 @@
 namespace {
 
 using namespace corvina;
+namespace bs = corvina::bench_support;
 
-constexpr int file_count = 10'000;
-constexpr const char* listing_name = "ReadAndSortListing";
-constexpr const char* ls_name = "LsL";
+struct Folder {
+  const char* name;  // below drive C
+  int files;
+};
+constexpr Folder folders[] = {{"N10000", 10'000}, {"N30000", 30'000}};
+constexpr std::size_t folder_count = sizeof folders / sizeof folders[0];
 
-// The machine, its drive C holding the files, and the work block.
+std::string listing_name(const Folder& f) { return "ReadAndSortListing/" + std::to_string(f.files); }
+std::string ls_name(const Folder& f) { return "LsLong/" + std::to_string(f.files); }
+
+// The machine, its drive C holding the folders, and the largest work block.
 struct Bench {
   platform::sim::SimMachine sim;
   std::vector<std::uint8_t> block = std::vector<std::uint8_t>(listing_buffer_max);
+  // Whether reading each folder meets the truncation message, and the rows it gives.
+  bool truncated[folder_count] = {};
+  int rows[folder_count] = {};
 
   Bench() {
-    const std::filesystem::path dir = sim.drive_dir('C');
-    for (int i = 0; i < file_count; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "f%07d.%03d", (i * 7919) % file_count, i % 1000);
-      const std::filesystem::path path = sim.write_file(name, std::string(static_cast<std::size_t>(i % 97), 'x'));
-      const std::time_t when = 946'684'800 + static_cast<std::time_t>(i) * 3'601;
-      const timespec times[2] = {{when, 0}, {when, 0}};
-      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
+    for (const Folder& f : folders) bs::make_files((sim.drive_dir('C') / f.name).string(), f.files);
     listing_buffer = block.data();
     listing_buffer_size = block.size();
     entry_capacity = static_cast<std::uint16_t>((listing_buffer_size - region_rows) / sizeof(entry_line));
     forget_drive_slots();
     install_critical_handler();
+    // A first read of each, untimed: does it stop at the capacity with the message,
+    // which waits for a key that is not there yet?
+    for (std::size_t i = 0; i < folder_count; ++i) {
+      dir_view view;
+      mark_totals totals;
+      try {
+        read_folder(view, totals, folders[i], false);
+      } catch (const platform::sim::ScriptExhausted&) {
+        truncated[i] = true;
+        read_folder(view, totals, folders[i], true);
+      }
+      rows[i] = view.row_count;
+    }
   }
   ~Bench() {
     restore_critical_handler();
     listing_buffer = nullptr;
     listing_buffer_size = 0;
+  }
+
+  // The reading as the browser does it; `answer` types the key for the message.
+  int read_folder(dir_view& view, mark_totals& totals, const Folder& f, bool answer) {
+    std::snprintf(view.search_path, sizeof view.search_path, "C:\\%s\\*.*", f.name);
+    if (answer) sim.keys.push('x');
+    return corvina::read_directory(view, totals, 0x4F, 0x4F);
   }
 };
 
@@ -63,15 +84,13 @@ Bench& bench() {
   return b;
 }
 
-void BM_ReadAndSortListing(benchmark::State& state) {
+void BM_ReadAndSortListing(benchmark::State& state, std::size_t which) {
   Bench& b = bench();
   for (auto _ : state) {
     dir_view view;
     mark_totals totals;
-    std::snprintf(view.search_path, sizeof view.search_path, "C:\\*.*");
-    b.sim.keys.push('x');  // answers the truncation message
-    if (read_directory(view, totals, 0x4F, 0x4F) != 0 || view.row_count != entry_capacity) {
-      state.SkipWithError("the directory was not read to the capacity");
+    if (b.read_folder(view, totals, folders[which], b.truncated[which]) != 0 || view.row_count != b.rows[which]) {
+      state.SkipWithError("the directory did not give the rows of the first reading");
       break;
     }
     for (std::int16_t order : {sort_date, sort_alpha, sort_time, sort_ext, sort_size}) {
@@ -80,26 +99,37 @@ void BM_ReadAndSortListing(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(listing_row(view.first_sortable));
   }
+  state.counters["rows"] = b.rows[which];
 }
-BENCHMARK(BM_ReadAndSortListing)->Name(listing_name)->Unit(benchmark::kMillisecond);
 
-void BM_LsL(benchmark::State& state) { bench_support::time_ls_long(state, bench().sim.drive_dir('C').string()); }
-BENCHMARK(BM_LsL)->Name(ls_name)->Unit(benchmark::kMillisecond);
+void BM_LsLong(benchmark::State& state, std::size_t which) {
+  bs::time_ls_long(state, (bench().sim.drive_dir('C') / folders[which].name).string());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto run = bench_support::run_benchmarks(argc, argv, [] { bench(); });
-  if (!run) return 1;
-  const std::map<std::string, double>& seconds = *run;
-  const auto listing = seconds.find(listing_name);
-  const auto ls = seconds.find(ls_name);
-  if (listing == seconds.end() || ls == seconds.end() || ls->second <= 0) {
-    std::printf("ratio: not available (both benchmarks must run)\n");
-    return 0;
+  for (std::size_t i = 0; i < folder_count; ++i) {
+    benchmark::RegisterBenchmark(listing_name(folders[i]).c_str(), BM_ReadAndSortListing, i)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(ls_name(folders[i]).c_str(), BM_LsLong, i)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
   }
-  const double ratio = listing->second / ls->second;
-  std::printf("read and sort of %d files (%u rows) / ls -l: %.3f (goal: at most 1) %s\n", file_count,
-              static_cast<unsigned>(entry_capacity), ratio, ratio <= 1 ? "met" : "NOT MET");
+  const auto results = bs::run_benchmarks(argc, argv, [] { bench(); });
+  if (!results) return 1;
+  std::printf("\nGoals (wall time, means of the runs):\n");
+  for (std::size_t i = 0; i < folder_count; ++i) {
+    const auto listing = results->time_of(listing_name(folders[i]));
+    const auto ls = results->time_of(ls_name(folders[i]));
+    if (!listing || !ls) continue;
+    const double ratio = *listing / *ls;
+    const bool whole = !bench().truncated[i];
+    std::printf("  read and sort of %d files (%d rows) / ls -l: %.3f (%.1f ms / %.1f ms; goal: at most 1) %s%s\n",
+                folders[i].files, bench().rows[i], ratio, *listing * 1e3, *ls * 1e3,
+                ratio <= 1 && whole ? "met" : "NOT MET",
+                whole ? "" : " (the listing stops at its capacity with the truncation message)");
+  }
   return 0;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/platform/terminal_answers.h"
+
 namespace corvina::platform::pty_test {
 
 struct PtyOptions {
@@ -60,7 +62,7 @@ class PtyTerminal {
   };
 
   PtyTerminal(const PtyOptions& options, const std::function<void(const ChildChannel&)>& body)
-      : options_(options) {
+      : options_(options), answers_(options.kitty) {
     int to_child[2];
     int from_child[2];
     if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe");
@@ -169,23 +171,9 @@ class PtyTerminal {
     char buffer[65536];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
-    output_.append(buffer, static_cast<std::size_t>(n));
-    all_output_.append(buffer, static_cast<std::size_t>(n));
-    while (answer_next("\x1b[?u", kitty_queries_)) {
-      if (options_.kitty) write_master("\x1b[?0u");
-    }
-    while (answer_next("\x1b[c", attribute_requests_)) write_master("\x1b[?62;22c");
-  }
-  // Whether a request appears once more than it was answered; counts the answer.
-  bool answer_next(std::string_view request, std::size_t& answered) {
-    std::size_t count = 0;
-    for (std::size_t at = all_output_.find(request); at != std::string::npos;
-         at = all_output_.find(request, at + 1)) {
-      ++count;
-    }
-    if (count <= answered) return false;
-    ++answered;
-    return true;
+    const std::string_view piece(buffer, static_cast<std::size_t>(n));
+    output_.append(piece);
+    write_master(answers_.answer(piece));
   }
   // Reads what the child writes until it ends or `limit` has passed; true when it
   // ended, with its wait status. A deadline in time, not a count of polls: once the
@@ -215,10 +203,8 @@ class PtyTerminal {
   int commands_ = -1;
   int reports_ = -1;
   bool exited_ = false;
-  std::string output_;      // since the last report
-  std::string all_output_;  // since the start
-  std::size_t kitty_queries_ = 0;
-  std::size_t attribute_requests_ = 0;
+  TerminalAnswers answers_;
+  std::string output_;  // since the last report
   std::string pending_reports_;
 };
 
