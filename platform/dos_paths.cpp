@@ -49,11 +49,14 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   }
   const DirStamp stamp = DirStamp::of(st);
   std::shared_ptr<DirTable> older = cache.find(dir);
-  // A watched directory reports every change to its entries; one without a watch is
-  // trusted while its change times are the same, and read again for a search over all
-  // of it while they are recent.
-  if (older != nullptr && older->stamp == stamp && !older->stale &&
-      (!whole || older->watch >= 0 || settled(*older))) {
+  // A watched directory reports every change to its entries: its table holds while
+  // the path names the same directory. One without a watch is trusted while its
+  // change times are the same, and read again for a search over all of it while they
+  // are recent.
+  const bool same_place = older != nullptr && older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino;
+  const bool holds = older != nullptr && !older->stale &&
+                     (older->watch >= 0 ? same_place : older->stamp == stamp && (!whole || settled(*older)));
+  if (holds) {
     out = std::move(older);
     return 0;
   }
@@ -61,8 +64,7 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   // The watch comes before the names, so that no change in between goes unreported.
   // The same directory keeps its watch; a watch the host already has for the
   // directory (under another path) serves this path too.
-  const bool same_directory = older != nullptr && older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino;
-  const bool keeps_watch = same_directory && older->watch >= 0;
+  const bool keeps_watch = same_place && older->watch >= 0;
   int watch_id = keeps_watch ? older->watch : fs.watch_directory(dir);
   const bool new_watch = !keeps_watch && watch_id >= 0 && watched.find(watch_id) == watched.end();
 
@@ -200,6 +202,7 @@ void Dos::State::table_changed(int drive, DirTable& table) {
   // the change was made.
   take_host_changes();
   expected.clear();
+  if (table.watch >= 0) return;  // its watch, not its change times, tells of changes
   struct stat st;
   const HostResult found = host(drive, {true, true}, [&] { return fs.stat(table.dir(), st); });
   if (found.failed()) {
@@ -214,12 +217,20 @@ void Dos::State::table_changed(int drive, DirTable& table) {
 
 int Dos::State::stat_located(Located& loc, Access access) {
   const std::string path = loc.path();
-  const HostResult found = host(loc.drive, access, [&] { return fs.stat(path, loc.st); });
+  // The directory a search holds open serves when it is this one.
+  const bool open_here = !loc.root && loc.table != nullptr && entry_dir_fd >= 0 && entry_dir_serial == loc.table->serial;
+  auto stat_entry = [&](bool follow) {
+    return host(loc.drive, access, [&] {
+      if (open_here) return fs.stat_at(entry_dir_fd, loc.dir, loc.host_name, loc.st, follow);
+      return follow ? fs.stat(path, loc.st) : fs.lstat(path, loc.st);
+    });
+  };
+  const HostResult found = stat_entry(true);
   loc.stat_result = static_cast<int>(found.value < 0 ? found.value : 0);
   if (found.critical != 0) return found.critical;
   if (found.failed()) {
     // A dangling link: the link itself.
-    const HostResult link = host(loc.drive, access, [&] { return fs.lstat(path, loc.st); });
+    const HostResult link = stat_entry(false);
     if (link.critical != 0) return link.critical;
   }
   return 0;
