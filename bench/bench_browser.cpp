@@ -17,6 +17,8 @@
 #include "errors/critical.h"
 #include "listing/entry_line.h"
 #include "platform/sim/sim_machine.h"
+#include "platform/key_table.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 #include "shell/shell_loop.h"
 #include "ui/layout.h"
@@ -28,8 +30,7 @@ using corvina::platform::sim::ScriptExhausted;
 using corvina::platform::sim::SimMachine;
 
 constexpr int file_count = 10000;
-constexpr std::uint16_t key_space = ' ';
-constexpr std::uint16_t key_down = 0x5000;
+constexpr std::uint16_t key_down = corvina::platform::key_code("Down");
 
 // One machine for every benchmark, with the files made once.
 SimMachine* sim = nullptr;
@@ -45,13 +46,10 @@ void make_files() {
   }
 }
 
-// A fresh program run in the big directory; the listing is longer than the work block
-// holds, so a key closes the truncation message first.
+// A fresh program run in the big directory, which the listing holds whole.
 void start_over() {
   corvina::reset_program_values();
-  corvina::forget_drive_slots();
   sim->machine.dos.enter_host_directory(big_directory().string());
-  sim->keys.push(key_space);
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -66,7 +64,6 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     } catch (const ScriptExhausted&) {
     }
   }
-  state.counters["rows"] = corvina::entry_capacity;
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,8 +1,7 @@
 // Reading a directory of 10,000 files into rows and sorting them by each order,
-// against `ls -l` on the same directory. The listing holds at most entry_capacity
-// rows (964 with the largest work block), so the read stops there, with the
-// truncation message answered by a key. The ratio of the two times is printed
-// at the end; the goal is at most 1.
+// against `ls -l` on the same directory. The largest work block holds 32,767 rows,
+// so the whole directory is read. The ratio of the two times is printed at the end;
+// the goal is at most 1.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,8 @@
 #include "listing/entry_line.h"
 #include "listing/sort.h"
 #include "platform/sim/sim_machine.h"
+#include "browser/work_block.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 
 namespace {
@@ -33,7 +35,7 @@ constexpr const char* ls_name = "LsL";
 // The machine, its drive C holding the files, and the work block.
 struct Bench {
   platform::sim::SimMachine sim;
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(listing_buffer_max);
+  std::unique_ptr<std::uint8_t[]> block{new std::uint8_t[block_bytes_for_rows(largest_listing_rows)]};
 
   Bench() {
     const std::filesystem::path dir = sim.drive_dir('C');
@@ -45,10 +47,10 @@ struct Bench {
       const timespec times[2] = {{when, 0}, {when, 0}};
       ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
-    listing_buffer = block.data();
-    listing_buffer_size = block.size();
-    entry_capacity = static_cast<std::uint16_t>((listing_buffer_size - region_rows) / sizeof(entry_line));
-    forget_drive_slots();
+    reset_program_values();
+    listing_buffer = block.get();
+    listing_buffer_size = block_bytes_for_rows(largest_listing_rows);
+    entry_capacity = largest_listing_rows;
     install_critical_handler();
   }
   ~Bench() {
@@ -69,9 +71,9 @@ void BM_ReadAndSortListing(benchmark::State& state) {
     dir_view view;
     mark_totals totals;
     std::snprintf(view.search_path, sizeof view.search_path, "C:\\*.*");
-    b.sim.keys.push('x');  // answers the truncation message
-    if (read_directory(view, totals, 0x4F, 0x4F) != 0 || view.row_count != entry_capacity) {
-      state.SkipWithError("the directory was not read to the capacity");
+    // The drive row of C and every file.
+    if (read_directory(view, totals, 0x4F, 0x4F) != 0 || view.row_count != file_count + 1) {
+      state.SkipWithError("the directory was not read whole");
       break;
     }
     for (std::int16_t order : {sort_date, sort_alpha, sort_time, sort_ext, sort_size}) {
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const double ratio = listing->second / ls->second;
-  std::printf("read and sort of %d files (%u rows) / ls -l: %.3f (goal: at most 1) %s\n", file_count,
-              static_cast<unsigned>(entry_capacity), ratio, ratio <= 1 ? "met" : "NOT MET");
+  std::printf("read and sort of %d files / ls -l: %.3f (goal: at most 1) %s\n", file_count, ratio,
+              ratio <= 1 ? "met" : "NOT MET");
   return 0;
 }

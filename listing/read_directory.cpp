@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "errors/messages.h"
 #include "listing/drive_probe.h"
 #include "listing/entry_line.h"
@@ -28,9 +29,8 @@ struct reader {
   template <typename Call>
   search_step search(Call call) const {
     for (;;) {
-      take_critical_error();
-      if (call()) return search_step::entry;
-      const int error = take_critical_error();
+      const auto [found, error] = critical_call(call);
+      if (found) return search_step::entry;
       if (error == 0) return search_step::end;
       const int answer = critical_error_dialog(frame_color, text_color, device_disk,
                                                respond_retry_abort, error, "");

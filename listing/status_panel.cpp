@@ -8,7 +8,7 @@
 #include "listing/marking.h"
 #include "listing/sort.h"
 #include "platform/machine.h"
-#include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -83,9 +83,8 @@ void set_disk_figures(mark_totals& totals, double sectors_per_cluster, double by
 
 void refresh_disk_figures(mark_totals& totals) {
   platform::DiskFree disk;
-  take_critical_error();
-  const bool known = platform::machine().dos.disk_free(0, disk);
-  take_critical_error();  // a drive that cannot answer leaves no record behind
+  // A drive that cannot answer leaves no record behind.
+  const bool known = critical_call([&] { return platform::machine().dos.disk_free(0, disk); }).value;
   if (!known) {
     totals.total_bytes = totals.free_bytes = totals.used_bytes = disk_figure_unknown;
     return;
