@@ -39,12 +39,7 @@ command_end set_mark_and_advance(browser_state& state, char mark) {
     beep();
     return command_end::next_key;
   }
-  if (row[0] != mark) {
-    const double size = entry_size(row);
-    const int change = mark == mark_set ? 1 : -1;
-    row[0] = mark;
-    state.totals.marked_bytes += change * size;
-    state.totals.marked_count = static_cast<std::int16_t>(state.totals.marked_count + change);
+  if (set_row_mark(row, mark, state.totals)) {
     draw_status_panel(state.colors, state.pos, state.totals, state.view);
   }
   return command_end::as_down;

@@ -95,6 +95,33 @@ TEST_F(Marking, MarkOneTakesTheWholeSizeAndRefusesWhatCannotBeMarked) {
   EXPECT_EQ(totals.marked_bytes, 1'234'567.0);
 }
 
+TEST_F(Marking, SetRowMarkKeepsTheTotalsAndCountsAFlaggedRowAsMarked) {
+  entry_line& big = listing_row(6);  // BIG.DAT
+  struct Step {
+    char mark;
+    bool changed;
+    int count;
+    double bytes;
+  };
+  const Step steps[] = {
+      {mark_set, true, 1, 1'234'567},    {mark_set, false, 1, 1'234'567},
+      {mark_failed, true, 1, 1'234'567},  // flagged while a command runs: still marked
+      {mark_set, true, 1, 1'234'567},    {mark_clear, true, 0, 0},
+      {mark_clear, false, 0, 0},         {mark_failed, true, 1, 1'234'567},
+      {mark_clear, true, 0, 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(set_row_mark(big, step.mark, totals), step.changed) << int(step.mark);
+    EXPECT_EQ(big[col_mark], step.mark);
+    EXPECT_EQ(totals.marked_count, step.count);
+    EXPECT_EQ(totals.marked_bytes, step.bytes);
+  }
+  // A count that says nothing is marked never goes below 0.
+  big[col_mark] = mark_set;
+  EXPECT_TRUE(set_row_mark(big, mark_clear, totals));
+  EXPECT_EQ(totals.marked_count, 0);
+}
+
 TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
   set_disk_figures(totals, 2, 512, 356, 713);
   EXPECT_EQ(totals.total_bytes, 730'112.0);
