@@ -1,4 +1,5 @@
 // The disk figures, the amounts and the status panel.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,19 @@ std::string scaled_amount(double value) {
     }
   }
   return "too large";
+}
+
+// " %3d Files   " and " %3d Marked  ": the count and its label in the 13 places
+// before the amount. A count of more digits (a listing may hold 32,767 rows) takes
+// the blanks after the label, one blank staying, and then the blank before it.
+std::string counted(int count, const char* label) {
+  constexpr std::size_t width = 13;
+  char text[32];
+  std::snprintf(text, sizeof text, " %3d %s", count, label);
+  std::string shown = text;
+  if (shown.size() >= width) shown.erase(0, 1);
+  shown.resize(std::max(shown.size() + 1, width), ' ');
+  return shown;
 }
 
 }  // namespace
@@ -116,10 +130,10 @@ void draw_status_panel(const layout_colors& colors, const layout_pos& pos,
   line(2);
   write_format(" Free Space  %-11s ", disk(totals.free_bytes).data());
   line(3);
-  write_format(" %3d Files   %-11s ", view.row_count - view.first_sortable,
+  write_format("%s%-11s ", counted(view.row_count - view.first_sortable, "Files").c_str(),
                amount(totals.listing_bytes).data());
   line(4);
-  write_format(" %3d Marked  %-11s ", totals.marked_count,
+  write_format("%s%-11s ", counted(totals.marked_count, "Marked").c_str(),
                amount(totals.marked_bytes).data());
   line(5);
   // An unknown order shows no name: blanks in its place.

@@ -148,6 +148,32 @@ TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
   EXPECT_EQ(panel_line(5), " Sort Order" + std::string(14, ' ')) << "no name, and the old one is gone";
 }
 
+// A listing may hold 32,767 rows: a count of four or five digits takes the blanks
+// after its label and keeps the amount where it is, 25 places in all.
+TEST_F(Marking, PanelCountsOfManyDigitsKeepTheAmountInItsPlace) {
+  struct Case {
+    int files;
+    int marked;
+    const char* files_line;
+    const char* marked_line;
+  };
+  const Case cases[] = {
+      {999, 999, " 999 Files   1,235,167   ", " 999 Marked  1,235,167   "},
+      {1000, 1000, " 1000 Files  1,235,167   ", " 1000 Marked 1,235,167   "},
+      {32764, 32764, " 32764 Files 1,235,167   ", "32764 Marked 1,235,167   "},
+  };
+  totals.marked_bytes = totals.listing_bytes;
+  for (const Case& c : cases) {
+    view.row_count = static_cast<std::int16_t>(view.first_sortable + c.files);
+    totals.marked_count = static_cast<std::int16_t>(c.marked);
+    draw_status_panel(colors, pos, totals, view);
+    EXPECT_EQ(panel_line(3), c.files_line);
+    EXPECT_EQ(panel_line(4), c.marked_line);
+    EXPECT_EQ(sim.ch(pos.status_row + 3, pos.status_col + 25), sim.ch(pos.status_row + 6, pos.status_col + 25))
+        << "nothing written past the panel";
+  }
+}
+
 TEST_F(Marking, RefreshReadsTheCurrentDrive) {
   refresh_disk_figures(totals);
   ASSERT_TRUE(disk_figures_known(totals));
