@@ -66,7 +66,7 @@ Bench& bench() {
 }
 
 void BM_ReadAndSortListing(benchmark::State& state) {
-  Bench& b = bench();
+  bench();
   for (auto _ : state) {
     dir_view view;
     mark_totals totals;

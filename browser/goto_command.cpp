@@ -93,6 +93,14 @@ attempt try_directory(browser_state& state, const char* target) {
   return {false, error};
 }
 
+// The parent of the directory shown, in absolute form. It is ".." as DOS sees it,
+// also when the directory shown has gone: DOS then stands in an ancestor already,
+// where ".." would lead further up than the parent row shows.
+std::string parent_directory(const browser_state& state) {
+  const std::size_t last = state.cur_dir.rfind('\\');
+  return "\\" + (last == std::string::npos ? std::string() : state.cur_dir.substr(0, last));
+}
+
 command_end goto_directory(browser_state& state, const char* target) {
   for (;;) {
     const attempt outcome = try_directory(state, target);
@@ -159,7 +167,7 @@ command_end goto_drive(browser_state& state, int drive) {
 command_end goto_highlighted(browser_state& state, std::uint16_t) {
   const entry_line& row = listing_row(state.view.highlight_index);
   if (row_is_drive(row)) return goto_drive(state, row[2] - 'A');
-  if (row_is_parent(row)) return goto_directory(state, "..");
+  if (row_is_parent(row)) return goto_directory(state, parent_directory(state).c_str());
   if (row_is_dir(row)) {
     char name[sizeof(entry_line)] = {};
     std::memcpy(name, row.data() + 2, sizeof(entry_line) - 2);
