@@ -71,8 +71,7 @@ void BM_ReadAndSortListing(benchmark::State& state) {
     dir_view view;
     mark_totals totals;
     std::snprintf(view.search_path, sizeof view.search_path, "C:\\*.*");
-    // The drive row of C and every file.
-    if (read_directory(view, totals, 0x4F, 0x4F) != 0 || view.row_count != file_count + 1) {
+    if (read_directory(view, totals, 0x4F, 0x4F) != 0 || view.row_count - view.first_sortable != file_count) {
       state.SkipWithError("the directory was not read whole");
       break;
     }

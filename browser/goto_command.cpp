@@ -134,7 +134,6 @@ attempt try_drive(browser_state& state, int drive) {
   std::string dir;
   {
     top_rows_saved rows;
-    take_critical_error();
     dos.select_drive(drive);
     // An unmapped letter: DOS leaves the current drive as it was.
     if (dos.current_drive() != drive) return {false, platform::dos_invalid_drive};
