@@ -42,18 +42,66 @@ constexpr bool starts_with_ignoring_case(std::string_view text, std::string_view
 
 }  // namespace key_data
 
+namespace key_data {
+
+// The lookups work on row indices (-1: none), so that they can run while compiling
+// also where the sanitizers make pointer comparisons a run-time matter.
+constexpr int row_index(std::string_view name) {
+  for (const Alias& a : aliases) {
+    if (equal_ignoring_case(name, a.alias)) name = a.name;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (equal_ignoring_case(name, rows[i].name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The main key that types an ASCII character, and whether Shift is needed.
+constexpr int char_row_index(char c, bool& shifted) {
+  const auto wanted = static_cast<unsigned char>(c);
+  if (wanted < 32 || wanted >= 127) return -1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].kind == KeyKind::keypad) continue;
+    shifted = (rows[i].normal & 0xFF) != wanted;
+    if (!shifted || (rows[i].shift & 0xFF) == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+struct StrokeIndex {
+  int row = -1;
+  std::uint8_t shift = 0;
+};
+constexpr StrokeIndex parse_stroke(std::string_view name) {
+  std::uint8_t shift = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const Modifier& m : modifiers) {
+      if (starts_with_ignoring_case(name, m.prefix)) {
+        shift |= m.bit;
+        name.remove_prefix(m.prefix.size());
+        more = true;
+      }
+    }
+  }
+  int row = row_index(name);
+  if (row < 0 && name.size() == 1) {
+    bool shifted = false;
+    row = char_row_index(name[0], shifted);
+    if (row >= 0 && shifted) shift |= shift_left;
+  }
+  return {row, shift};
+}
+
+}  // namespace key_data
+
 // Every key of the keyboard, in scan code order.
 constexpr std::span<const KeyRow> key_rows() { return key_data::rows; }
 
 // The row of a key name (no modifiers), or null.
 constexpr const KeyRow* find_key_row(std::string_view name) {
-  for (const key_data::Alias& a : key_data::aliases) {
-    if (key_data::equal_ignoring_case(name, a.alias)) name = a.name;
-  }
-  for (const KeyRow& row : key_data::rows) {
-    if (key_data::equal_ignoring_case(name, row.name)) return &row;
-  }
-  return nullptr;
+  const int i = key_data::row_index(name);
+  return i < 0 ? nullptr : &key_data::rows[static_cast<std::size_t>(i)];
 }
 
 // The code the BIOS gives for `row` with the shift-flags byte `shift_state`:
@@ -75,14 +123,10 @@ struct CharKey {
   bool shifted = false;
 };
 constexpr CharKey key_for_char(char c) {
-  const auto wanted = static_cast<unsigned char>(c);
-  if (wanted < 32 || wanted >= 127) return {};
-  for (const KeyRow& row : key_data::rows) {
-    if (row.kind == KeyKind::keypad) continue;
-    if ((row.normal & 0xFF) == wanted) return {&row, false};
-    if ((row.shift & 0xFF) == wanted) return {&row, true};
-  }
-  return {};
+  bool shifted = false;
+  const int i = key_data::char_row_index(c, shifted);
+  if (i < 0) return {};
+  return {&key_data::rows[static_cast<std::size_t>(i)], shifted};
 }
 
 // A key given by name with its modifiers, as the key's row and the shift-flags byte
@@ -92,33 +136,17 @@ struct KeyStroke {
   std::uint8_t shift = 0;
 };
 constexpr std::optional<KeyStroke> parse_key_stroke(std::string_view name) {
-  std::uint8_t shift = 0;
-  for (bool more = true; more;) {
-    more = false;
-    for (const key_data::Modifier& m : key_data::modifiers) {
-      if (key_data::starts_with_ignoring_case(name, m.prefix)) {
-        shift |= m.bit;
-        name.remove_prefix(m.prefix.size());
-        more = true;
-      }
-    }
-  }
-  const KeyRow* row = find_key_row(name);
-  if (row == nullptr && name.size() == 1) {
-    const CharKey typed = key_for_char(name[0]);
-    row = typed.row;
-    if (typed.shifted) shift |= shift_left;
-  }
-  if (row == nullptr) return std::nullopt;
-  return KeyStroke{row, shift};
+  const key_data::StrokeIndex stroke = key_data::parse_stroke(name);
+  if (stroke.row < 0) return std::nullopt;
+  return KeyStroke{&key_data::rows[static_cast<std::size_t>(stroke.row)], stroke.shift};
 }
 
 // The BIOS code of a named key, for the program's own key constants. Evaluated while
 // compiling; the throws only stop the compilation of a name that has no code.
 consteval std::uint16_t key_code(std::string_view name) {
-  const std::optional<KeyStroke> stroke = parse_key_stroke(name);
-  if (!stroke) throw "key_code: no key has this name";
-  const std::uint16_t code = bios_code(*stroke->row, stroke->shift);
+  const key_data::StrokeIndex stroke = key_data::parse_stroke(name);
+  if (stroke.row < 0) throw "key_code: no key has this name";
+  const std::uint16_t code = bios_code(key_data::rows[static_cast<std::size_t>(stroke.row)], stroke.shift);
   if (code == 0) throw "key_code: the BIOS gives no code for this key";
   return code;
 }
