@@ -1,6 +1,7 @@
 #pragma once
 // Marking and the status panel.
 #include "listing/entry_line.h"
+#include "platform/dos_types.h"
 #include "ui/layout.h"
 
 namespace corvina {
@@ -24,8 +25,9 @@ void draw_status_panel(const layout_colors& colors, const layout_pos& pos,
 inline constexpr double disk_figure_unknown = -1;
 bool disk_figures_known(const mark_totals& totals);
 
-// The disk figures from what DOS reports about the drive.
-void set_disk_figures(mark_totals& totals, double sectors_per_cluster, double bytes_per_sector,
-                      double available_clusters, double total_clusters);
+// The disk figures from what DOS reports about the drive, as `df` shows them: the
+// space in use is what is not free (blocks kept for the host's superuser count as
+// free, not as used), the free space what the user can still write.
+void set_disk_figures(mark_totals& totals, const platform::DiskFree& disk);
 
 }  // namespace corvina

@@ -87,12 +87,11 @@ bool disk_figures_known(const mark_totals& totals) {
   return totals.total_bytes >= 0 && totals.free_bytes >= 0;
 }
 
-void set_disk_figures(mark_totals& totals, double sectors_per_cluster, double bytes_per_sector,
-                      double available_clusters, double total_clusters) {
-  const double cluster = sectors_per_cluster * bytes_per_sector;
-  totals.total_bytes = cluster * total_clusters;
-  totals.free_bytes = cluster * available_clusters;
-  totals.used_bytes = totals.total_bytes - totals.free_bytes;
+void set_disk_figures(mark_totals& totals, const platform::DiskFree& disk) {
+  const double cluster = static_cast<double>(disk.sectors_per_cluster) * static_cast<double>(disk.bytes_per_sector);
+  totals.total_bytes = cluster * static_cast<double>(disk.total_clusters);
+  totals.free_bytes = cluster * static_cast<double>(disk.available_clusters);
+  totals.used_bytes = totals.total_bytes - cluster * static_cast<double>(disk.free_clusters);
 }
 
 void refresh_disk_figures(mark_totals& totals) {
@@ -103,10 +102,7 @@ void refresh_disk_figures(mark_totals& totals) {
     totals.total_bytes = totals.free_bytes = totals.used_bytes = disk_figure_unknown;
     return;
   }
-  set_disk_figures(totals, static_cast<double>(disk.sectors_per_cluster),
-                   static_cast<double>(disk.bytes_per_sector),
-                   static_cast<double>(disk.available_clusters),
-                   static_cast<double>(disk.total_clusters));
+  set_disk_figures(totals, disk);
 }
 
 void draw_status_panel(const layout_colors& colors, const layout_pos& pos,

@@ -63,6 +63,7 @@ class Dos {
   long long read(int handle, void* buffer, std::size_t count);
   long long write(int handle, const void* buffer, std::size_t count);  // short on a full disk
   long long seek(int handle, long long offset, int origin);
+  bool commit(int handle);  // 68h: what was written is on the disk before this returns
   bool close(int handle);
 
   // 57h: the new date and time are recorded when the handle is closed.

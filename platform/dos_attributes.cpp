@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/dos_types.h"
@@ -42,34 +43,27 @@ bool xattr_bits_of(long long length, std::string_view value, std::uint8_t& bits)
   return length >= 0 && parse_dos_attrib(value, bits);
 }
 
-std::uint8_t entry_attributes(mode_t mode, std::string_view host_name, bool has_bits, std::uint8_t bits) {
+std::uint8_t entry_attributes(mode_t mode, std::string_view host_name, bool has_bits, std::uint8_t bits,
+                              bool read_only) {
   const bool directory = S_ISDIR(mode);
   if (!has_bits) bits = default_xattr_bits(host_name, directory);
   if (directory) bits |= attr_directory;
-  if (is_read_only(mode)) bits |= attr_read_only;
+  if (read_only) bits |= attr_read_only;
   return bits;
+}
+
+bool user_can_write(const HostCredentials& who, const struct stat& st) {
+  if (who.uid == 0) return !has_no_write_bit(st.st_mode);
+  if (st.st_uid == who.uid) return (st.st_mode & S_IWUSR) != 0;
+  const bool member = st.st_gid == who.gid ||
+                      std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end();
+  if (member) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
 }
 
 mode_t mode_with_read_only(mode_t mode, bool read_only) {
   if (read_only) return mode & ~static_cast<mode_t>(0222);
-  return is_read_only(mode) ? (mode | S_IWUSR) : mode;
-}
-
-bool AttributeMemo::recall(const struct stat& st, bool& has_bits, std::uint8_t& bits) const {
-  const auto found = values_.find(Key{st.st_dev, st.st_ino});
-  if (found == values_.end() || found->second.ctime_sec != st.st_ctim.tv_sec ||
-      found->second.ctime_nsec != st.st_ctim.tv_nsec) {
-    return false;
-  }
-  has_bits = found->second.has_bits;
-  bits = found->second.bits;
-  return true;
-}
-
-void AttributeMemo::keep(const struct stat& st, bool has_bits, std::uint8_t bits, std::int64_t settled) {
-  if (st.st_ctim.tv_sec >= settled) return;
-  if (values_.size() >= limit) values_.clear();
-  values_[Key{st.st_dev, st.st_ino}] = Value{st.st_ctim.tv_sec, st.st_ctim.tv_nsec, has_bits, bits};
+  return mode | S_IWUSR;
 }
 
 }  // namespace corvina::platform

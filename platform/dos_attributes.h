@@ -1,13 +1,15 @@
 #pragma once
-// DOS attribute bits of host entries. R is the absence of every write bit; H, S and
-// A live in the extended attribute user.DOSATTRIB as "0x" and hex digits.
+// DOS attribute bits of host entries. R is the file being read-only for the user
+// running the program; H, S and A live in the extended attribute user.DOSATTRIB as
+// "0x" and hex digits.
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "platform/host_fs.h"
 
 namespace corvina::platform {
 
@@ -27,46 +29,20 @@ std::uint8_t default_xattr_bits(std::string_view host_name, bool directory);
 // and readable. `length` is the read's result (negative: not there).
 bool xattr_bits_of(long long length, std::string_view value, std::uint8_t& bits);
 
-// The attribute byte of an entry: R from `mode`, D for a directory, H S A from the
+// The attribute byte of an entry: R as given, D for a directory, H S A from the
 // extended attribute when `has_bits`, else the defaults.
-std::uint8_t entry_attributes(mode_t mode, std::string_view host_name, bool has_bits, std::uint8_t bits);
+std::uint8_t entry_attributes(mode_t mode, std::string_view host_name, bool has_bits, std::uint8_t bits,
+                              bool read_only);
+
+// R as the user running the program meets it: the file is read-only for them when
+// the permission bits the host checks for them (the owner's, the group's or the
+// others', from the owner and groups in the stat) have no write bit. The superuser,
+// whom the mode does not stop, sees R on an entry without any write bit.
+bool user_can_write(const HostCredentials& who, const struct stat& st);
 
 // Mode bits for a new R state: setting R clears every write bit, clearing it gives
 // back the owner's.
 mode_t mode_with_read_only(mode_t mode, bool read_only);
-inline bool is_read_only(mode_t mode) { return (mode & 0222) == 0; }
-
-// H, S and A read from the extended attributes of files, kept by device and inode
-// for as long as the file's change time shows that its attributes cannot have
-// changed (setting an extended attribute sets the change time). It spares a
-// directory read again most of its extended-attribute reads.
-class AttributeMemo {
- public:
-  // True when the entry's bits are known: `has_bits` false means the attribute was
-  // not there (the defaults apply).
-  bool recall(const struct stat& st, bool& has_bits, std::uint8_t& bits) const;
-  // Keeps what was read, unless the change time is not older than `settled`
-  // (seconds since the epoch): a later change could then carry the same time.
-  void keep(const struct stat& st, bool has_bits, std::uint8_t bits, std::int64_t settled);
-  void clear() { values_.clear(); }
-
- private:
-  struct Key {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.ino * 31 + k.dev); }
-  };
-  struct Value {
-    std::int64_t ctime_sec;
-    std::int64_t ctime_nsec;
-    bool has_bits;
-    std::uint8_t bits;
-  };
-  static constexpr std::size_t limit = 1'000'000;
-  std::unordered_map<Key, Value, KeyHash> values_;
-};
+inline bool has_no_write_bit(mode_t mode) { return (mode & 0222) == 0; }
 
 }  // namespace corvina::platform

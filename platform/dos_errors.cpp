@@ -73,6 +73,11 @@ int critical_code(int host_errno, bool writing) {
   }
 }
 
+bool is_critical(int dos_code) {
+  return dos_code == dos_drive_not_ready || dos_code == dos_write_protected || dos_code == dos_write_fault ||
+         dos_code == dos_read_fault;
+}
+
 int ordinary_code(int host_errno, bool final_entry) {
   if (host_errno == ENOENT) return final_entry ? dos_file_not_found : dos_path_not_found;
   for (const ErrnoCode& e : ordinary_table) {

@@ -1,8 +1,13 @@
 // Directory entries by name: make and remove directories, delete, rename, the
 // attributes, and the free space of a drive.
+#include <dirent.h>
+
+#include <chrono>
+
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_state.h"
+#include "platform/host_paths.h"
 
 namespace corvina::platform {
 
@@ -10,20 +15,61 @@ namespace {
 
 constexpr std::uint8_t settable_bits = attr_read_only | attr_hidden | attr_system | attr_archive;
 
-std::string child(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+std::int64_t wall_clock_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
 
-std::uint8_t Dos::State::attributes_of(const Located& loc) {
-  if (loc.root) return attr_directory;
-  const bool plain = loc.stat_result == 0 && (S_ISREG(loc.st.st_mode) || S_ISDIR(loc.st.st_mode));
+std::uint8_t Dos::State::xattr_bits(int drive, const std::string& path, const struct stat& st,
+                                    DirTable::Entry* entry, bool& has_bits, Access access, int& failed) {
+  failed = 0;
+  const bool memo_fits = entry != nullptr && entry->reported && entry->dev == st.st_dev && entry->ino == st.st_ino;
+  const std::int64_t changed = ns_of(st.st_ctim);
+  if (memo_fits && entry->attr_ctime_ns == changed) {
+    has_bits = entry->attr_present;
+    return entry->attr_bits;
+  }
   std::string value;
-  const long long length = plain ? fs.getxattr(loc.path(), dos_attrib_xattr, value) : -ENODATA;
+  const HostResult read = host(drive, access, [&] { return fs.getxattr(path, dos_attrib_xattr, value); });
+  if (read.critical != 0) {
+    failed = read.critical;
+    return 0;
+  }
   std::uint8_t bits = 0;
-  const bool has_bits = xattr_bits_of(length, value, bits);
-  return entry_attributes(loc.st.st_mode, loc.host_name, has_bits, bits);
+  has_bits = xattr_bits_of(read.value, value, bits);
+  // Setting the attribute sets the change time, so the memo holds while the change
+  // time does; a change time from the last moments may still be shared by a change to
+  // come.
+  const bool answered = read.value >= 0 || read.value == -ENODATA || read.value == -EOPNOTSUPP;
+  if (memo_fits && answered && changed < wall_clock_ns() - settle_ns) {
+    entry->attr_present = has_bits;
+    entry->attr_bits = bits;
+    entry->attr_ctime_ns = changed;
+  }
+  return bits;
+}
+
+bool Dos::State::attributes_of(const Located& loc, Access access, std::uint8_t& attrs, int& error) {
+  error = 0;
+  if (loc.root) {
+    attrs = attr_directory;
+    return true;
+  }
+  const bool plain = loc.stat_result == 0 && (S_ISREG(loc.st.st_mode) || S_ISDIR(loc.st.st_mode));
+  bool has_bits = false;
+  std::uint8_t bits = 0;
+  if (plain) {
+    DirTable::Entry* entry =
+        loc.table != nullptr && loc.entry != DirTable::none ? &loc.table->entry(loc.entry) : nullptr;
+    bits = xattr_bits(loc.drive, loc.path(), loc.st, entry, has_bits, access, error);
+    if (error != 0) return false;
+  }
+  attrs = entry_attributes(loc.st.st_mode, loc.host_name, has_bits, bits, read_only(loc.st));
+  return true;
 }
 
 bool Dos::make_directory(std::string_view path) {
@@ -31,12 +77,14 @@ bool Dos::make_directory(std::string_view path) {
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.exists() || is_device_name(loc.name)) return s.fail(dos_access_denied);
-  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
-  const std::string target = child(loc.dir, s.created_name(loc.name, {}));
-  int critical = 0;
-  const long long made = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.mkdir(target, 0777); });
-  if (made < 0) return s.fail(State::failure(made, critical, false));
-  s.forget(loc.dir, loc.name);
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  const std::string host_name = s.created_name(loc.name, {});
+  const std::string target = child_path(loc.dir, host_name);
+  const HostResult made = s.host(loc.drive, for_change, [&] { return s.fs.mkdir(target, 0777); });
+  if (made.failed()) return s.fail(made.error(false));
+  loc.table->add(host_name, loc.name, DT_DIR);
+  s.expect_own_change(*loc.table, host_name);
+  s.table_changed(loc.drive, *loc.table);
   return true;
 }
 
@@ -46,16 +94,18 @@ bool Dos::remove_directory(std::string_view path) {
   if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
   if (!loc.exists() || loc.stat_result != 0 || !S_ISDIR(loc.st.st_mode)) return s.fail(dos_path_not_found);
-  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
   const std::string target = loc.path();
   if (s.is_current_directory(target)) return s.fail(dos_remove_current_dir);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
-  if (is_read_only(loc.st.st_mode)) return s.fail(dos_access_denied);
-  int critical = 0;
-  const long long removed = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.rmdir(target); });
+  if (s.read_only(loc.st)) return s.fail(dos_access_denied);
+  const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.rmdir(target); });
   // Not empty is "Access denied", as DOS 3 has it.
-  if (removed < 0) return s.fail(State::failure(removed, critical, false));
-  s.forget(loc.dir, loc.name);
+  if (removed.failed()) return s.fail(removed.error(false));
+  if (loc.entry != DirTable::none) loc.table->remove(loc.entry);
+  s.cache.erase(target);
+  s.expect_own_change(*loc.table, loc.host_name);
+  s.table_changed(loc.drive, *loc.table);
   return true;
 }
 
@@ -65,13 +115,15 @@ bool Dos::remove_file(std::string_view path) {
   if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root || (loc.stat_result == 0 && S_ISDIR(loc.st.st_mode))) return s.fail(dos_access_denied);
   // The entry itself goes, a link and not what it points to: its directory counts.
-  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
-  if (loc.stat_result == 0 && is_read_only(loc.st.st_mode)) return s.fail(dos_access_denied);
-  int critical = 0;
-  const long long removed = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.unlink(loc.path()); });
-  if (removed < 0) return s.fail(State::failure(removed, critical, true));
-  s.forget(loc.dir, loc.name);
+  if (loc.stat_result == 0 && s.read_only(loc.st)) return s.fail(dos_access_denied);
+  const std::string target = loc.path();
+  const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.unlink(target); });
+  if (removed.failed()) return s.fail(removed.error(true));
+  loc.table->remove(loc.entry);
+  s.expect_own_change(*loc.table, loc.host_name);
+  s.table_changed(loc.drive, *loc.table);
   return true;
 }
 
@@ -83,7 +135,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   Located target;
   if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
   if (source.drive != target.drive) return s.fail(dos_not_same_device);
-  if (!s.inside_drive(source.drive, source.dir) || !s.inside_drive(target.drive, target.dir)) {
+  if (!s.directory_inside(source, for_change) || !s.directory_inside(target, for_change)) {
     return s.fail(dos_path_not_found);
   }
   // 56h never replaces: an existing target, the source itself included, is refused.
@@ -95,13 +147,26 @@ bool Dos::rename(std::string_view from, std::string_view to) {
     return s.fail(dos_access_denied);
   }
   if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
-  const std::string new_path = child(target.dir, s.created_name(target.name, source.host_name));
-  int critical = 0;
-  const long long moved =
-      s.attempt(source.drive, for_change, critical, [&] { return s.fs.rename(source.path(), new_path, false); });
-  if (moved < 0) return s.fail(State::failure(moved, critical, true));
-  s.forget(source.dir, source.name);
-  s.forget(target.dir, target.name);
+  const std::string new_host = s.created_name(target.name, source.host_name);
+  const std::string old_path = source.path();
+  const std::string new_path = child_path(target.dir, new_host);
+  const HostResult moved =
+      s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  if (moved.failed()) return s.fail(moved.error(true));
+  // The tables follow: the entry leaves one name and takes the other, the file the
+  // same as before.
+  const std::uint8_t type = source.entry != DirTable::none ? source.table->entry(source.entry).type : DT_UNKNOWN;
+  if (source.entry != DirTable::none) source.table->remove(source.entry);
+  const std::uint32_t added = target.table->add(new_host, target.name, type);
+  DirTable::Entry& entry = target.table->entry(added);
+  entry.reported = true;
+  entry.dev = source.st.st_dev;
+  entry.ino = source.st.st_ino;
+  if (directory) s.cache.erase(old_path);
+  s.expect_own_change(*source.table, source.host_name);
+  s.expect_own_change(*target.table, new_host);
+  s.table_changed(source.drive, *source.table);
+  if (target.table != source.table) s.table_changed(target.drive, *target.table);
   return true;
 }
 
@@ -109,7 +174,8 @@ bool Dos::get_attributes(std::string_view path, std::uint8_t& attrs) {
   State& s = *state_;
   Located loc;
   if (int error = s.locate_entry(path, loc, {}, dos_file_not_found, true)) return s.fail(error);
-  attrs = s.attributes_of(loc);
+  int error = 0;
+  if (!s.attributes_of(loc, {}, attrs, error)) return s.fail(error);
   return true;
 }
 
@@ -119,29 +185,44 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
-  // Mode and extended attribute follow links: what the link names must be the drive's.
-  if (!s.inside_drive(loc.drive, loc.dir)) return s.fail(dos_path_not_found);
-  if (!s.inside_drive(loc.drive, loc.path())) return s.fail(dos_access_denied);
+  // Mode and extended attribute follow links: what the link names must be a drive's.
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.entry_inside(loc, for_change)) return s.fail(dos_access_denied);
   if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
   const std::string target = loc.path();
-  const std::uint8_t now = s.attributes_of(loc);
-  int critical = 0;
-  // H, S and A first: where they cannot be kept, nothing changes.
+  std::uint8_t now = 0;
+  int error = 0;
+  if (!s.attributes_of(loc, for_change, now, error)) return s.fail(error);
+  const mode_t mode = loc.st.st_mode & 07777;
   const bool xattr_changes = (now & xattr_bits) != (attrs & xattr_bits);
-  if (xattr_changes) {
-    const std::string value = format_dos_attrib(attrs);
-    const long long set = s.attempt(loc.drive, for_change, critical,
-                                    [&] { return s.fs.setxattr(target, dos_attrib_xattr, value); });
-    if (set < 0) return s.fail(State::failure(set, critical, true));
-  }
   const bool read_only = (attrs & attr_read_only) != 0;
-  if (read_only != ((now & attr_read_only) != 0)) {
-    const mode_t mode = mode_with_read_only(loc.st.st_mode & 07777, read_only);
-    const long long set = s.attempt(loc.drive, for_change, critical, [&] { return s.fs.chmod(target, mode); });
-    if (set < 0) {
-      // The call fails as a whole: H, S and A go back to what they were.
+  const bool mode_changes = read_only != ((now & attr_read_only) != 0);
+  auto chmod = [&](mode_t to) { return s.host(loc.drive, for_change, [&] { return s.fs.chmod(target, to); }); };
+
+  // An extended attribute of the user's own needs write permission: a read-only file
+  // of theirs gets the owner's write bit while it is written, and its final mode after.
+  bool lifted = false;
+  if (xattr_changes) {
+    if ((mode & S_IWUSR) == 0 && loc.st.st_uid == s.user.uid && s.user.uid != 0) {
+      const HostResult lift = chmod(mode | S_IWUSR);
+      if (lift.failed()) return s.fail(lift.error(true));
+      lifted = true;
+    }
+    const std::string value = format_dos_attrib(attrs);
+    const HostResult set = s.host(loc.drive, for_change, [&] { return s.fs.setxattr(target, dos_attrib_xattr, value); });
+    if (set.failed()) {
+      if (lifted) chmod(mode);
+      return s.fail(set.error(true));
+    }
+  }
+  if (mode_changes || lifted) {
+    const mode_t final_mode = mode_changes ? mode_with_read_only(mode, read_only) : mode;
+    const HostResult set = chmod(final_mode);
+    if (set.failed()) {
+      // The call fails as a whole: the file goes back to what it was.
       if (xattr_changes) s.fs.setxattr(target, dos_attrib_xattr, format_dos_attrib(now));
-      return s.fail(State::failure(set, critical, true));
+      if (lifted) s.fs.chmod(target, mode);
+      return s.fail(set.error(true));
     }
   }
   return true;
@@ -152,13 +233,13 @@ bool Dos::disk_free(int drive, DiskFree& out) {
   const int d = drive == 0 ? s.current : drive - 1;
   if (int error = s.check_drive(d, {})) return s.fail(error);
   struct statvfs vfs;
-  int critical = 0;
-  const long long result = s.attempt(d, {}, critical, [&] { return s.fs.statvfs(s.drives[d].root, vfs); });
-  if (result < 0) return s.fail(State::failure(result, critical, false));
+  const HostResult result = s.host(d, {}, [&] { return s.fs.statvfs(s.drives[d].root, vfs); });
+  if (result.failed()) return s.fail(result.error(false));
   const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
   out.bytes_per_sector = unit % 512 == 0 ? 512 : unit;
   out.sectors_per_cluster = unit % 512 == 0 ? unit / 512 : 1;
   out.available_clusters = vfs.f_bavail;
+  out.free_clusters = vfs.f_bfree;
   out.total_clusters = vfs.f_blocks;
   return true;
 }

@@ -1,19 +1,21 @@
-// Find first and find next over a listing read once per search, and the identity
-// check against the last listing of a directory.
+// Find first and find next over the table of the directory searched. Each entry is
+// stat'ed when the search comes to it, so a search that stops early reads no more
+// than it reported, and what it reports is what the host says at that moment.
+#include <dirent.h>
+
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <numeric>
 
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_state.h"
+#include "platform/host_paths.h"
 
 namespace corvina::platform {
 
 namespace {
 
 constexpr std::uint8_t searched_bits = attr_hidden | attr_system | attr_directory;
+constexpr int entry_gone = -1;  // read_entry: the entry went away since the table was read
 
 FcbName dot_name(bool parent) {
   FcbName name;
@@ -23,135 +25,112 @@ FcbName dot_name(bool parent) {
   return name;
 }
 
-DosStamp stamp_of(HostFs& fs, const std::string& path) {
-  struct stat st;
-  return fs.stat(path, st) == 0 ? dos_stamp(st.st_mtime) : dos_stamp_first;
-}
-
-std::string parent_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
-int Dos::State::read_listing(int drive, const std::string& dir, bool subdirectory, Access access,
-                             std::shared_ptr<Listing>& out) {
-  auto listing = std::make_shared<Listing>();
-  listing->dir = dir;
-  listing->subdirectory = subdirectory;
-  // Change times from the last second may be shared by a change still to come.
-  const std::int64_t settled =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 1;
-  HostListing how;
-  how.with_stat = true;
-  how.xattr_name = dos_attrib_xattr;
-  how.xattr_wanted = [&](const HostDirEntry& entry) {
-    bool has_bits = false;
-    std::uint8_t bits = 0;
-    return !attribute_memo.recall(entry.st, has_bits, bits);
-  };
-  int critical = 0;
-  const long long result = attempt(drive, access, critical, [&] {
-    listing->names.clear();
-    listing->items.clear();
-    return fs.list_directory(dir, how, [&](const HostDirEntry& entry) {
-      Listing::Item item;
-      // What cannot be stat'ed at all is listed as an empty file.
-      const bool known = entry.stat_result == 0 || entry.is_link;
-      const mode_t mode = known ? entry.st.st_mode : (S_IFREG | 0644);
-      bool has_bits = false;
-      std::uint8_t bits = 0;
-      if (entry.xattr_read) {
-        has_bits = xattr_bits_of(entry.xattr_result, entry.xattr, bits);
-        const bool answered = entry.xattr_result >= 0 || entry.xattr_result == -ENODATA ||
-                              entry.xattr_result == -EOPNOTSUPP;
-        if (answered) attribute_memo.keep(entry.st, has_bits, bits, settled);
-      } else if (entry.stat_result == 0) {
-        attribute_memo.recall(entry.st, has_bits, bits);
+// Stats one entry of `table` and works out what a search reports of it; records the
+// file it reported for the identity check.
+int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out) {
+  State& s = *this;
+  s.entry_path.assign(table.dir());
+  if (s.entry_path.back() != '/') s.entry_path += '/';
+  s.entry_path.append(table.host(index));
+  DirTable::Entry& entry = table.entry(index);
+  struct stat st;
+  bool is_link = entry.type == DT_LNK;
+  const HostResult found = s.host(drive, {}, [&] { return s.fs.stat(s.entry_path, st); });
+  if (found.critical != 0) return found.critical;
+  bool known = !found.failed();
+  if (found.failed() || entry.type == DT_UNKNOWN) {
+    struct stat own;
+    const HostResult link = s.host(drive, {}, [&] { return s.fs.lstat(s.entry_path, own); });
+    if (link.critical != 0) return link.critical;
+    if (found.failed()) {
+      if (link.failed() && link.value == -ENOENT) return entry_gone;
+      // A dangling link or an entry that cannot be stat'ed: listed as an empty file.
+      if (!link.failed()) {
+        st = own;
+        known = true;
       }
-      item.attrib = entry_attributes(mode, entry.name, has_bits, bits);
-      if (entry.is_link) item.attrib |= attr_link;
-      item.size = entry.stat_result == 0 && S_ISREG(mode) ? static_cast<std::uint64_t>(entry.st.st_size) : 0;
-      item.stamp = known ? dos_stamp(entry.st.st_mtime) : dos_stamp_first;
-      item.dev = entry.st.st_dev;
-      item.ino = entry.st.st_ino;
-      listing->items.push_back(item);
-      listing->names.add(entry.name);
-      return true;
-    });
-  });
-  if (result < 0) return failure(result, critical, false);
-  listing->names.map();
-  const std::vector<FcbName>& names = listing->names.names;
-  listing->order.resize(names.size());
-  std::iota(listing->order.begin(), listing->order.end(), 0u);
-  std::sort(listing->order.begin(), listing->order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(names[a].data(), names[b].data(), names[a].size()) < 0;
-  });
-  if (subdirectory) {
-    listing->self_stamp = stamp_of(fs, dir);
-    listing->parent_stamp = stamp_of(fs, parent_of(dir));
+    }
+    if (!link.failed()) is_link = is_link || S_ISLNK(own.st_mode);
   }
+  const bool stat_ok = !found.failed();
+  // What cannot be stat'ed at all is listed as the kind its directory says it is.
+  const mode_t mode = known ? st.st_mode : (entry.type == DT_DIR ? S_IFDIR | 0755 : S_IFREG | 0644);
+  if (!known) st = {};
 
-  // The newest listing of a directory is the one the identity check uses.
-  std::erase_if(listings, [&](const std::shared_ptr<Listing>& l) { return l->dir == dir; });
-  listings.push_front(listing);
-  if (listings.size() > kept_listings) listings.pop_back();
-  out = std::move(listing);
+  // The file this name reports is what a later destructive call is checked against.
+  if (!entry.reported || entry.dev != st.st_dev || entry.ino != st.st_ino) entry.attr_ctime_ns = -1;
+  entry.reported = true;
+  entry.dev = st.st_dev;
+  entry.ino = st.st_ino;
+
+  bool has_bits = false;
+  std::uint8_t bits = 0;
+  if (stat_ok && (S_ISREG(mode) || S_ISDIR(mode))) {
+    int failed = 0;
+    bits = s.xattr_bits(drive, s.entry_path, st, &entry, has_bits, {}, failed);
+    if (failed != 0) return failed;
+  }
+  out.attrib = entry_attributes(mode, table.host(index), has_bits, bits, known && s.read_only(st));
+  if (is_link) out.attrib |= attr_link;
+  out.size = stat_ok && S_ISREG(mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  out.stamp = known ? dos_stamp(st.st_mtime) : dos_stamp_first;
   return 0;
 }
 
-bool Dos::State::same_as_listed(const Located& loc) const {
-  for (const std::shared_ptr<Listing>& listing : listings) {
-    if (listing->dir != loc.dir) continue;
-    const std::uint32_t found = listing->names.find(loc.name);
-    if (found == NameTable::none) return true;  // the search did not report the name
-    const Listing::Item& item = listing->items[found];
-    return item.forgotten || (item.dev == loc.st.st_dev && item.ino == loc.st.st_ino);
+int Dos::State::next_match(Search& search, FindData& dta) {
+  std::shared_ptr<DirTable> table = search.table.lock();
+  if (table == nullptr || table->version() != search.version) {
+    // The table was given up, or changed through the layer: go on by name.
+    if (table == nullptr) {
+      if (int error = table_for(search.drive, search.dir, {}, true, table)) return error;
+      search.table = table;
+    }
+    if (search.next >= 2) search.next = 2 + (search.reported_any ? table->position_after(search.last) : 0);
+    search.version = table->version();
   }
-  return true;
-}
-
-void Dos::State::forget(const std::string& dir, const FcbName& name) {
-  for (const std::shared_ptr<Listing>& listing : listings) {
-    if (listing->dir != dir) continue;
-    const std::uint32_t found = listing->names.find(name);
-    if (found != NameTable::none) listing->items[found].forgotten = true;
-  }
-}
-
-bool Dos::State::next_match(Search& search, FindData& dta) {
-  const Listing& listing = *search.listing;
-  while (search.next < 2 + listing.order.size()) {
-    const std::size_t position = search.next++;
+  const std::span<const std::uint32_t> order = table->order();
+  while (search.next < 2 + order.size()) {
+    const std::size_t position = search.next;
     if (position < 2) {
+      ++search.next;
       const FcbName dots = dot_name(position == 1);
-      if (!listing.subdirectory || (search.attrs & attr_directory) == 0 || !fcb_matches(search.pattern, dots)) {
+      if (!search.subdirectory || (search.attrs & attr_directory) == 0 || !fcb_matches(search.pattern, dots)) {
         continue;
       }
-      const DosStamp stamp = position == 0 ? listing.self_stamp : listing.parent_stamp;
+      const DosStamp stamp = position == 0 ? search.self_stamp : search.parent_stamp;
       dta.attrib = attr_directory;
       dta.date = stamp.date;
       dta.time = stamp.time;
       dta.size = 0;
       dos_text(dots, dta.name);
       dta.search_slot = search.id;
-      return true;
+      return 0;
     }
-    const std::uint32_t index = listing.order[position - 2];
-    const Listing::Item& item = listing.items[index];
-    if ((item.attrib & searched_bits & ~search.attrs) != 0) continue;
-    if (!fcb_matches(search.pattern, listing.names.names[index])) continue;
-    dta.attrib = item.attrib;
-    dta.date = item.stamp.date;
-    dta.time = item.stamp.time;
-    dta.size = item.size;
-    dos_text(listing.names.names[index], dta.name);
+    const std::uint32_t index = order[position - 2];
+    if (!fcb_matches(search.pattern, table->name(index))) {
+      ++search.next;
+      continue;
+    }
+    EntryFacts facts;
+    const int read = read_entry(search.drive, *table, index, facts);
+    // A critical condition leaves the search where it is, so that retrying the call
+    // reads this entry again.
+    if (read > 0) return read;
+    ++search.next;
+    if (read == entry_gone || (facts.attrib & searched_bits & ~search.attrs) != 0) continue;
+    search.reported_any = true;
+    search.last = table->name(index);
+    dta.attrib = facts.attrib;
+    dta.date = facts.stamp.date;
+    dta.time = facts.stamp.time;
+    dta.size = facts.size;
+    dos_text(table->name(index), dta.name);
     dta.search_slot = search.id;
-    return true;
+    return 0;
   }
-  return false;
+  return dos_no_more_files;
 }
 
 bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta) {
@@ -163,14 +142,25 @@ bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta
   if (attrs == attr_volume) return s.fail(dos_no_more_files);  // drives carry no volume label
 
   Search search;
+  search.drive = loc.drive;
+  search.dir = loc.dir;
+  search.subdirectory = !loc.host_dirs.empty();
   search.pattern = loc.name;
   search.attrs = attrs;
-  if (int failed = s.read_listing(loc.drive, loc.dir, !loc.host_dirs.empty(), {}, search.listing)) {
-    return s.fail(failed);
+  search.table = loc.table;
+  search.version = loc.table->version();
+  if (search.subdirectory) {
+    search.self_stamp = dos_stamp(loc.table->stamp.mtime.tv_sec);
+    struct stat parent;
+    const std::string above = parent_path(loc.dir);
+    const HostResult found = s.host(loc.drive, {}, [&] { return s.fs.stat(above, parent); });
+    if (found.critical != 0) return s.fail(found.critical);
+    search.parent_stamp = found.failed() ? dos_stamp_first : dos_stamp(parent.st_mtime);
   }
   search.id = s.next_search_id++;
   if (s.next_search_id == 0) s.next_search_id = 1;
-  if (!s.next_match(search, dta)) return s.fail(dos_no_more_files);
+  const int found = s.next_match(search, dta);
+  if (found != 0) return s.fail(found);
   // DOS has no end to a search; the oldest open one gives way.
   if (s.searches.size() >= open_searches) s.searches.erase(s.searches.begin());
   s.searches.push_back(std::move(search));
@@ -182,9 +172,11 @@ bool Dos::find_next(FindData& dta) {
   const auto found = std::find_if(s.searches.begin(), s.searches.end(),
                                   [&](const Search& search) { return search.id == dta.search_slot; });
   if (found == s.searches.end()) return s.fail(dos_no_more_files);
-  if (s.next_match(*found, dta)) return true;
-  s.searches.erase(found);
-  return s.fail(dos_no_more_files);
+  const int next = s.next_match(*found, dta);
+  if (next == 0) return true;
+  // The end of the directory ends the search; a critical condition keeps it for a retry.
+  if (next == dos_no_more_files) s.searches.erase(found);
+  return s.fail(next);
 }
 
 }  // namespace corvina::platform

@@ -1,5 +1,6 @@
-// Handles: open, create, read, write, seek, close, and the date and time of an
-// open file.
+// Handles: open, create, read, write, seek, commit, close, and the date and time of
+// an open file.
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_state.h"
+#include "platform/host_paths.h"
 
 namespace corvina::platform {
 
@@ -23,10 +25,10 @@ std::string lower(std::string text) {
 // True when a new host entry called `host` would show as exactly `name`.
 bool shows_as(std::string_view host, const FcbName& name) {
   if (host.empty() || host == "." || host == ".." || host.find('/') != std::string_view::npos) return false;
-  FcbName shown;
-  if (!short_form(host, shown)) shown = alias_form(host, 1);
-  return shown == name;
+  return natural_name(host) == name;
 }
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -70,32 +72,40 @@ int Dos::open(std::string_view path, int mode) {
   const int access_mode = mode & 0x07;  // sharing and inheritance bits do not apply here
   if (access_mode > open_read_write) return s.refuse(dos_invalid_access);
   const bool writing = access_mode != open_read;
+  const Access access{writing, false};
   Located loc;
-  if (int error = s.locate_entry(path, loc, {writing, false}, dos_file_not_found, true)) return s.refuse(error);
+  if (int error = s.locate_entry(path, loc, access, dos_file_not_found, true)) return s.refuse(error);
   // Only regular files open: a directory, FIFO, socket, device or dangling link is
   // refused before anything could block on it.
   if (loc.root || loc.stat_result != 0 || !S_ISREG(loc.st.st_mode)) return s.refuse(dos_access_denied);
-  if (writing && is_read_only(loc.st.st_mode)) return s.refuse(dos_access_denied);
+  // A name that no longer names the file the listing showed opens nothing, not even
+  // for reading: a copy or a view would take another file.
+  if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
+  const bool inside = s.entry_inside(loc, access);
+  if (writing && (s.read_only(loc.st) || !inside)) return s.refuse(dos_access_denied);
   const int number = s.new_handle();
   if (number < 0) return s.refuse(dos_too_many_open);
 
   const int flags = (access_mode == open_read ? O_RDONLY : access_mode == open_write ? O_WRONLY : O_RDWR);
-  int critical = 0;
-  const long long fd = s.attempt(loc.drive, {writing, false}, critical,
-                                 [&] { return s.fs.open(loc.path(), flags | open_flags); });
-  if (fd < 0) return s.refuse(State::failure(fd, critical, true));
+  const std::string target = loc.path();
+  const HostResult fd = s.host(loc.drive, access, [&] { return s.fs.open(target, flags | open_flags); });
+  if (fd.failed()) return s.refuse(fd.error(true));
+  const int descriptor = static_cast<int>(fd.value);
   struct stat st;
-  if (s.fs.fstat(static_cast<int>(fd), st) != 0 || !S_ISREG(st.st_mode)) {
-    s.fs.close(static_cast<int>(fd));
-    return s.refuse(dos_access_denied);
+  const HostResult checked = s.host(loc.drive, access, [&] { return s.fs.fstat(descriptor, st); });
+  // What was opened must be the file that was checked: the name may have been given
+  // to another file in the meantime.
+  if (checked.failed() || !S_ISREG(st.st_mode) || !same_file(st, loc.st)) {
+    s.fs.close(descriptor);
+    return s.refuse(checked.critical != 0 ? checked.critical : dos_file_not_found);
   }
   HandleState& h = s.handles[static_cast<std::size_t>(number - first_handle)];
   h = HandleState{};
-  h.fd = static_cast<int>(fd);
+  h.fd = descriptor;
   h.drive = loc.drive;
   h.readable = access_mode != open_write;
   h.writable = writing;
-  h.identity_ok = s.same_as_listed(loc);
+  h.changeable = inside;
   return number;
 }
 
@@ -105,65 +115,76 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   Located loc;
   if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.refuse(error);
   if (loc.root || is_device_name(loc.name)) return s.refuse(dos_access_denied);
-  if (!s.inside_drive(loc.drive, loc.dir)) return s.refuse(dos_path_not_found);
+  if (!s.directory_inside(loc, for_change)) return s.refuse(dos_path_not_found);
   const int number = s.new_handle();
   if (number < 0) return s.refuse(dos_too_many_open);
 
-  int critical = 0;
-  long long fd = -1;
+  HostResult fd;
+  const bool made_new = !loc.exists();
   constexpr std::uint8_t hidden_system = attr_hidden | attr_system;
   // A file created over an old one takes the new attributes, not the old H and S.
   std::uint8_t had = 0;
-  if (loc.exists()) {
+  if (!made_new) {
     // Over an existing file: truncated in place, so its host name stays.
-    if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || is_read_only(loc.st.st_mode)) {
-      return s.refuse(dos_access_denied);
-    }
-    had = s.attributes_of(loc) & hidden_system;
-    // A link may lead anywhere; what it truncates must be the drive's.
-    if (!s.inside_drive(loc.drive, loc.path())) return s.refuse(dos_access_denied);
+    if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || s.read_only(loc.st)) return s.refuse(dos_access_denied);
+    int error = 0;
+    if (!s.attributes_of(loc, for_change, had, error)) return s.refuse(error);
+    had &= hidden_system;
+    // A link may lead anywhere; what it truncates must be a drive's.
+    if (!s.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
     if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
-    fd = s.attempt(loc.drive, for_change, critical,
-                   [&] { return s.fs.open(loc.path(), O_RDWR | open_flags); });
-    if (fd < 0) return s.refuse(State::failure(fd, critical, true));
+    const std::string target = loc.path();
+    fd = s.host(loc.drive, for_change, [&] { return s.fs.open(target, O_RDWR | open_flags); });
+    if (fd.failed()) return s.refuse(fd.error(true));
     // Truncated only once the descriptor is known to reach the file checked above:
     // the name may have been given to another file in the meantime.
     struct stat opened;
-    const int fd_number = static_cast<int>(fd);
-    if (s.fs.fstat(fd_number, opened) != 0 || opened.st_dev != loc.st.st_dev || opened.st_ino != loc.st.st_ino) {
-      s.fs.close(fd_number);
+    const int descriptor = static_cast<int>(fd.value);
+    if (s.fs.fstat(descriptor, opened) != 0 || !same_file(opened, loc.st)) {
+      s.fs.close(descriptor);
       return s.refuse(dos_file_not_found);
     }
-    const long long cut =
-        s.attempt(loc.drive, for_change, critical, [&] { return s.fs.ftruncate(fd_number, 0); });
-    if (cut < 0) {
-      s.fs.close(fd_number);
-      return s.refuse(State::failure(cut, critical, true));
+    const HostResult cut = s.host(loc.drive, for_change, [&] { return s.fs.ftruncate(descriptor, 0); });
+    if (cut.failed()) {
+      s.fs.close(descriptor);
+      return s.refuse(cut.error(true));
     }
   } else {
-    const std::string host = s.created_name(loc.name, s.source_host_name(source));
-    const std::string target = loc.dir == "/" ? "/" + host : loc.dir + "/" + host;
-    fd = s.attempt(loc.drive, for_change, critical,
-                   [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+    const std::string host_name = s.created_name(loc.name, s.source_host_name(source));
+    const std::string target = child_path(loc.dir, host_name);
+    fd = s.host(loc.drive, for_change,
+                [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+    if (fd.failed()) return s.refuse(fd.error(true));
+    loc.entry = loc.table->add(host_name, loc.name, DT_REG);
+    loc.host_name = host_name;
   }
-  if (fd < 0) return s.refuse(State::failure(fd, critical, true));
+  const int descriptor = static_cast<int>(fd.value);
   struct stat st;
-  if (s.fs.fstat(static_cast<int>(fd), st) != 0 || !S_ISREG(st.st_mode)) {
-    s.fs.close(static_cast<int>(fd));
+  if (s.fs.fstat(descriptor, st) != 0 || !S_ISREG(st.st_mode)) {
+    s.fs.close(descriptor);
     return s.refuse(dos_access_denied);
   }
-  s.forget(loc.dir, loc.name);
+  // The name now reports this file.
+  DirTable::Entry& entry = loc.table->entry(loc.entry);
+  entry.reported = true;
+  entry.dev = st.st_dev;
+  entry.ino = st.st_ino;
+  entry.attr_ctime_ns = -1;
+  if (made_new) {
+    s.expect_own_change(*loc.table, loc.host_name);
+    s.table_changed(loc.drive, *loc.table);
+  }
   if ((attrs & hidden_system) != had) {
     // Best effort, as on a file system without extended attributes.
-    s.fs.fsetxattr(static_cast<int>(fd), dos_attrib_xattr, format_dos_attrib(attrs | attr_archive));
+    s.fs.fsetxattr(descriptor, dos_attrib_xattr, format_dos_attrib(attrs | attr_archive));
   }
   if ((attrs & attr_read_only) != 0) {
     // The new handle still writes: the permission counts at open only.
-    s.fs.fchmod(static_cast<int>(fd), mode_with_read_only(st.st_mode & 07777, true));
+    s.fs.fchmod(descriptor, mode_with_read_only(st.st_mode & 07777, true));
   }
   HandleState& h = s.handles[static_cast<std::size_t>(number - first_handle)];
   h = HandleState{};
-  h.fd = static_cast<int>(fd);
+  h.fd = descriptor;
   h.drive = loc.drive;
   h.readable = true;
   h.writable = true;
@@ -179,12 +200,11 @@ long long Dos::read(int handle, void* buffer, std::size_t count) {
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    int critical = 0;
-    const long long n =
-        s.attempt(h->drive, {false, false}, critical, [&] { return s.fs.read(h->fd, bytes + done, count - done); });
-    if (n < 0) return s.refuse(State::failure(n, critical, true));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    const HostResult n =
+        s.host(h->drive, {false, false}, [&] { return s.fs.read(h->fd, bytes + done, count - done); });
+    if (n.failed()) return s.refuse(n.error(true));
+    if (n.value == 0) break;
+    done += static_cast<std::size_t>(n.value);
   }
   return static_cast<long long>(done);
 }
@@ -194,15 +214,20 @@ long long Dos::write(int handle, const void* buffer, std::size_t count) {
   HandleState* h = s.handle(handle);
   if (h == nullptr) return s.refuse(dos_invalid_handle);
   if (!h->writable) return s.refuse(dos_access_denied);
+  if (h->pending_error != 0) {
+    // The error that ended the last write after part of its bytes was stored.
+    const int code = h->pending_error;
+    h->pending_error = 0;
+    if (is_critical(code)) s.raise(code, h->drive, true);
+    return s.refuse(code);
+  }
   h->written = true;
-  int critical = 0;
   if (count == 0) {
     // DOS 40h with nothing to write sets the file's length to the position.
     const long long position = s.fs.seek(h->fd, 0, SEEK_CUR);
-    const long long result = position < 0 ? position
-                                          : s.attempt(h->drive, for_change, critical,
-                                                      [&] { return s.fs.ftruncate(h->fd, position); });
-    if (result < 0) return s.refuse(State::failure(result, critical, true));
+    if (position < 0) return s.refuse(dos_access_denied);
+    const HostResult cut = s.host(h->drive, for_change, [&] { return s.fs.ftruncate(h->fd, position); });
+    if (cut.failed()) return s.refuse(cut.error(true));
     return 0;
   }
   const auto* bytes = static_cast<const char*>(buffer);
@@ -210,11 +235,19 @@ long long Dos::write(int handle, const void* buffer, std::size_t count) {
   // A short write(2) is not the end: go on until everything is stored or the disk is
   // full, which DOS reports as a short count, not as an error.
   while (done < count) {
-    const long long n =
-        s.attempt(h->drive, for_change, critical, [&] { return s.fs.write(h->fd, bytes + done, count - done); });
-    if (n == -ENOSPC || n == -EDQUOT || n == -EFBIG || n == 0) break;
-    if (n < 0) return s.refuse(State::failure(n, critical, true));
-    done += static_cast<std::size_t>(n);
+    const HostResult n =
+        s.host(h->drive, for_change, [&] { return s.fs.write(h->fd, bytes + done, count - done); });
+    if (n.value == -ENOSPC || n.value == -EDQUOT || n.value == -EFBIG || n.value == 0) break;
+    if (n.failed()) {
+      // Bytes already stored are counted, as DOS counts them; the error follows on
+      // the next call.
+      if (done > 0) {
+        h->pending_error = n.error(true);
+        break;
+      }
+      return s.refuse(n.error(true));
+    }
+    done += static_cast<std::size_t>(n.value);
   }
   return static_cast<long long>(done);
 }
@@ -230,16 +263,27 @@ long long Dos::seek(int handle, long long offset, int origin) {
   return position;
 }
 
+bool Dos::commit(int handle) {
+  State& s = *state_;
+  HandleState* h = s.handle(handle);
+  if (h == nullptr) return s.fail(dos_invalid_handle);
+  if (!h->writable) return true;
+  const HostResult synced = s.host(h->drive, for_change, [&] { return s.fs.fdatasync(h->fd); });
+  // A sync that fails lost data: a write fault whatever the host said.
+  if (synced.failed()) return s.fail(synced.critical != 0 ? synced.critical : dos_write_fault);
+  return true;
+}
+
 bool Dos::close(int handle) {
   State& s = *state_;
   HandleState* h = s.handle(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
-  int error = 0;
-  int critical = 0;
+  // An error a write met after storing part of its bytes is not lost if nobody wrote
+  // again to hear of it.
+  int error = h->pending_error;
   if (h->written && verify_) {
-    const long long synced = s.attempt(h->drive, for_change, critical, [&] { return s.fs.fdatasync(h->fd); });
-    // A sync that fails lost data: a write fault whatever the host said.
-    if (synced < 0) error = critical != 0 ? critical : dos_write_fault;
+    const HostResult synced = s.host(h->drive, for_change, [&] { return s.fs.fdatasync(h->fd); });
+    if (synced.failed() && error == 0) error = synced.critical != 0 ? synced.critical : dos_write_fault;
   }
   if (h->written) {
     // A written file gets A, also when its attribute said otherwise.
@@ -253,11 +297,12 @@ bool Dos::close(int handle) {
   if (h->stamp_pending) {
     const std::time_t when = host_time(h->stamp);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    const long long set = s.attempt(h->drive, for_change, critical, [&] { return s.fs.futimens(h->fd, times); });
-    if (set < 0 && error == 0) error = State::failure(set, critical, true);
+    const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
+    if (set.failed() && error == 0) error = set.error(true);
   }
   const int closed = s.fs.close(h->fd);
   if (closed < 0 && error == 0) {
+    // A deferred write error: the data did not all land, whatever the host calls it.
     const int code = critical_code(-closed, true);
     error = code != 0 ? code : dos_write_fault;
     if (code != 0) s.raise(code, h->drive, true);  // nothing is left to retry
@@ -273,7 +318,8 @@ bool Dos::file_time(int handle, std::uint16_t& date, std::uint16_t& time) {
   DosStamp stamp = h->stamp;
   if (!h->stamp_pending) {
     struct stat st;
-    if (s.fs.fstat(h->fd, st) != 0) return s.fail(dos_access_denied);
+    const HostResult found = s.host(h->drive, {}, [&] { return s.fs.fstat(h->fd, st); });
+    if (found.failed()) return s.fail(found.critical != 0 ? found.critical : dos_access_denied);
     stamp = dos_stamp(st.st_mtime);
   }
   date = stamp.date;
@@ -285,8 +331,8 @@ bool Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
   State& s = *state_;
   HandleState* h = s.handle(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
-  // The name the file was opened by no longer names the file the listing showed.
-  if (!h->identity_ok) return s.fail(dos_file_not_found);
+  // A file reached through a link out of every drive is read, never changed.
+  if (!h->changeable) return s.fail(dos_access_denied);
   h->stamp = {date, time};
   h->stamp_pending = true;
   return true;

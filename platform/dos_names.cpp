@@ -203,33 +203,57 @@ std::uint32_t NameTable::put(const FcbName& name, std::uint32_t entry) {
   return previous;
 }
 
+FcbName natural_name(std::string_view host) {
+  FcbName name;
+  if (!short_form(host, name)) name = alias_form(host, 1);
+  return name;
+}
+
 void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
-                         NameTable& table) {
+                         NameTable& table, std::span<const KeptName> kept) {
   const auto count = static_cast<std::uint32_t>(hosts.size());
   out.resize(count);
   table.reset(count, out.data());
-  std::vector<std::uint8_t> is_short(count, 0);
-  std::vector<std::uint32_t> long_names;
+  // 1: a short name of its own, 2: a name kept from before; either beats an alias.
+  std::vector<std::uint8_t> holds(count, 0);
+  constexpr std::uint8_t holds_short = 1;
+  constexpr std::uint8_t holds_kept = 2;
+  std::vector<std::uint32_t> fresh;
+  fresh.reserve(count);
 
-  // Valid short names first: they are never displaced by an alias.
+  // Names kept from before go first: nothing that arrives later displaces them.
   for (std::uint32_t i = 0; i < count; ++i) {
+    if (kept.empty() || !kept[i].held || table.find(kept[i].name) != NameTable::none) {
+      fresh.push_back(i);
+      continue;
+    }
+    out[i] = kept[i].name;
+    table.put(out[i], i);
+    holds[i] = holds_kept;
+  }
+
+  // Valid short names next: they are never displaced by an alias.
+  std::vector<std::uint32_t> long_names;
+  for (std::uint32_t i : fresh) {
     if (!short_form(hosts[i], out[i])) {
       long_names.push_back(i);
       continue;
     }
-    is_short[i] = 1;
+    holds[i] = holds_short;
     const std::uint32_t held = table.find(out[i]);
     if (held == NameTable::none) {
       table.put(out[i], i);
       continue;
     }
-    // Case twins: the all-capitals name keeps it, else the first in byte order.
+    // Case twins: the all-capitals name keeps it, else the first in byte order; a
+    // name kept from before keeps it against both.
     const bool i_caps = is_all_capitals(hosts[i]);
     const bool held_caps = is_all_capitals(hosts[held]);
-    const bool i_wins = i_caps != held_caps ? i_caps : hosts[i] < hosts[held];
+    const bool i_wins =
+        holds[held] != holds_kept && (i_caps != held_caps ? i_caps : hosts[i] < hosts[held]);
     const std::uint32_t loser = i_wins ? held : i;
     if (i_wins) table.put(out[i], i);
-    is_short[loser] = 0;
+    holds[loser] = 0;
     long_names.push_back(loser);
   }
 
@@ -240,7 +264,7 @@ void map_directory_names(std::span<const std::string_view> hosts, std::vector<Fc
     const std::uint32_t held = table.find(out[i]);
     if (held == NameTable::none) {
       table.put(out[i], i);
-    } else if (is_short[held] || hosts[held] < hosts[i]) {
+    } else if (holds[held] != 0 || hosts[held] < hosts[i]) {
       collided.push_back(i);
     } else {
       table.put(out[i], i);
@@ -249,7 +273,7 @@ void map_directory_names(std::span<const std::string_view> hosts, std::vector<Fc
   }
 
   // Further hashes, given out in byte order so that the result depends only on the
-  // set of names.
+  // set of names (and the names kept).
   std::sort(collided.begin(), collided.end(),
             [&](std::uint32_t a, std::uint32_t b) { return hosts[a] < hosts[b]; });
   std::uint32_t number = 0;
@@ -275,25 +299,6 @@ void map_directory_names(std::span<const std::string_view> hosts, std::vector<Fc
       }
     }
   }
-}
-
-void DirectoryNames::clear() {
-  arena.clear();
-  spans.clear();
-  hosts.clear();
-  names.clear();
-}
-
-void DirectoryNames::add(std::string_view host) {
-  spans.emplace_back(static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(host.size()));
-  arena.append(host);
-}
-
-void DirectoryNames::map() {
-  hosts.clear();
-  hosts.reserve(spans.size());
-  for (const auto& [offset, length] : spans) hosts.emplace_back(arena.data() + offset, length);
-  map_directory_names(hosts, names, table);
 }
 
 }  // namespace corvina::platform

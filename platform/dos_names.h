@@ -41,15 +41,22 @@ bool fcb_matches(const FcbName& pattern, const FcbName& name);
 std::string dos_text(const FcbName& name);
 void dos_text(const FcbName& name, char (&out)[13]);
 
-// An open-addressing index from DOS names to entry numbers, for one directory.
+// An open-addressing index from DOS names to entry numbers, for one directory. An
+// entry keeps its slot for good: pointing the slot of its name at another entry is
+// how a name passes on.
 class NameTable {
  public:
   static constexpr std::uint32_t none = 0xFFFFFFFF;
   // Prepares for `count` names; `names` holds the name of each entry number.
   void reset(std::size_t count, const FcbName* names);
+  // After the names moved (their vector grew): the same slots over the new place.
+  void rebind(const FcbName* names) { names_ = names; }
+  // True when `count` names no longer fit without a reset.
+  bool full_for(std::size_t count) const { return count * 2 > slots_.size(); }
   std::uint32_t find(const FcbName& name) const;
   // Points the slot of `name` at `entry`; returns the entry it held, or none.
   std::uint32_t put(const FcbName& name, std::uint32_t entry);
+  std::size_t slot_count() const { return slots_.size(); }
 
  private:
   std::size_t slot_of(const FcbName& name) const;
@@ -58,26 +65,25 @@ class NameTable {
   std::size_t mask_ = 0;
 };
 
-// Gives every host name of one directory exactly one DOS name: valid short names
-// keep their upper-case form (of case twins the all-capitals one, else the first in
-// byte order), every other name gets its alias, and colliding aliases are told apart
-// by the further hashes, the first in byte order keeping the usual alias.
-// `out[i]` is the name of `hosts[i]`; `table` indexes them.
-void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
-                         NameTable& table);
-
-// The host names of one directory with their DOS names: add every name, then map.
-struct DirectoryNames {
-  std::string arena;  // the host names, back to back
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
-  std::vector<std::string_view> hosts;  // filled by map()
-  std::vector<FcbName> names;           // filled by map()
-  NameTable table;
-
-  void clear();
-  void add(std::string_view host);
-  void map();
-  std::uint32_t find(const FcbName& name) const { return table.find(name); }
+// A name a host entry has shown before and keeps, whatever the rules below would give
+// it now (`held` false: the entry is new and takes what the rules give).
+struct KeptName {
+  bool held = false;
+  FcbName name{};
 };
+
+// Gives every host name of one directory exactly one DOS name: names kept from
+// before stay; of the others, valid short names keep their upper-case form (of case
+// twins the all-capitals one, else the first in byte order), every other name gets
+// its alias, and colliding aliases are told apart by the further hashes, the first in
+// byte order keeping the usual alias. A kept name is never given to another entry.
+// `out[i]` is the name of `hosts[i]`; `table` indexes them; `kept`, when not empty,
+// runs parallel to `hosts`.
+void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
+                         NameTable& table, std::span<const KeptName> kept = {});
+
+// The name an entry shows when nothing else in its directory competes for it: its
+// short form, else its usual alias.
+FcbName natural_name(std::string_view host);
 
 }  // namespace corvina::platform

@@ -4,12 +4,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/dir_cache.h"
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_dates.h"
@@ -23,8 +24,15 @@ inline constexpr int drive_letters = 26;
 inline constexpr std::size_t max_directory_length = 63;
 inline constexpr int first_handle = 5;  // 0-4 are the standard devices in DOS
 inline constexpr int handle_slots = 60;
-inline constexpr std::size_t kept_listings = 16;  // directories remembered for the identity check
 inline constexpr std::size_t open_searches = 32;
+// The tables of directories not shown on a drive are kept within this many bytes; the
+// memos of the names of directories given up, within the second bound.
+inline constexpr std::size_t table_budget = 1024 * 1024;
+inline constexpr std::size_t memo_budget = 1024 * 1024;
+// A directory changed less than this long before a table of it was read may change
+// again with the same change times (file systems keep them as coarsely as 2 seconds):
+// a search over the whole directory reads such a table's names again.
+inline constexpr std::int64_t settle_ns = 3'000'000'000;
 // What locate() gives for a final name that DOS would refuse; each call turns it
 // into its own error.
 inline constexpr int bad_final_name = -1;
@@ -34,34 +42,25 @@ struct DriveState {
   std::string root;                    // absolute host directory, no trailing slash ("/" alone)
   std::vector<std::string> host_dirs;  // the current directory below the root: host names
   std::vector<std::string> dos_dirs;   // and the DOS names shown for them
-};
-
-// One directory read in full: every entry with its DOS name, attributes, stamp and
-// identity. It serves the searches that read it and the identity check.
-struct Listing {
-  struct Item {
-    std::uint8_t attrib = 0;
-    bool forgotten = false;  // changed through the layer since: no identity to check
-    DosStamp stamp;
-    std::uint64_t size = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-  };
-  std::string dir;  // host path
-  DirectoryNames names;  // parallel to items
-  std::vector<Item> items;
-  std::vector<std::uint32_t> order;  // items in DOS name order
-  bool subdirectory = false;         // "." and ".." come first
-  DosStamp self_stamp;
-  DosStamp parent_stamp;
+  std::string real_root;               // the root with its links followed, once known
 };
 
 struct Search {
   std::uint32_t id = 0;
-  std::shared_ptr<Listing> listing;
+  int drive = 0;
+  std::string dir;  // host path of the directory searched
+  bool subdirectory = false;  // "." and ".." come first
   FcbName pattern{};
   std::uint8_t attrs = 0;
-  std::size_t next = 0;  // 0 ".", 1 "..", then 2 + position in `order`
+  // The table searched; when it has been given up, the search goes on in a newer table
+  // of the directory after the last name it reported.
+  std::weak_ptr<DirTable> table;
+  std::uint64_t version = 0;  // of the table when `next` was worked out
+  std::size_t next = 0;  // 0 ".", 1 "..", then 2 + position in the table's order
+  bool reported_any = false;
+  FcbName last{};
+  DosStamp self_stamp;
+  DosStamp parent_stamp;
 };
 
 struct HandleState {
@@ -70,19 +69,22 @@ struct HandleState {
   bool readable = false;
   bool writable = false;
   bool written = false;
-  bool identity_ok = true;  // the file is the one the last search listed under its name
+  bool changeable = true;   // the file lies in a mapped drive: its date may be set
   bool stamp_pending = false;
   DosStamp stamp;
+  int pending_error = 0;    // a write stored part of its bytes before this error
 };
 
-// Where a DOS path leads: the directory that holds the entry, and the host entry
-// that answers the final name (none when `host_name` is empty).
+// Where a DOS path leads: the directory that holds the entry, its table, and the
+// host entry that answers the final name (none when `host_name` is empty).
 struct Located {
   int drive = 0;
   bool root = false;  // the path names the drive's root directory
   std::vector<std::string> host_dirs;
   std::vector<std::string> dos_dirs;
   std::string dir;  // host path of the holding directory (of the root itself for `root`)
+  std::shared_ptr<DirTable> table;  // of `dir`, when it was needed
+  std::uint32_t entry = DirTable::none;  // of `host_name` in `table`
   FcbName name{};
   std::string host_name;
   int stat_result = -ENOENT;
@@ -100,6 +102,15 @@ struct Access {
 };
 inline constexpr Access for_change{true, false};
 
+// A host call's result, and the DOS code of the critical condition that ended it.
+struct HostResult {
+  long long value = 0;
+  int critical = 0;
+  bool failed() const { return value < 0; }
+  // The DOS error: the critical code, else the ordinary one.
+  int error(bool final_entry) const;
+};
+
 struct Dos::State {
   explicit State(Dos& dos);
 
@@ -107,11 +118,12 @@ struct Dos::State {
   HostFs& fs;
   std::array<DriveState, drive_letters> drives;
   int current = 2;  // C
-  std::deque<std::shared_ptr<Listing>> listings;  // most recent first
+  DirCache cache{table_budget, memo_budget};
   std::vector<Search> searches;
   std::uint32_t next_search_id = 1;
   std::array<HandleState, handle_slots> handles;
-  AttributeMemo attribute_memo;
+  HostCredentials user;  // who runs the program: what R means for them
+  std::string entry_path;  // reused for the paths of a search's entries
 
   // Errors. fail() records `code` as the extended error and the runtime's last error
   // and returns false; raise() offers a critical condition to the handler.
@@ -121,66 +133,99 @@ struct Dos::State {
     return -1;
   }
   CriticalAction raise(int code, int drive, bool writing);
-  // A host call: repeated while a critical condition is answered with retry. Gives
-  // the call's result, or a negative errno with `critical` set to the DOS code when a
-  // critical condition ended it.
+  // Every host call of the DOS services goes through here: repeated while a critical
+  // condition is answered with retry.
   template <typename Call>
-  long long attempt(int drive, Access access, int& critical, Call call);
-  // The DOS error of a failed host call: the critical code, else the ordinary one.
-  static int failure(long long result, int critical, bool final_entry);
+  HostResult host(int drive, Access access, Call call);
 
   // Drives and directories.
   std::string host_path(int drive, const std::vector<std::string>& dirs) const;
   int check_drive(int drive, Access access);  // 0, 15 or the critical code
-  void revalidate_current(int drive);
+  void revalidate_current(int drive, Access access);
   void follow_host_directory();
-  // Reads the names of a directory and finds the host name shown as `name`.
-  int lookup(int drive, const std::string& dir, const FcbName& name, Access access,
-             std::string& host_name);
+  void pin_shown_directories();
+  bool is_current_directory(const std::string& host_dir) const;
+  bool holds_current_directory(const std::string& host_dir) const;
+
+  // Tables. table_for gives the table of a directory, read again when the directory
+  // changed (and, for a search over all of it, when it had not settled); `missing`
+  // tells that the directory itself is not there.
+  int table_for(int drive, const std::string& dir, Access access, bool whole, std::shared_ptr<DirTable>& out,
+                bool* missing = nullptr);
+  std::shared_ptr<DirTable> read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
+                                       std::shared_ptr<DirTable> older, const std::vector<std::string>& hosts,
+                                       const std::vector<std::uint8_t>& types);
+  // After a change through the layer in `table`'s directory: the table agrees with the
+  // directory as it now is. The host's reports of the layer's own changes, named with
+  // expect_own_change() before, do not make a table stale.
+  void expect_own_change(const DirTable& table, std::string_view host_name);
+  void table_changed(int drive, DirTable& table);
+
+  // Watches on the directories of the tables: which tables each watch serves, and the
+  // changes the host reports.
+  std::unordered_map<int, std::vector<std::string>> watched;
+  std::vector<HostChange> expected;
+  void watch(DirTable& table, int watch_id);
+  void stop_watching(DirTable& table);
+  void take_host_changes();
+
+  // Paths.
   int locate(std::string_view path, Located& out, Access access, bool wildcards = false);
   // locate() for a call: a final name DOS would refuse gives `bad_name`, and with
   // `existing` an entry that is not there gives "File not found".
   int locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing);
-  void stat_located(Located& loc);
+  int stat_located(Located& loc, Access access);
   // `whole`, when given, tells whether every part of the path could be named.
   bool express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
                std::vector<std::string>& dos_dirs, bool* whole = nullptr);
-  bool is_current_directory(const std::string& host_dir) const;
-  bool holds_current_directory(const std::string& host_dir) const;
-  // True when `host_path`, its links followed, lies in the drive's directory: links
-  // may be read through, but a change never lands outside the drive.
-  bool inside_drive(int drive, const std::string& host_path);
 
-  // Listings and the identity check.
-  int read_listing(int drive, const std::string& dir, bool subdirectory, Access access,
-                   std::shared_ptr<Listing>& out);
+  // The drive boundary: links may be read through, but a change never lands outside
+  // every mapped drive. A link into another drive is a normal thing to follow.
+  bool inside_drives(int drive, const std::string& host_path, Access access);
+  bool directory_inside(const Located& loc, Access access);  // the holding directory
+  bool entry_inside(const Located& loc, Access access);      // the entry, links followed
+
+  // The identity check: the name still names the file a search last reported under it.
   bool same_as_listed(const Located& loc) const;
-  void forget(const std::string& dir, const FcbName& name);
-  bool next_match(Search& search, FindData& dta);
+
+  // The attribute byte of a located entry; false with `error` set when a critical
+  // condition kept it from being read.
+  bool attributes_of(const Located& loc, Access access, std::uint8_t& attrs, int& error);
+  bool read_only(const struct stat& st) const { return !user_can_write(user, st); }
+  // H, S and A of a plain file or directory from its extended attribute, through the
+  // memo in its table entry when the file's change time vouches for it; `has_bits`
+  // false: the attribute is not there (the defaults apply). A critical condition
+  // gives its code in `failed`.
+  std::uint8_t xattr_bits(int drive, const std::string& path, const struct stat& st, DirTable::Entry* entry,
+                          bool& has_bits, Access access, int& failed);
+
+  // Searches: the next match of a search, 0 when found, 18 at the end, or a critical
+  // code (the search stays where it was); and what a search reports of one entry
+  // (0, -1 when the entry went away, or a critical code).
+  int next_match(Search& search, FindData& dta);
+  struct EntryFacts {
+    std::uint8_t attrib = 0;
+    std::uint64_t size = 0;
+    DosStamp stamp;
+  };
+  int read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out);
 
   // Names for new host entries.
   std::string created_name(const FcbName& name, std::string_view source_host) const;
   std::string source_host_name(std::string_view source);
-
-  // Attributes of a located entry.
-  std::uint8_t attributes_of(const Located& loc);
 
   HandleState* handle(int number);
   int new_handle();
 };
 
 template <typename Call>
-long long Dos::State::attempt(int drive, Access access, int& critical, Call call) {
-  critical = 0;
+HostResult Dos::State::host(int drive, Access access, Call call) {
   for (;;) {
     const long long result = call();
-    if (result >= 0) return result;
+    if (result >= 0) return {result, 0};
     const int code = critical_code(static_cast<int>(-result), access.writing);
-    if (code == 0) return result;
-    if (access.quiet || raise(code, drive, access.writing) != CriticalAction::retry) {
-      critical = code;
-      return result;
-    }
+    if (code == 0) return {result, 0};
+    if (access.quiet || raise(code, drive, access.writing) != CriticalAction::retry) return {result, code};
   }
 }
 

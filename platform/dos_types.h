@@ -63,11 +63,14 @@ struct FindData {
   std::uint32_t search_slot = 0;  // reserved: the layer's search state
 };
 
-// Free space (DOS 36h); the values are not cut to 16 bits.
+// Free space (DOS 36h); the values are not cut to 16 bits. The host keeps some
+// blocks for its superuser: `available_clusters` are those the user can write,
+// `free_clusters` all that are not in use (available ones included).
 struct DiskFree {
   std::uint64_t sectors_per_cluster = 0;
   std::uint64_t bytes_per_sector = 0;
   std::uint64_t available_clusters = 0;
+  std::uint64_t free_clusters = 0;
   std::uint64_t total_clusters = 0;
 };
 

@@ -9,35 +9,36 @@
 #include <cerrno>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvina::platform {
 
 // One entry of a directory listing, valid only during the visitor call.
 struct HostDirEntry {
   std::string_view name;  // never "." or ".."
-  bool is_link = false;   // the entry itself is a symbolic link
-  int stat_result = 0;    // 0, or the negative errno of the stat (dangling link: -ENOENT)
-  struct stat st {};      // what the entry names, links followed; lstat of a dangling link
-  // With an attribute asked for (regular files and directories only): its length or
-  // a negative errno (-ENODATA absent, -EOPNOTSUPP unsupported), and its value.
-  bool xattr_read = false;  // the attribute was asked for this entry
-  long long xattr_result = -ENODATA;
-  std::string_view xattr;
+  std::uint8_t type = 0;  // DT_REG, DT_DIR, DT_LNK ... as the listing tells; DT_UNKNOWN when it does not
 };
 
 // Returns false to end the listing early.
 using HostDirVisitor = std::function<bool(const HostDirEntry&)>;
 
-// What a listing reads besides the names.
-struct HostListing {
-  bool with_stat = false;
-  const char* xattr_name = nullptr;  // also this extended attribute (needs with_stat)
-  // Of the entries for which this answers true (given the stat); all when empty.
-  std::function<bool(const HostDirEntry&)> xattr_wanted;
+// Who runs the program, as the host's permission checks see them.
+struct HostCredentials {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
+// A change to a watched directory: an entry made, removed or renamed (`name`), or
+// the directory itself removed or renamed (`name` empty).
+struct HostChange {
+  int watch = -1;
+  std::string name;
 };
 
 class HostFs {
@@ -62,8 +63,8 @@ class HostFs {
   // Paths.
   virtual int stat(const std::string& path, struct stat& out) = 0;
   virtual int lstat(const std::string& path, struct stat& out) = 0;
-  // Visits every entry but "." and "..", with what `how` asks for.
-  virtual int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) = 0;
+  // Visits every entry but "." and "..": names and types only, nothing is stat'ed.
+  virtual int list_directory(const std::string& path, const HostDirVisitor& visit) = 0;
   virtual int mkdir(const std::string& path, unsigned mode = 0777) = 0;
   virtual int rmdir(const std::string& path) = 0;
   virtual int unlink(const std::string& path) = 0;
@@ -78,6 +79,18 @@ class HostFs {
   virtual int setxattr(const std::string& path, const char* name, std::string_view value) = 0;
   virtual int statvfs(const std::string& path, struct statvfs& out) = 0;
   virtual int realpath(const std::string& path, std::string& out) = 0;
+
+  // Directory watches. watch_directory gives an id, or a negative errno where the
+  // file system cannot watch (the caller then relies on change times). take_changes
+  // appends what happened to watched directories since the last call, without
+  // waiting; `lost` is set when the host dropped changes (any watched directory may
+  // have changed).
+  virtual int watch_directory(const std::string& path) = 0;
+  virtual void unwatch_directory(int watch) = 0;
+  virtual void take_changes(std::vector<HostChange>& out, bool& lost) = 0;
+
+  // The effective user and groups of the process.
+  virtual HostCredentials credentials() = 0;
 
   // The host process's working directory.
   virtual int chdir(const std::string& path) = 0;

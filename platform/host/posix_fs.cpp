@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
+#include <sys/inotify.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,19 +16,6 @@
 namespace corvina::platform {
 
 namespace {
-
-// getxattrat(2), relative to a directory descriptor (Linux 6.13 and later), saves
-// the path walk of getxattr for every entry of a listing.
-#ifdef SYS_getxattrat
-constexpr long getxattrat_number = SYS_getxattrat;
-#else
-constexpr long getxattrat_number = 464;
-#endif
-struct xattr_args {
-  std::uint64_t value;
-  std::uint32_t size;
-  std::uint32_t flags;
-};
 
 // The result of a call that reports failure as -1 with errno.
 long long checked(long long result) { return result < 0 ? -static_cast<long long>(errno) : result; }
@@ -101,18 +88,16 @@ int PosixFs::fsetxattr(int fd, const char* name, std::string_view value) {
 int PosixFs::stat(const std::string& path, struct stat& out) { return checked(::stat(path.c_str(), &out)); }
 int PosixFs::lstat(const std::string& path, struct stat& out) { return checked(::lstat(path.c_str(), &out)); }
 
-int PosixFs::list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int PosixFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
-    int error = errno;
+    const int error = errno;
     ::close(fd);
     return -error;
   }
   HostDirEntry entry;
-  char value[256];
-  std::string entry_path;  // for the path form of getxattr
   int result = 0;
   for (;;) {
     errno = 0;
@@ -124,39 +109,7 @@ int PosixFs::list_directory(const std::string& path, const HostListing& how, con
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     entry.name = name;
-    entry.is_link = d->d_type == DT_LNK;
-    entry.stat_result = 0;
-    entry.xattr_read = false;
-    entry.xattr_result = -ENODATA;
-    entry.xattr = {};
-    if (how.with_stat || d->d_type == DT_UNKNOWN) {
-      if (::fstatat(fd, name, &entry.st, 0) != 0) {
-        entry.stat_result = -errno;
-        // A dangling link: report the link itself.
-        if (::fstatat(fd, name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0) {
-          entry.is_link = S_ISLNK(entry.st.st_mode);
-        }
-      } else if (d->d_type == DT_UNKNOWN) {
-        struct stat own;
-        entry.is_link = ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-      }
-    }
-    const bool plain = entry.stat_result == 0 && (S_ISREG(entry.st.st_mode) || S_ISDIR(entry.st.st_mode));
-    if (how.xattr_name != nullptr && how.with_stat && plain && (!how.xattr_wanted || how.xattr_wanted(entry))) {
-      ssize_t n = -1;
-      if (!no_getxattrat_) {
-        xattr_args args{reinterpret_cast<std::uint64_t>(value), sizeof value, 0};
-        n = ::syscall(getxattrat_number, fd, name, 0, how.xattr_name, &args, sizeof args);
-        if (n < 0 && errno == ENOSYS) no_getxattrat_ = true;
-      }
-      if (no_getxattrat_) {
-        entry_path.assign(path).append("/").append(name);
-        n = ::getxattr(entry_path.c_str(), how.xattr_name, value, sizeof value);
-      }
-      entry.xattr_read = true;
-      entry.xattr_result = n < 0 ? -static_cast<long long>(errno) : n;
-      if (n > 0) entry.xattr = std::string_view(value, static_cast<std::size_t>(n));
-    }
+    entry.type = d->d_type;
     if (!visit(entry)) break;
   }
   ::closedir(dir);
@@ -208,6 +161,53 @@ int PosixFs::realpath(const std::string& path, std::string& out) {
 }
 
 int PosixFs::chdir(const std::string& path) { return checked(::chdir(path.c_str())); }
+
+PosixFs::~PosixFs() {
+  if (notify_fd_ >= 0) ::close(notify_fd_);
+}
+
+int PosixFs::watch_directory(const std::string& path) {
+  if (notify_fd_ < 0) {
+    notify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_fd_ < 0) return -errno;
+  }
+  constexpr std::uint32_t entries_and_self = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                             IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+  return checked(::inotify_add_watch(notify_fd_, path.c_str(), entries_and_self));
+}
+
+void PosixFs::unwatch_directory(int watch) {
+  if (notify_fd_ >= 0 && watch >= 0) ::inotify_rm_watch(notify_fd_, watch);
+}
+
+void PosixFs::take_changes(std::vector<HostChange>& out, bool& lost) {
+  if (notify_fd_ < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(notify_fd_, buffer, sizeof buffer);
+    if (n <= 0) return;  // EAGAIN: nothing more
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if ((event->mask & IN_Q_OVERFLOW) != 0) lost = true;
+      if ((event->mask & IN_IGNORED) != 0 || event->wd < 0) continue;
+      out.push_back(HostChange{event->wd, event->len > 0 ? std::string(event->name) : std::string()});
+    }
+  }
+}
+
+HostCredentials PosixFs::credentials() {
+  HostCredentials who;
+  who.uid = ::geteuid();
+  who.gid = ::getegid();
+  const int count = ::getgroups(0, nullptr);
+  if (count > 0) {
+    who.groups.resize(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, who.groups.data());
+    who.groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  return who;
+}
 
 int PosixFs::getcwd(std::string& out) {
   char* cwd = ::getcwd(nullptr, 0);

@@ -6,6 +6,11 @@ namespace corvina::platform {
 
 class PosixFs : public HostFs {
  public:
+  PosixFs() = default;
+  ~PosixFs() override;
+  PosixFs(const PosixFs&) = delete;
+  PosixFs& operator=(const PosixFs&) = delete;
+
   int open(const std::string& path, int flags, unsigned mode = 0666) override;
   long long read(int fd, void* buffer, std::size_t count) override;
   long long write(int fd, const void* buffer, std::size_t count) override;
@@ -21,7 +26,7 @@ class PosixFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) override;
+  int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
   int unlink(const std::string& path) override;
@@ -33,11 +38,16 @@ class PosixFs : public HostFs {
   int statvfs(const std::string& path, struct statvfs& out) override;
   int realpath(const std::string& path, std::string& out) override;
 
+  int watch_directory(const std::string& path) override;
+  void unwatch_directory(int watch) override;
+  void take_changes(std::vector<HostChange>& out, bool& lost) override;
+
+  HostCredentials credentials() override;
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
 
  private:
-  bool no_getxattrat_ = false;  // the kernel lacks getxattrat: use the path form
+  int notify_fd_ = -1;  // the inotify instance, made at the first watch
 };
 
 }  // namespace corvina::platform

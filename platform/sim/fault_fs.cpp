@@ -43,10 +43,17 @@ void FaultFs::clear() {
   write_fault_ = {};
   list_fault_ = {};
   room_ = -1;
+  reserved_ = 0;
   write_limit_ = 0;
   create_error_ = 0;
   chmod_error_ = 0;
+  sync_error_ = 0;
+  close_error_ = 0;
   no_xattrs_ = false;
+  no_watches_ = false;
+  coarse_times_ = false;
+  lose_changes_ = false;
+  acting_set_ = false;
   before_open_ = nullptr;
 }
 
@@ -110,7 +117,9 @@ long long FaultFs::seek(int fd, long long offset, int whence) { return inner_.se
 
 int FaultFs::close(int fd) {
   open_paths_.erase(fd);
-  return inner_.close(fd);
+  const int closed = inner_.close(fd);
+  if (closed == 0 && close_error_ != 0) return -close_error_;
+  return closed;
 }
 
 int FaultFs::fstat(int fd, struct stat& out) { return inner_.fstat(fd, out); }
@@ -122,6 +131,7 @@ int FaultFs::ftruncate(int fd, long long length) {
 
 int FaultFs::fdatasync(int fd) {
   ++syncs;
+  if (sync_error_ != 0) return -sync_error_;
   return inner_.fdatasync(fd);
 }
 
@@ -148,25 +158,30 @@ int FaultFs::fsetxattr(int fd, const char* name, std::string_view value) {
 }
 
 int FaultFs::stat(const std::string& path, struct stat& out) {
+  ++stats;
   if (int error = path_error(path)) return -error;
-  return inner_.stat(path, out);
+  return coarsened(inner_.stat(path, out), out);
 }
 
 int FaultFs::lstat(const std::string& path, struct stat& out) {
+  ++stats;
   if (int error = path_error(path)) return -error;
-  return inner_.lstat(path, out);
+  return coarsened(inner_.lstat(path, out), out);
 }
 
-int FaultFs::list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) {
+int FaultFs::coarsened(int result, struct stat& out) const {
+  if (result == 0 && coarse_times_) {
+    out.st_ctim.tv_nsec = 0;
+    out.st_mtim.tv_nsec = 0;
+  }
+  return result;
+}
+
+int FaultFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
+  ++listings;
   if (int error = path_error(path)) return -error;
   if (int error = list_fault_.fire()) return -error;
-  if (!no_xattrs_ || how.xattr_name == nullptr) return inner_.list_directory(path, how, visit);
-  return inner_.list_directory(path, how, [&](const HostDirEntry& entry) {
-    HostDirEntry without = entry;
-    if (without.xattr_read) without.xattr_result = -EOPNOTSUPP;
-    without.xattr = {};
-    return visit(without);
-  });
+  return inner_.list_directory(path, visit);
 }
 
 int FaultFs::mkdir(const std::string& path, unsigned mode) {
@@ -216,7 +231,17 @@ int FaultFs::setxattr(const std::string& path, const char* name, std::string_vie
 
 int FaultFs::statvfs(const std::string& path, struct statvfs& out) {
   if (int error = path_error(path)) return -error;
-  return inner_.statvfs(path, out);
+  const int result = inner_.statvfs(path, out);
+  if (result == 0 && room_ >= 0) {
+    const unsigned long unit = out.f_frsize != 0 ? out.f_frsize : out.f_bsize;
+    const auto left = static_cast<fsblkcnt_t>(static_cast<unsigned long long>(room_) / (unit != 0 ? unit : 1));
+    if (left < out.f_bavail) out.f_bavail = left;
+    if (left < out.f_bfree) out.f_bfree = left;
+  }
+  if (result == 0 && reserved_ > 0) {
+    out.f_bavail = out.f_bfree > reserved_ ? out.f_bfree - reserved_ : 0;
+  }
+  return result;
 }
 
 int FaultFs::realpath(const std::string& path, std::string& out) {
@@ -228,6 +253,25 @@ int FaultFs::chdir(const std::string& path) {
   if (int error = path_error(path)) return -error;
   return inner_.chdir(path);
 }
+
+int FaultFs::watch_directory(const std::string& path) {
+  if (no_watches_) return -ENOSYS;
+  if (int error = path_error(path)) return -error;
+  return inner_.watch_directory(path);
+}
+
+void FaultFs::take_changes(std::vector<HostChange>& out, bool& lost) {
+  std::vector<HostChange> seen;
+  inner_.take_changes(seen, lost);
+  if (lose_changes_) {
+    lose_changes_ = false;
+    lost = true;
+    return;
+  }
+  out.insert(out.end(), seen.begin(), seen.end());
+}
+
+HostCredentials FaultFs::credentials() { return acting_set_ ? acting_ : inner_.credentials(); }
 
 int FaultFs::getcwd(std::string& out) { return inner_.getcwd(out); }
 

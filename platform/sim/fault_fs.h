@@ -31,8 +31,12 @@ class FaultFs : public HostFs {
   // The same for directory listings.
   void fail_listing(int nth, int error = EIO, int times = 1);
   // After `bytes` more bytes written the disk is full: the write that crosses the
-  // limit stores what fits, later writes fail with ENOSPC.
+  // limit stores what fits, later writes fail with ENOSPC. statvfs follows: the free
+  // and available blocks are what is left (within what the real disk has).
   void fill_after(long long bytes);
+  // statvfs keeps `blocks` of the free blocks for the superuser, as ext4 does: they
+  // are free but not available.
+  void reserve_blocks(unsigned long long blocks) { reserved_ = blocks; }
   // Every write(2) stores at most `bytes` bytes (0: no limit), as a pipe or a
   // signal can make it do.
   void limit_writes(std::size_t bytes) { write_limit_ = bytes; }
@@ -41,6 +45,14 @@ class FaultFs : public HostFs {
   // Changing a mode fails with `error` (0: no longer), as it does for a file of
   // another owner that may still be written.
   void fail_chmod(int error = EPERM) { chmod_error_ = error; }
+  // fdatasync fails with `error` (0: no longer), as a disk that loses a write does.
+  void fail_sync(int error = EIO) { sync_error_ = error; }
+  // close fails with `error` (0: no longer) after closing the descriptor, as a
+  // deferred write error shows itself.
+  void fail_close(int error = EIO) { close_error_ = error; }
+  // The program runs as this user and these groups (its real credentials otherwise):
+  // what the layer works out from owners and modes follows them.
+  void act_as(HostCredentials who) { acting_ = std::move(who); acting_set_ = true; }
   // Extended attributes are not supported (EOPNOTSUPP).
   void set_without_xattrs(bool on) { no_xattrs_ = on; }
   // Runs before every open, as another program acting at that very moment would.
@@ -51,7 +63,9 @@ class FaultFs : public HostFs {
   // What passed through.
   int reads = 0;
   int writes = 0;
-  int syncs = 0;  // fdatasync calls
+  int syncs = 0;     // fdatasync calls
+  int listings = 0;  // directory listings
+  int stats = 0;     // stat and lstat calls
 
   int open(const std::string& path, int flags, unsigned mode = 0666) override;
   long long read(int fd, void* buffer, std::size_t count) override;
@@ -68,7 +82,7 @@ class FaultFs : public HostFs {
 
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int list_directory(const std::string& path, const HostListing& how, const HostDirVisitor& visit) override;
+  int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;
   int unlink(const std::string& path) override;
@@ -80,6 +94,18 @@ class FaultFs : public HostFs {
   int statvfs(const std::string& path, struct statvfs& out) override;
   int realpath(const std::string& path, std::string& out) override;
 
+  int watch_directory(const std::string& path) override;
+  void unwatch_directory(int watch) override { inner_.unwatch_directory(watch); }
+  void take_changes(std::vector<HostChange>& out, bool& lost) override;
+  // stat and lstat give change and modification times in whole seconds, as a file
+  // system with a coarse clock keeps them: changes within a second look alike.
+  void set_coarse_times(bool on) { coarse_times_ = on; }
+  // Watches fail (the file system cannot watch): the layer relies on change times.
+  void set_without_watches(bool on) { no_watches_ = on; }
+  // The host drops the changes it has not reported yet.
+  void lose_changes() { lose_changes_ = true; }
+
+  HostCredentials credentials() override;
   int chdir(const std::string& path) override;
   int getcwd(std::string& out) override;
 
@@ -97,6 +123,7 @@ class FaultFs : public HostFs {
   };
 
   int path_error(const std::string& path) const;  // a vanished path's error, or 0
+  int coarsened(int result, struct stat& out) const;
   int change_error(const std::string& path) const;  // path_error, then EROFS
   int fd_change_error(int fd) const;
 
@@ -106,11 +133,19 @@ class FaultFs : public HostFs {
   Countdown read_fault_;
   Countdown write_fault_;
   Countdown list_fault_;
-  long long room_ = -1;  // bytes left before the disk is full; -1: unlimited
+  long long room_ = -1;
+  unsigned long long reserved_ = 0;  // bytes left before the disk is full; -1: unlimited
   std::size_t write_limit_ = 0;
   int create_error_ = 0;
   int chmod_error_ = 0;
+  int sync_error_ = 0;
+  int close_error_ = 0;
   bool no_xattrs_ = false;
+  bool no_watches_ = false;
+  bool coarse_times_ = false;
+  bool lose_changes_ = false;
+  HostCredentials acting_;
+  bool acting_set_ = false;
   std::function<void(const std::string&, int)> before_open_;
   std::map<int, std::string> open_paths_;  // descriptor -> the path it was opened by
 };

@@ -1,4 +1,6 @@
 // Marking, the disk figures, the amounts and the status panel.
+#include <sys/statvfs.h>
+
 #include <cmath>
 #include <string>
 
@@ -123,7 +125,12 @@ TEST_F(Marking, SetRowMarkKeepsTheTotalsAndCountsAFlaggedRowAsMarked) {
 }
 
 TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
-  set_disk_figures(totals, 2, 512, 356, 713);
+  platform::DiskFree disk;
+  disk.sectors_per_cluster = 2;
+  disk.bytes_per_sector = 512;
+  disk.available_clusters = disk.free_clusters = 356;
+  disk.total_clusters = 713;
+  set_disk_figures(totals, disk);
   EXPECT_EQ(totals.total_bytes, 730'112.0);
   EXPECT_EQ(totals.used_bytes, 365'568.0);
   EXPECT_EQ(totals.free_bytes, 364'544.0);
@@ -174,12 +181,24 @@ TEST_F(Marking, PanelCountsOfManyDigitsKeepTheAmountInItsPlace) {
   }
 }
 
-TEST_F(Marking, RefreshReadsTheCurrentDrive) {
+TEST_F(Marking, RefreshReadsTheCurrentDriveAsDfShowsIt) {
+  struct statvfs real;
+  ASSERT_EQ(::statvfs(sim.drive_dir('C').c_str(), &real), 0);
+  if (real.f_blocks * real.f_frsize < 64ull * 1024 * 1024) {
+    GTEST_SKIP() << "the file system of the drive reports no size of 64 MiB or more";
+  }
+  // A disk with 10 MiB left, of which 2,000 blocks are kept for the superuser.
+  sim.fs.fill_after(10 * 1024 * 1024);
+  sim.fs.reserve_blocks(2000);
   refresh_disk_figures(totals);
   ASSERT_TRUE(disk_figures_known(totals));
-  EXPECT_GT(totals.total_bytes, 0.0);
-  EXPECT_EQ(totals.used_bytes, totals.total_bytes - totals.free_bytes);
-  EXPECT_EQ(std::floor(totals.total_bytes), totals.total_bytes);
+  struct statvfs vfs;
+  ASSERT_EQ(::statvfs(sim.drive_dir('C').c_str(), &vfs), 0);
+  const double unit = static_cast<double>(vfs.f_frsize);
+  const double free_blocks = std::floor(10 * 1024 * 1024 / unit);
+  EXPECT_EQ(totals.total_bytes, unit * static_cast<double>(vfs.f_blocks));
+  EXPECT_EQ(totals.used_bytes, totals.total_bytes - unit * free_blocks);
+  EXPECT_EQ(totals.free_bytes, unit * (free_blocks - 2000));
 }
 
 TEST_F(Marking, PanelSaysUnknownWhenTheFreeSpaceCannotBeRead) {

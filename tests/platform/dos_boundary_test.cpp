@@ -52,7 +52,18 @@ TEST_F(DosBoundaryTest, NoChangeLandsOutsideTheDrive) {
        dos_path_not_found},
       {"set attributes of a linked file", [&] { return dos.set_attributes("LINK.TXT", attr_read_only); },
        dos_access_denied},
+      {"open a linked file to write", [&] { return dos.open("LINK.TXT", open_write) >= 0; }, dos_access_denied},
+      {"open a linked file to read and write", [&] { return dos.open("LINK.TXT", open_read_write) >= 0; },
+       dos_access_denied},
+      {"open a file there to write", [&] { return dos.open("AWAY\\KEEP.TXT", open_write) >= 0; }, dos_access_denied},
+      {"set the date of a linked file", [&] {
+         const int h = dos.open("LINK.TXT", open_read);
+         const bool set = dos.set_file_time(h, 0x0021, 0);
+         dos.close(h);
+         return set;
+       }, dos_access_denied},
   };
+  const auto outside_time = fs::last_write_time(outside / "keep.txt");
   for (const Case& c : cases) {
     EXPECT_FALSE(c.call()) << c.what;
     EXPECT_EQ(error(), c.error) << c.what;
@@ -62,6 +73,7 @@ TEST_F(DosBoundaryTest, NoChangeLandsOutsideTheDrive) {
     EXPECT_EQ(read_host(outside / "keep.txt"), "outside") << c.what;
     EXPECT_EQ(fs::status(outside / "keep.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write)
         << c.what;
+    EXPECT_EQ(fs::last_write_time(outside / "keep.txt"), outside_time) << c.what;
   }
   EXPECT_EQ(read_host(host("mine.txt")), "mine");
   EXPECT_FALSE(fs::exists(host("taken.txt")));
@@ -77,6 +89,40 @@ TEST_F(DosBoundaryTest, ALinkItselfIsTheDrivesToRenameAndDelete) {
   fs::create_directory_symlink(host("sub"), host("alias"));
   EXPECT_GE(dos.create("ALIAS\\NEW.TXT", 0), 0);
   EXPECT_TRUE(fs::exists(host("sub/new.txt")));
+}
+
+// A link from one drive into another is a normal thing to follow: every change
+// through it lands in a drive.
+class DosTwoDriveTest : public testing::DosTest {
+ protected:
+  DosTwoDriveTest() : DosTest(two_drives()) {
+    make_file("there.txt", "on D", 'D');
+    fs::create_directory(host("folder", 'D'));
+    fs::create_symlink(host("there.txt", 'D'), host("tod.txt"));
+    fs::create_directory_symlink(host("folder", 'D'), host("tofold"));
+    find_all("*.*");
+    find_all("TOFOLD\\*.*");
+  }
+  static sim::SimOptions two_drives() {
+    sim::SimOptions options;
+    options.drives = "CD";
+    return options;
+  }
+};
+
+TEST_F(DosTwoDriveTest, ChangesThroughALinkIntoAnotherDriveAreAllowed) {
+  const int h = dos.open("TOD.TXT", open_read_write);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos.write(h, "ON D", 4), 4);
+  EXPECT_TRUE(dos.set_file_time(h, (30 << 9) | (1 << 5) | 2, 0));
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_EQ(read_host(host("there.txt", 'D')), "ON D");
+  EXPECT_TRUE(dos.set_attributes("TOD.TXT", attr_read_only | attr_archive));
+  EXPECT_TRUE(dos.set_attributes("TOD.TXT", attr_archive));
+  const int made = dos.create("TOFOLD\\NEW.TXT", 0);
+  ASSERT_GE(made, 0) << error();
+  EXPECT_TRUE(dos.close(made));
+  EXPECT_TRUE(fs::exists(host("folder/new.txt", 'D')));
 }
 
 TEST_F(DosBoundaryTest, ACreateOverAFileReplacedAtThatMomentLeavesItWhole) {

@@ -276,8 +276,9 @@ TEST_F(DosDriveTest, VersionAndFreeSpace) {
   ASSERT_EQ(::statvfs(sim.drive_dir('D').c_str(), &vfs), 0);
   const std::uint64_t cluster = space.sectors_per_cluster * space.bytes_per_sector;
   EXPECT_EQ(cluster * space.total_clusters, static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize);
-  EXPECT_GT(space.total_clusters, 0xFFFFu);  // not cut to 16 bits on a disk this size
-  EXPECT_LE(space.available_clusters, space.total_clusters);
+  if (vfs.f_blocks > 0xFFFF) EXPECT_GT(space.total_clusters, 0xFFFFu);  // not cut to 16 bits
+  EXPECT_LE(space.available_clusters, space.free_clusters);
+  EXPECT_LE(space.free_clusters, space.total_clusters);
   EXPECT_FALSE(dos.disk_free(2, space));  // B
   EXPECT_EQ(error(), dos_invalid_drive);
 }

@@ -58,11 +58,112 @@ TEST_F(DosFaultTest, AnInputOutputErrorIsAReadOrWriteFault) {
   EXPECT_TRUE(CriticalLog::seen[1].writing);
   EXPECT_TRUE(dos.close(h));
 
-  // A directory that cannot be read is a read fault too.
+  // A directory that cannot be read is a read fault too (it changed, so it is read).
+  make_file("other.txt");
   sim.fs.fail_listing(1);
   FindData dta;
   EXPECT_FALSE(dos.find_first("*.*", 0x37, dta));
   EXPECT_EQ(error(), dos_read_fault);
+}
+
+TEST_F(DosFaultTest, EveryHostCallOfACallGoesThroughTheHandler) {
+  make_file("sub/inner.txt", "inner");
+  make_file("plain.txt", "plain");
+  make_file("deep/er/most.txt", "most");
+  find_all("*.*");
+  struct Case {
+    const char* what;
+    std::string failing;  // the host path that gives EIO
+    std::function<bool()> call;
+    int error;
+  };
+  const Case cases[] = {
+      {"a directory on the way", host("sub").string(), [&] { return dos.open("SUB\\INNER.TXT", open_read) >= 0; },
+       dos_read_fault},
+      {"the entry itself", host("plain.txt").string(), [&] {
+         std::uint8_t attrs = 0;
+         return dos.get_attributes("PLAIN.TXT", attrs);
+       }, dos_read_fault},
+      {"a directory on the way of a change", host("sub").string(), [&] { return dos.remove_file("SUB\\INNER.TXT"); },
+       dos_write_fault},
+      {"a search's directory", host("deep/er").string(), [&] {
+         FindData dta;
+         return dos.find_first("DEEP\\ER\\*.*", 0x37, dta);
+       }, dos_read_fault},
+      {"the way back from a host directory", host("deep").string(),
+       [&] { return dos.enter_host_directory(host("deep/er").string()) && dos.host_current_directory() == host("deep/er").string(); },
+       dos_read_fault},
+  };
+  for (const Case& c : cases) {
+    CriticalLog::seen.clear();
+    sim.fs.fail_paths(c.failing, EIO);
+    EXPECT_FALSE(c.call()) << c.what;
+    sim.fs.clear();
+    ASSERT_FALSE(CriticalLog::seen.empty()) << c.what << ": the handler was not asked";
+    EXPECT_EQ(CriticalLog::seen[0].error, c.error) << c.what;
+  }
+  ASSERT_TRUE(dos.change_directory("\\"));
+  EXPECT_EQ(read_through_dos("SUB\\INNER.TXT"), "inner");
+}
+
+TEST_F(DosFaultTest, AWriteThatStoredSomeBytesBeforeAnErrorCountsThem) {
+  const int h = dos.create("PART.BIN", 0);
+  ASSERT_GE(h, 0);
+  sim.fs.limit_writes(4);
+  sim.fs.fail_write(2);  // the host stores 4 bytes, then the disk fails
+  EXPECT_EQ(dos.write(h, "0123456789", 10), 4);
+  ASSERT_EQ(CriticalLog::seen.size(), 1u) << "the failure is on record for the caller";
+  EXPECT_EQ(CriticalLog::seen[0].error, dos_write_fault);
+  EXPECT_EQ(dos.write(h, "more", 4), -1);
+  EXPECT_EQ(error(), dos_write_fault);
+  sim.fs.clear();
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_EQ(read_host(host("part.bin")), "0123");
+
+  // Nobody wrote again: the close tells of it.
+  const int again = dos.create("AGAIN.BIN", 0);
+  sim.fs.limit_writes(2);
+  sim.fs.fail_write(2);
+  EXPECT_EQ(dos.write(again, "abcdef", 6), 2);
+  sim.fs.clear();
+  EXPECT_FALSE(dos.close(again));
+  EXPECT_EQ(error(), dos_write_fault);
+}
+
+TEST_F(DosFaultTest, AFailedSyncOrCloseIsAFailedWrite) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    bool verify;
+  };
+  const Case cases[] = {
+      {"a sync that fails with verify on", [&] { sim.fs.fail_sync(); }, true},
+      {"a deferred error at close", [&] { sim.fs.fail_close(EIO); }, false},
+      {"a deferred full disk at close", [&] { sim.fs.fail_close(ENOSPC); }, false},
+  };
+  for (const Case& c : cases) {
+    dos.set_verify(c.verify);
+    const int h = dos.create("OUT.BIN", 0);
+    ASSERT_GE(h, 0) << c.what;
+    EXPECT_EQ(dos.write(h, "data", 4), 4) << c.what;
+    c.fault();
+    EXPECT_FALSE(dos.close(h)) << c.what;
+    const int code = error();
+    EXPECT_TRUE(code == dos_write_fault) << c.what << ": " << code;
+    sim.fs.clear();
+  }
+  // Committing a handle syncs it now, whatever verify says.
+  dos.set_verify(false);
+  const int h = dos.create("OUT.BIN", 0);
+  dos.write(h, "data", 4);
+  const int syncs = sim.fs.syncs;
+  EXPECT_TRUE(dos.commit(h));
+  EXPECT_EQ(sim.fs.syncs, syncs + 1);
+  sim.fs.fail_sync();
+  EXPECT_FALSE(dos.commit(h));
+  EXPECT_EQ(error(), dos_write_fault);
+  sim.fs.clear();
+  EXPECT_TRUE(dos.close(h));
 }
 
 TEST_F(DosFaultTest, EveryAnswerButRetryFailsTheCallAndRetryRepeatsIt) {

@@ -164,6 +164,7 @@ TEST_F(DosFilesTest, RenameAndDeleteWork) {
 }
 
 TEST_F(DosFilesTest, AttributesAreKeptInTheModeAndTheExtendedAttribute) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("f.txt");
   struct Case {
     std::uint8_t set;
@@ -195,6 +196,7 @@ TEST_F(DosFilesTest, AttributesAreKeptInTheModeAndTheExtendedAttribute) {
 }
 
 TEST_F(DosFilesTest, AttributesHaveDefaultsAndReadSambasForms) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("plain.txt");
   make_file(".hidden");
   fs::create_directory(host("dir"));
@@ -216,33 +218,98 @@ TEST_F(DosFilesTest, AttributesHaveDefaultsAndReadSambasForms) {
   EXPECT_EQ(attributes("\\"), attr_directory);
 }
 
-TEST(DosAttributeMemo, RemembersOnlyWhatTheChangeTimeVouchesFor) {
-  AttributeMemo memo;
-  struct stat st{};
-  st.st_dev = 7;
-  st.st_ino = 42;
-  st.st_ctim = {1000, 500};
-  bool has_bits = false;
-  std::uint8_t bits = 0;
-  EXPECT_FALSE(memo.recall(st, has_bits, bits));
-  memo.keep(st, true, attr_hidden, 2000);
-  ASSERT_TRUE(memo.recall(st, has_bits, bits));
-  EXPECT_TRUE(has_bits);
-  EXPECT_EQ(bits, attr_hidden);
-  struct stat changed = st;
-  changed.st_ctim.tv_nsec = 501;  // an attribute set since: the change time moved
-  EXPECT_FALSE(memo.recall(changed, has_bits, bits));
-  struct stat other = st;
-  other.st_ino = 43;
-  EXPECT_FALSE(memo.recall(other, has_bits, bits));
-  // A change time too recent to tell a later change from this one is not kept.
-  struct stat recent = other;
-  recent.st_ctim = {2000, 0};
-  memo.keep(recent, false, 0, 2000);
-  EXPECT_FALSE(memo.recall(recent, has_bits, bits));
+TEST_F(DosFilesTest, ALongAttributeValueReadsTheSameInAListingAndAlone) {
+  make_file("long.txt");
+  std::string value = "0x22";
+  value.push_back('\0');
+  value += std::string(400, 'z');  // as long as a binary form with a security descriptor
+  if (::setxattr(host("long.txt").c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user extended attribute of 405 bytes";
+  }
+  EXPECT_EQ(attributes("LONG.TXT"), attr_hidden | attr_archive);
+  EXPECT_EQ(find_one("LONG.TXT").attrib, attr_hidden | attr_archive);
+}
+
+// The credentials the layer works with are read when it is configured.
+class DosUserTest : public DosFilesTest {
+ protected:
+  void run_as(const HostCredentials& who) {
+    sim.fs.act_as(who);
+    dos.configure({{'C', sim.drive_dir('C').string()}}, sim.drive_dir('C').string());
+  }
+};
+
+TEST_F(DosUserTest, ReadOnlyIsWhatTheUserRunningTheProgramCannotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files other owners needs root";
+  const HostCredentials root{0, 0, {}};
+  const HostCredentials alice{1000, 1000, {}};
+  const HostCredentials alice_in_staff{1000, 1000, {50}};
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    HostCredentials who;
+    bool read_only;
+  };
+  const Case cases[] = {
+      {"another's file that only its owner may write", 0, 0, 0644, alice, true},
+      {"another's file anyone may write", 0, 0, 0666, alice, false},
+      {"one's own file without a write bit", 1000, 1000, 0444, alice, true},
+      {"one's own writable file", 1000, 1000, 0644, alice, false},
+      {"one's own file that only the group may write", 1000, 50, 0464, alice_in_staff, true},
+      {"the group's file the group may write", 0, 50, 0664, alice_in_staff, false},
+      {"the group's file only its owner may write", 0, 50, 0644, alice_in_staff, true},
+      {"the group's file only others may write", 0, 50, 0646, alice_in_staff, true},
+      {"a file of a group one is not in", 0, 50, 0664, alice, true},
+      {"the superuser and a file without a write bit", 1000, 1000, 0444, root, true},
+      {"the superuser and another's file", 1000, 1000, 0644, root, false},
+  };
+  for (const Case& c : cases) {
+    make_file("f.txt");
+    ASSERT_EQ(::chown(host("f.txt").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(host("f.txt").c_str(), c.mode), 0);
+    run_as(c.who);
+    EXPECT_EQ((find_one("F.TXT").attrib & attr_read_only) != 0, c.read_only) << c.what;
+    EXPECT_EQ((attributes("F.TXT") & attr_read_only) != 0, c.read_only) << c.what;
+    fs::remove(host("f.txt"));
+  }
+}
+
+TEST_F(DosUserTest, AnOrdinaryUserChangesTheAttributesOfTheirReadOnlyFile) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "the superuser writes extended attributes of any file: this runs as an ordinary user";
+  }
+  make_file("f.txt");
+  if (::setxattr(host("f.txt").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user extended attributes";
+  }
+  ASSERT_TRUE(dos.set_attributes("F.TXT", attr_read_only | attr_archive));
+  const std::uint8_t steps[] = {
+      attr_read_only | attr_hidden | attr_archive,  // H added to a read-only file
+      attr_hidden | attr_system,                    // R cleared while S is set
+      attr_read_only | attr_system,                 // R set while H and A go
+      attr_read_only,
+      0,
+  };
+  for (const std::uint8_t set : steps) {
+    ASSERT_TRUE(dos.set_attributes("F.TXT", set)) << int(set);
+    EXPECT_EQ(attributes("F.TXT"), set) << int(set);
+    const bool writable = (fs::status(host("f.txt")).permissions() & fs::perms::owner_write) != fs::perms::none;
+    EXPECT_EQ(writable, (set & attr_read_only) == 0) << int(set);
+  }
+  // A change that cannot be made leaves the file as it was.
+  ASSERT_TRUE(dos.set_attributes("F.TXT", attr_read_only | attr_archive));
+  sim.fs.fail_chmod(EPERM);
+  EXPECT_FALSE(dos.set_attributes("F.TXT", attr_read_only | attr_hidden | attr_archive));
+  sim.fs.clear();
+  EXPECT_EQ(attributes("F.TXT"), attr_read_only | attr_archive);
+  EXPECT_EQ(xattr_of(host("f.txt")), "0x20");
+  EXPECT_EQ(fs::status(host("f.txt")).permissions() & fs::perms(0222), fs::perms::none);
 }
 
 TEST_F(DosFilesTest, CreatedAndWrittenFilesGetTheArchiveBit) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("old.txt", "x");
   ASSERT_TRUE(dos.set_attributes("OLD.TXT", attr_hidden));
   int h = dos.open("OLD.TXT", open_read);
@@ -268,6 +335,7 @@ TEST_F(DosFilesTest, CreatedAndWrittenFilesGetTheArchiveBit) {
 }
 
 TEST_F(DosFilesTest, AModeThatCannotChangeLeavesEveryAttributeAsItWas) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("f.txt");
   ASSERT_TRUE(dos.set_attributes("F.TXT", attr_system));
   sim.fs.fail_chmod(EPERM);  // another owner's file that we may write
@@ -398,11 +466,11 @@ TEST_F(DosIdentityTest, DestructiveCallsRefuseANameWhoseFileWasReplaced) {
       {"rename", [&] { return dos.rename("VICTIM.TXT", "OTHER.TXT"); }},
       {"set attributes", [&] { return dos.set_attributes("VICTIM.TXT", attr_hidden); }},
       {"create over it", [&] { return dos.create("VICTIM.TXT", 0) >= 0; }},
-      {"set its date", [&] {
+      // Opening it, even to read or to set its date, would reach the other file.
+      {"open it", [&] {
          const int h = dos.open("VICTIM.TXT", open_read);
-         const bool set = dos.set_file_time(h, 0x0021, 0);
-         dos.close(h);
-         return set;
+         if (h >= 0) dos.close(h);
+         return h >= 0;
        }},
   };
   for (const Case& c : cases) {
@@ -429,6 +497,7 @@ TEST_F(DosIdentityTest, ADirectoryReplacedBehindTheListingIsNotRemoved) {
 }
 
 TEST_F(DosIdentityTest, ChangesMadeThroughTheLayerDoNotTripIt) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("a.txt", "a");
   make_file("b.txt", "b");
   find_all("*.*");

@@ -51,6 +51,7 @@ TEST_F(DosFindTest, WildcardsMatchAsDosMatchesThem) {
 }
 
 TEST_F(DosFindTest, HiddenSystemAndDirectoriesOnlyWhenAsked) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
   make_file("normal.txt");
   make_file("ro.txt");
   testing::fs::permissions(host("ro.txt"), testing::fs::perms::owner_read);

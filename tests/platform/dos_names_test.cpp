@@ -102,19 +102,8 @@ TEST(DosNames, CaseTwinsLeaveTheShortNameToTheCapitalsOrTheFirstInByteOrder) {
   EXPECT_NE(two.at("readme.txt"), "README.TXT");
 }
 
-// Two long names whose usual aliases are the same.
-std::pair<std::string, std::string> colliding_names() {
-  std::map<std::string, std::string> seen;
-  for (int i = 0;; ++i) {
-    const std::string host = "Quarterly Report " + std::to_string(i) + ".txt";
-    const std::string alias = dos_text(alias_form(host, 1));
-    auto [it, fresh] = seen.emplace(alias, host);
-    if (!fresh) return {std::min(it->second, host), std::max(it->second, host)};
-  }
-}
-
 TEST(DosNames, CollidingAliasesAreToldApartByASecondHash) {
-  const auto [first, second] = colliding_names();
+  const auto [first, second] = testing::colliding_names();
   const auto names = map_names({second, first, "other.txt"});
   EXPECT_EQ(names.at(first), dos_text(alias_form(first, 1)));
   EXPECT_EQ(names.at(second), dos_text(alias_form(second, 2)));

@@ -3,16 +3,20 @@
 // directory through find first / find next, and a critical-error handler that
 // records what it is told.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/support/file_text.h"
 #include "tests/support/local_time.h"
@@ -48,6 +52,17 @@ struct CriticalLog {
   }
 };
 
+// Two long names whose usual aliases are the same, the first in byte order first.
+inline std::pair<std::string, std::string> colliding_names(const std::string& stem = "Quarterly Report ") {
+  std::map<std::string, std::string> seen;
+  for (int i = 0;; ++i) {
+    const std::string host = stem + std::to_string(i) + ".txt";
+    const std::string alias = dos_text(alias_form(host, 1));
+    auto [it, fresh] = seen.emplace(alias, host);
+    if (!fresh) return {std::min(it->second, host), std::max(it->second, host)};
+  }
+}
+
 class DosTest : public ::testing::Test {
  protected:
   explicit DosTest(sim::SimOptions options = {}) : sim(std::move(options)), dos(sim.machine.dos) {
@@ -68,6 +83,29 @@ class DosTest : public ::testing::Test {
   }
 
   static std::string read_host(const fs::path& path) { return test::read_file(path); }
+
+  // True when the file system of drive C keeps user extended attributes, where H, S
+  // and A live (ramfs keeps none, nor tmpfs before Linux 6.6).
+  bool drive_keeps_xattrs() const {
+    const fs::path probe = host(".xattr-probe");
+    { std::ofstream create(probe); }
+    const bool kept = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
+    fs::remove(probe);
+    return kept;
+  }
+
+  // `count` empty files with long names in a new folder below drive C's directory:
+  // enough of them make a directory whose names pass the layer's memory bound.
+  void make_many(const std::string& relative, int count) {
+    const fs::path dir = host(relative);
+    fs::create_directories(dir);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = (dir / ("a rather long file name number " + std::to_string(i) + ".txt")).string();
+      const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0) << name;
+      ::close(fd);
+    }
+  }
 
   // Every DOS name that find first / find next give for `pattern`.
   std::vector<std::string> find_all(std::string_view pattern, std::uint8_t attrs = 0x37) {

@@ -1,5 +1,6 @@
 // The HostFs seam: the POSIX calls as the DOS services rely on them, and the
 // faults that FaultFs injects.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,39 +36,26 @@ class HostFsTest : public ::testing::Test {
   sim::FaultFs faults{posix};
 };
 
-TEST_F(HostFsTest, ListingsGiveNamesStatsAndTheAttributesAskedFor) {
+TEST_F(HostFsTest, ListingsGiveNamesAndTypesOnly) {
   make("a.txt", "12345");
-  make("b.txt");
   fs::create_directory(path("sub"));
   fs::create_symlink("nowhere", path("dangling"));
-  ASSERT_EQ(::setxattr(path("a.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
-  HostListing how;
-  how.with_stat = true;
-  how.xattr_name = "user.DOSATTRIB";
-  how.xattr_wanted = [](const HostDirEntry& entry) { return entry.name != "b.txt"; };
-  std::map<std::string, HostDirEntry> seen;
-  std::map<std::string, std::string> values;
-  ASSERT_EQ(posix.list_directory(dir, how, [&](const HostDirEntry& entry) {
-    seen[std::string(entry.name)] = entry;
-    values[std::string(entry.name)] = std::string(entry.xattr);
+  std::map<std::string, std::uint8_t> seen;
+  ASSERT_EQ(posix.list_directory(dir, [&](const HostDirEntry& entry) {
+    seen[std::string(entry.name)] = entry.type;
     return true;
   }), 0);
-  ASSERT_EQ(seen.size(), 4u);  // no "." or ".."
-  EXPECT_EQ(seen["a.txt"].st.st_size, 5);
-  EXPECT_TRUE(seen["a.txt"].xattr_read);
-  EXPECT_EQ(values["a.txt"], "0x22");
-  EXPECT_FALSE(seen["b.txt"].xattr_read);  // not wanted
-  EXPECT_TRUE(seen["sub"].xattr_read);
-  EXPECT_EQ(seen["sub"].xattr_result, -ENODATA);
-  EXPECT_TRUE(S_ISDIR(seen["sub"].st.st_mode));
-  EXPECT_TRUE(seen["dangling"].is_link);
-  EXPECT_EQ(seen["dangling"].stat_result, -ENOENT);
-  EXPECT_FALSE(seen["dangling"].xattr_read);
+  ASSERT_EQ(seen.size(), 3u);  // no "." or ".."
+  // A file system that keeps no types in its directories says DT_UNKNOWN.
+  auto is = [&](const char* name, std::uint8_t type) { return seen[name] == type || seen[name] == DT_UNKNOWN; };
+  EXPECT_TRUE(is("a.txt", DT_REG));
+  EXPECT_TRUE(is("sub", DT_DIR));
+  EXPECT_TRUE(is("dangling", DT_LNK));
 
   int visits = 0;
-  EXPECT_EQ(posix.list_directory(dir, {}, [&](const HostDirEntry&) { return ++visits < 2; }), 0);
+  EXPECT_EQ(posix.list_directory(dir, [&](const HostDirEntry&) { return ++visits < 2; }), 0);
   EXPECT_EQ(visits, 2);  // the visitor ended it
-  EXPECT_EQ(posix.list_directory(path("none"), {}, [](const HostDirEntry&) { return true; }), -ENOENT);
+  EXPECT_EQ(posix.list_directory(path("none"), [](const HostDirEntry&) { return true; }), -ENOENT);
 }
 
 TEST_F(HostFsTest, RenameWithoutReplaceRefusesAnExistingTarget) {
@@ -158,13 +146,6 @@ TEST_F(HostFsTest, NoRoomToCreateAndNoExtendedAttributes) {
   std::string value;
   EXPECT_EQ(faults.setxattr(path("old"), "user.DOSATTRIB", "0x2"), -EOPNOTSUPP);
   EXPECT_EQ(faults.getxattr(path("old"), "user.DOSATTRIB", value), -EOPNOTSUPP);
-  HostListing how;
-  how.with_stat = true;
-  how.xattr_name = "user.DOSATTRIB";
-  faults.list_directory(dir, how, [&](const HostDirEntry& entry) {
-    EXPECT_EQ(entry.xattr_result, -EOPNOTSUPP) << entry.name;
-    return true;
-  });
 }
 
 }  // namespace
