@@ -62,18 +62,40 @@ TEST_F(DosCall, HandleIsClosedOnEveryWayOutOfItsScope) {
   EXPECT_FALSE(dos_handle::open("C:\\NONE.TXT", platform::open_read).is_open());
 }
 
-TEST_F(DosCall, AFailedCloseIsReportedByCloseAndKeptQuietByTheDestructor) {
-  sim.machine.runtime.set_last_error(0);
+// A close that fails lost data that was written: close() says so.
+TEST_F(DosCall, AFailedCloseIsReportedByClose) {
+  dos_handle file = dos_handle::create("C:\\OUT.TXT", 0);
+  ASSERT_TRUE(file.is_open());
+  ASSERT_EQ(dos().write(file.get(), "data", 4), 4);
+  sim.fs.fail_close(EIO);
+  take_critical_error();
+  EXPECT_FALSE(file.close());
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(sim.machine.runtime.last_error(), platform::dos_write_fault);
+  EXPECT_EQ(take_critical_error(), platform::dos_write_fault);
+
+  sim.fs.fail_close(0);
   dos_handle bad(never_opened);
   EXPECT_FALSE(bad.close());
   EXPECT_EQ(sim.machine.runtime.last_error(), platform::dos_invalid_handle);
+}
 
-  // Leaving a scope after a failure keeps the failure's error for the caller.
-  record_critical_error({true, 0, 29});
-  sim.machine.runtime.set_last_error(platform::dos_access_denied);
-  { dos_handle other(never_opened); }
+// Leaving a scope after a failure keeps the failure's error for the caller, also
+// when the close on the way out fails in turn.
+TEST_F(DosCall, TheDestructorClosesQuietly) {
+  int number = -1;
+  {
+    dos_handle file = dos_handle::create("C:\\OUT.TXT", 0);
+    ASSERT_TRUE(file.is_open());
+    number = file.get();
+    ASSERT_EQ(dos().write(file.get(), "data", 4), 4);
+    sim.fs.fail_close(EIO);
+    record_critical_error({true, 0, 28});  // the failure the caller is leaving with
+    sim.machine.runtime.set_last_error(platform::dos_access_denied);
+  }
   EXPECT_EQ(sim.machine.runtime.last_error(), platform::dos_access_denied);
-  EXPECT_EQ(take_critical_error(), 29);
+  EXPECT_EQ(take_critical_error(), 28);
+  EXPECT_FALSE(dos().close(number)) << "closed on the way out";
 }
 
 TEST_F(DosCall, AMovedHandleHasOneOwner) {
