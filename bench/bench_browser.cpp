@@ -45,6 +45,7 @@
 #include "browser/work_block.h"
 #include "errors/critical.h"
 #include "platform/sim/sim_machine.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 #include "tests/platform/terminal_exec.h"
 #include "ui/layout.h"
@@ -255,7 +256,6 @@ void BM_BarMove(benchmark::State& state) {
   platform::sim::SimMachine sim;
   sim.machine.dos.configure({{'C', b.root.path()}}, b.folder(starts[0]));
   reset_program_values();
-  forget_drive_slots();
   if (b.first_is_message(0)) sim.keys.push(key_space);
   sim.machine.console.restore_rect(1, 1, 80, 25, screen_template.data());
   install_critical_handler();

@@ -19,6 +19,8 @@
 #include "listing/entry_line.h"
 #include "listing/sort.h"
 #include "platform/sim/sim_machine.h"
+#include "browser/work_block.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 
 namespace {
@@ -39,17 +41,17 @@ std::string ls_name(const Folder& f) { return "LsLong/" + std::to_string(f.files
 // The machine, its drive C holding the folders, and the largest work block.
 struct Bench {
   platform::sim::SimMachine sim;
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(listing_buffer_max);
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(block_bytes_for_rows(largest_listing_rows));
   // Whether reading each folder meets the truncation message, and the rows it gives.
   bool truncated[folder_count] = {};
   int rows[folder_count] = {};
 
   Bench() {
     for (const Folder& f : folders) bs::make_files((sim.drive_dir('C') / f.name).string(), f.files);
+    reset_program_values();
     listing_buffer = block.data();
     listing_buffer_size = block.size();
-    entry_capacity = static_cast<std::uint16_t>((listing_buffer_size - region_rows) / sizeof(entry_line));
-    forget_drive_slots();
+    entry_capacity = largest_listing_rows;
     install_critical_handler();
     // A first read of each, untimed: does it stop at the capacity with the message,
     // which waits for a key that is not there yet?

@@ -28,6 +28,7 @@
 #include "platform/key_table.h"
 #include "platform/machine.h"
 #include "platform/sim/sim_parts.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 #include "shell/shell_loop.h"
 
@@ -184,7 +185,6 @@ inline Recording record_frames(const std::string& drive_root, const std::string&
     keys.attach(bench.machine.video);
     bench.machine.dos.configure({{'C', drive_root}}, start_dir);
     reset_program_values();
-    forget_drive_slots();
     try {
       run_program();
     } catch (const platform::sim::ScriptExhausted&) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listing/entry_line.h"
+#include "platform/key_table.h"
 #include "shell/program_values.h"
 #include "ui/layout.h"
 
@@ -31,7 +32,7 @@ enum class command_end {
 };
 
 // The code the main loop goes on with after as_down.
-inline constexpr std::uint16_t key_down = 0x5000;
+inline constexpr std::uint16_t key_down = platform::key_code("Down");
 
 using command_handler = command_end (*)(browser_state& state, std::uint16_t code);
 

@@ -8,35 +8,38 @@
 #include "browser/leave_commands.h"
 #include "browser/list_commands.h"
 #include "browser/navigation.h"
+#include "platform/key_table.h"
 
 namespace corvina {
 
 namespace {
 
+using platform::key_code;
+
 constexpr std::array entries{
-    command_entry{0x8400, show_first_row},      // Ctrl+PgUp
-    command_entry{0x011B, confirm_and_quit},    // Esc
-    command_entry{0x1205, execute_command},     // Ctrl+E
-    command_entry{0x1300, show_release},        // Alt+R
-    command_entry{0x1600, unmark_every_file},   // Alt+U
-    command_entry{0x1615, unmark_and_advance},  // Ctrl+U
-    command_entry{0x2207, goto_highlighted},    // Ctrl+G
-    command_entry{0x3200, mark_every_file},     // Alt+M
-    command_entry{0x320D, mark_and_advance},    // Ctrl+M
-    command_entry{0x3B00, help_key},            // F1
-    command_entry{0x3C00, switch_verify},       // F2
-    command_entry{0x3E00, turn_key_page},       // F4
-    command_entry{0x3F00, sort_by_key},         // F5
-    command_entry{0x4000, sort_by_key},         // F6
-    command_entry{0x4100, sort_by_key},         // F7
-    command_entry{0x4200, sort_by_key},         // F8
-    command_entry{0x4300, sort_by_key},         // F9
-    command_entry{0x4400, sort_as_read},        // F10
-    command_entry{0x4800, highlight_up},        // Up
-    command_entry{0x4900, page_up_key},         // PgUp
-    command_entry{key_down, highlight_down},    // Down
-    command_entry{0x5100, page_down_key},       // PgDn
-    command_entry{0x7600, show_last_rows},      // Ctrl+PgDn
+    command_entry{key_code("Ctrl+PgUp"), show_first_row},
+    command_entry{key_code("Esc"), confirm_and_quit},
+    command_entry{key_code("Ctrl+E"), execute_command},
+    command_entry{key_code("Alt+R"), show_release},
+    command_entry{key_code("Alt+U"), unmark_every_file},
+    command_entry{key_code("Ctrl+U"), unmark_and_advance},
+    command_entry{key_code("Ctrl+G"), goto_highlighted},
+    command_entry{key_code("Alt+M"), mark_every_file},
+    command_entry{key_code("Ctrl+M"), mark_and_advance},
+    command_entry{key_code("F1"), help_key},
+    command_entry{key_code("F2"), switch_verify},
+    command_entry{key_code("F4"), turn_key_page},
+    command_entry{key_code("F5"), sort_by_key},
+    command_entry{key_code("F6"), sort_by_key},
+    command_entry{key_code("F7"), sort_by_key},
+    command_entry{key_code("F8"), sort_by_key},
+    command_entry{key_code("F9"), sort_by_key},
+    command_entry{key_code("F10"), sort_as_read},
+    command_entry{key_code("Up"), highlight_up},
+    command_entry{key_code("PgUp"), page_up_key},
+    command_entry{key_code("Down"), highlight_down},
+    command_entry{key_code("PgDn"), page_down_key},
+    command_entry{key_code("Ctrl+PgDn"), show_last_rows},
 };
 
 }  // namespace

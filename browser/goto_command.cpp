@@ -5,9 +5,11 @@
 
 #include "browser/browser.h"
 #include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "errors/messages.h"
 #include "platform/machine.h"
 #include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -51,8 +53,10 @@ void show_place(browser_state& state, const std::string& dir) {
 int listing_error(const browser_state& state) {
   auto& dos = platform::machine().dos;
   platform::FindData found;
-  take_critical_error();
-  if (dos.find_first(state.view.search_path, search_everything, found)) return 0;
+  const auto [listed, critical] =
+      critical_call([&] { return dos.find_first(state.view.search_path, search_everything, found); });
+  if (listed) return 0;
+  if (critical != 0) return critical;
   const int code = dos.extended_error().code;
   if (code == platform::dos_no_more_files || code == platform::dos_file_not_found) return 0;
   return code;
@@ -64,7 +68,7 @@ int ask_retry(const browser_state& state, int error_number) {
 }
 
 // One attempt to show another directory. `error` is the DOS error for the dialog, or
-// 0 to let the dialog name the error DOS left.
+// 0 to let the dialog name the runtime's last error.
 struct attempt {
   bool done;
   int error;
@@ -75,8 +79,8 @@ struct attempt {
 attempt try_directory(browser_state& state, const char* target) {
   auto& dos = platform::machine().dos;
   const shown_place before = remember(state);
-  take_critical_error();
-  if (!dos.change_directory(target)) return {false, 0};
+  const auto [changed, critical] = critical_call([&] { return dos.change_directory(target); });
+  if (!changed) return {false, critical};
   std::string dir;
   int error = 0;  // a failed read: the dialog names the error DOS left
   if (dos.current_directory(0, dir)) {
@@ -87,6 +91,14 @@ attempt try_directory(browser_state& state, const char* target) {
   dos.change_directory("\\" + before.dir);
   put_back(state, before);
   return {false, error};
+}
+
+// The parent of the directory shown, in absolute form. It is ".." as DOS sees it,
+// also when the directory shown has gone: DOS then stands in an ancestor already,
+// where ".." would lead further up than the parent row shows.
+std::string parent_directory(const browser_state& state) {
+  const std::size_t last = state.cur_dir.rfind('\\');
+  return "\\" + (last == std::string::npos ? std::string() : state.cur_dir.substr(0, last));
 }
 
 command_end goto_directory(browser_state& state, const char* target) {
@@ -102,13 +114,18 @@ command_end goto_directory(browser_state& state, const char* target) {
 // Screen rows 1 and 2, where DOS may prompt for a diskette, kept in the work block.
 class top_rows_saved {
  public:
-  top_rows_saved() { platform::machine().console.save_rect(1, 1, 80, 2, area()); }
-  ~top_rows_saved() { platform::machine().console.restore_rect(1, 1, 80, 2, area()); }
+  top_rows_saved() {
+    if (area_ != nullptr) platform::machine().console.save_rect(1, 1, 80, 2, area_);
+  }
+  ~top_rows_saved() {
+    if (area_ != nullptr) platform::machine().console.restore_rect(1, 1, 80, 2, area_);
+  }
   top_rows_saved(const top_rows_saved&) = delete;
   top_rows_saved& operator=(const top_rows_saved&) = delete;
 
  private:
-  static std::uint8_t* area() { return listing_buffer + region_top_rows; }
+  static_assert(region_probe_save.size == 80 * 2 * 2);
+  std::uint8_t* area_ = work_bytes(region_probe_save).data();
 };
 
 attempt try_drive(browser_state& state, int drive) {
@@ -117,11 +134,11 @@ attempt try_drive(browser_state& state, int drive) {
   std::string dir;
   {
     top_rows_saved rows;
-    take_critical_error();
     dos.select_drive(drive);
     // An unmapped letter: DOS leaves the current drive as it was.
     if (dos.current_drive() != drive) return {false, platform::dos_invalid_drive};
-    if (!dos.current_directory(0, dir)) return {false, 0};
+    const auto [read, critical] = critical_call([&] { return dos.current_directory(0, dir); });
+    if (!read) return {false, critical};
   }
   set_shown_drive(state, drive);
   show_place(state, dir);
@@ -149,7 +166,7 @@ command_end goto_drive(browser_state& state, int drive) {
 command_end goto_highlighted(browser_state& state, std::uint16_t) {
   const entry_line& row = listing_row(state.view.highlight_index);
   if (row_is_drive(row)) return goto_drive(state, row[2] - 'A');
-  if (row_is_parent(row)) return goto_directory(state, "..");
+  if (row_is_parent(row)) return goto_directory(state, parent_directory(state).c_str());
   if (row_is_dir(row)) {
     char name[sizeof(entry_line)] = {};
     std::memcpy(name, row.data() + 2, sizeof(entry_line) - 2);

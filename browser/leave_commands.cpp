@@ -6,6 +6,7 @@
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 #include "listing/list_window.h"
+#include "shell/work_regions.h"
 
 namespace corvina {
 
@@ -29,8 +30,10 @@ command_end execute_command(browser_state& state, std::uint16_t) {
   const layout_pos& pos = state.pos;
   const layout_colors& colors = state.colors;
   const int box_row = pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 5;
-  popup_box(box_row, pos.list_left + 2, 5, 38, colors.popup_frame_color, colors.popup_text_color,
-            0, 1, 0);
+  constexpr int height = 5, width = 38;
+  static_assert(box_save_bytes(height, width) <= region_box_save.size);
+  popup_box(box_row, pos.list_left + 2, height, width, colors.popup_frame_color,
+            colors.popup_text_color, 0, 1, static_cast<int>(region_box_save.offset));
   clear_path_line(colors, pos);
   set_text_attr(colors.popup_text_color);
   place_cursor(pos.list_left + 5, box_row + 2);

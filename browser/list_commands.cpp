@@ -5,6 +5,7 @@
 #include "browser/browser.h"
 #include "errors/messages.h"
 #include "listing/marking.h"
+#include "platform/key_table.h"
 #include "platform/machine.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
@@ -20,11 +21,11 @@ struct sort_key {
   std::int16_t order;
 };
 constexpr std::array<sort_key, 5> sort_keys{{
-    {0x3F00, sort_size},   // F5
-    {0x4000, sort_ext},    // F6
-    {0x4100, sort_time},   // F7
-    {0x4200, sort_date},   // F8
-    {0x4300, sort_alpha},  // F9
+    {platform::key_code("F5"), sort_size},
+    {platform::key_code("F6"), sort_ext},
+    {platform::key_code("F7"), sort_time},
+    {platform::key_code("F8"), sort_date},
+    {platform::key_code("F9"), sort_alpha},
 }};
 
 // Ctrl and Alt down, no Shift, no lock and no Insert state.
@@ -38,12 +39,7 @@ command_end set_mark_and_advance(browser_state& state, char mark) {
     beep();
     return command_end::next_key;
   }
-  if (row[0] != mark) {
-    const double size = entry_size(row);
-    const int change = mark == mark_set ? 1 : -1;
-    row[0] = mark;
-    state.totals.marked_bytes += change * size;
-    state.totals.marked_count = static_cast<std::int16_t>(state.totals.marked_count + change);
+  if (set_row_mark(row, mark, state.totals)) {
     draw_status_panel(state.colors, state.pos, state.totals, state.view);
   }
   return command_end::as_down;

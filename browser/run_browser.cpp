@@ -6,6 +6,7 @@
 #include "browser/navigation.h"
 #include "browser/work_block.h"
 #include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "errors/messages.h"
 #include "listing/list_window.h"
 #include "platform/machine.h"
@@ -30,16 +31,16 @@ std::string current_absolute_dir() {
 bool restore_start_directory(const browser_state& state) {
   auto& dos = platform::machine().dos;
   for (;;) {
-    take_critical_error();
-    dos.select_drive(start_drive);
-    const bool changed = dos.change_directory(start_dir);
-    std::string dir;
-    if (dos.current_directory(0, dir) && changed && dos.current_drive() == start_drive) {
-      return true;
-    }
+    const auto [restored, critical] = critical_call([&] {
+      dos.select_drive(start_drive);
+      const bool changed = dos.change_directory(start_dir);
+      std::string dir;
+      return dos.current_directory(0, dir) && changed && dos.current_drive() == start_drive;
+    });
+    if (restored) return true;
     const int answer = critical_error_dialog(state.colors.popup_frame_color,
                                              state.colors.popup_text_color, device_disk,
-                                             respond_retry_abort, 0, "");
+                                             respond_retry_abort, critical, "");
     if (answer != 'R') return false;
   }
 }

@@ -1,24 +1,22 @@
 #include "browser/work_block.h"
 
-#include "listing/entry_line.h"
 #include "platform/machine.h"
 #include "shell/program_values.h"
 
 namespace corvina {
 
-namespace {
-// Each smaller request leaves room for 100 rows fewer.
-constexpr std::size_t allocation_step = 5600;
-}  // namespace
+static_assert(block_bytes_for_rows(964) == 64984 && block_bytes_for_rows(264) == 25784);
+static_assert(next_listing_rows(largest_listing_rows) == 32664 && next_listing_rows(964) == 864 &&
+              next_listing_rows(smallest_listing_rows) == 0);
 
 std::uint16_t rows_for_block(std::size_t bytes) {
-  return static_cast<std::uint16_t>((bytes - region_rows) / sizeof(entry_line));
+  return static_cast<std::uint16_t>((bytes - rows_offset) / sizeof(entry_line));
 }
 
 work_block::work_block() {
   auto& runtime = platform::machine().runtime;
-  for (std::size_t request = listing_buffer_max; request >= listing_buffer_min;
-       request -= allocation_step) {
+  for (std::uint16_t rows = largest_listing_rows; rows != 0; rows = next_listing_rows(rows)) {
+    const std::size_t request = block_bytes_for_rows(rows);
     if (void* block = runtime.far_alloc(request)) {
       block_ = static_cast<std::uint8_t*>(block);
       size_ = request;

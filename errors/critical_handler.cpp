@@ -36,6 +36,13 @@ void restore_critical_handler() {
   if (dos.critical_vector() == &record_critical_error) dos.set_critical_vector(saved_vector);
 }
 
+void restore_critical_record(int code) { recorded_error = static_cast<std::uint16_t>(code); }
+
+void forget_critical_handler() {
+  recorded_error = 0;
+  saved_vector = nullptr;
+}
+
 int take_critical_error() {
   const int code = recorded_error;
   recorded_error = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "errors/messages.h"
-#include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -21,6 +21,9 @@ bool closes_dialog(const response_mode_keys& mode, int key) {
 dialog_geometry dialog_box_geometry(int n, int m, int left_base) {
   return {(22 - n) / 2, (left_base - m) / 2, 2 * n + 1, m + 6};
 }
+
+// The largest box, every row filled to the full width, saves into its region.
+static_assert(box_save_bytes(2 * dialog_row_count + 1, dialog_row_width + 6) <= region_dialog_save.size);
 
 int show_dialog_rows(dialog_rows& rows, int left_base, int frame_color, int text_color,
                      int response_mode) {
@@ -42,7 +45,7 @@ int show_dialog_rows(dialog_rows& rows, int left_base, int frame_color, int text
   }
 
   const dialog_geometry box = dialog_box_geometry(n, m, left_base);
-  const int save = static_cast<int>(region_dialog_save);
+  const int save = static_cast<int>(region_dialog_save.offset);
   popup_box(box.top, box.left, box.height, box.width, frame_color, text_color, 0, 1, save);
 
   set_text_attr(text_color);

@@ -2,11 +2,13 @@
 #include "listing/entry_line.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "listing/size_column.h"
+#include "shell/work_regions.h"
 
 namespace corvina {
 
@@ -34,8 +36,10 @@ std::size_t copy_name_part(const char* from, std::size_t available, char* to, st
 }  // namespace
 
 entry_line& listing_row(int index) {
-  return *reinterpret_cast<entry_line*>(listing_buffer + region_rows +
-                                        sizeof(entry_line) * static_cast<std::size_t>(index));
+  const std::span<std::uint8_t> rows = work_rows_area();
+  const auto offset = sizeof(entry_line) * static_cast<std::size_t>(index);
+  assert(index >= 0 && offset + sizeof(entry_line) <= rows.size());
+  return *reinterpret_cast<entry_line*>(rows.data() + offset);
 }
 
 bool row_is_drive(const entry_line& row) { return row_contains(row, "<DRIVE>"); }

@@ -34,6 +34,17 @@ bool same_entry(const entry_line& a, const entry_line& b) {
   return std::memcmp(a.data() + 1, b.data() + 1, 15) == 0;
 }
 
+// The screen is shown only when the program waits for a key, so a run of the bar
+// over thousands of rows needs only its last window-height steps: they write every
+// line of the window, which then ends exactly as after the whole run.
+void skip_unseen_steps(dir_view& view, int target, int height) {
+  if (view.highlight_index < target - height) {
+    view.highlight_index = static_cast<std::int16_t>(target - height);
+  } else if (view.highlight_index > target + height) {
+    view.highlight_index = static_cast<std::int16_t>(target + height);
+  }
+}
+
 }  // namespace
 
 int window_height(const layout_pos& pos) { return pos.list_bottom - pos.list_top + 1; }
@@ -119,6 +130,7 @@ void move_highlight_to(dir_view& view, layout_pos& pos, const layout_colors& col
       --view.highlight_index;
       mark_bar(view, pos, colors);
     }
+    skip_unseen_steps(view, target, window_height(pos));
     while (view.highlight_index > target) {
       unmark_bar(view, pos, colors);
       scroll_window(pos, bios_scroll_down, colors.list_color);
@@ -132,6 +144,7 @@ void move_highlight_to(dir_view& view, layout_pos& pos, const layout_colors& col
       ++view.highlight_index;
       mark_bar(view, pos, colors);
     }
+    skip_unseen_steps(view, target, window_height(pos));
     while (view.highlight_index < target) {
       unmark_bar(view, pos, colors);
       scroll_window(pos, bios_scroll_up, colors.list_color);

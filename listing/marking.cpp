@@ -18,19 +18,35 @@ void redraw_marks(const layout_colors& colors, layout_pos& pos, dir_view& view,
 
 }  // namespace
 
+bool set_row_mark(entry_line& row, char mark, mark_totals& totals) {
+  if (row[col_mark] == mark) return false;
+  // A row flagged while a command runs is still a marked row.
+  auto counted = [](char c) { return c == mark_set || c == mark_failed; };
+  const bool was_counted = counted(row[col_mark]);
+  const bool is_counted = counted(mark);
+  row[col_mark] = mark;
+  if (is_counted && !was_counted) {
+    ++totals.marked_count;
+    totals.marked_bytes += entry_size(row);
+  } else if (was_counted && !is_counted && totals.marked_count > 0) {
+    --totals.marked_count;
+    totals.marked_bytes -= entry_size(row);
+  }
+  return true;
+}
+
 void mark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark_totals& totals) {
+  // Rows already marked are left as they are, so the totals count each row once.
   for (int i = 0; i < view.row_count; ++i) {
     entry_line& row = listing_row(i);
-    if (!row_is_file(row) || row[col_mark] == mark_set) continue;
-    row[col_mark] = mark_set;
-    totals.marked_bytes += entry_size(row);
-    ++totals.marked_count;
+    if (row_is_file(row)) set_row_mark(row, mark_set, totals);
   }
   redraw_marks(colors, pos, view, totals);
 }
 
 void unmark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark_totals& totals) {
-  for (int i = 0; i < view.row_count; ++i) listing_row(i)[col_mark] = mark_clear;
+  for (int i = 0; i < view.row_count; ++i) set_row_mark(listing_row(i), mark_clear, totals);
+  // Nothing stays marked, whatever the totals said.
   totals.marked_bytes = 0;
   totals.marked_count = 0;
   redraw_marks(colors, pos, view, totals);
@@ -42,12 +58,7 @@ int mark_one(int mode, dir_view& view, mark_totals& totals) {
     beep();
     return -1;
   }
-  // A row already marked is counted once.
-  if (row[col_mark] != mark_set) {
-    row[col_mark] = mark_set;
-    ++totals.marked_count;
-    totals.marked_bytes += entry_size(row);
-  }
+  set_row_mark(row, mark_set, totals);  // a row already marked is counted once
   return 0;
 }
 

@@ -6,6 +6,12 @@
 
 namespace corvina {
 
+// Gives a row the mark `mark` (mark_set, mark_clear, or mark_failed while a command
+// runs) and keeps marked_count and marked_bytes with it, a flagged row counting as
+// marked; false, and nothing changed, when the row shows the mark already. Every
+// mark is set, flagged and cleared here.
+bool set_row_mark(entry_line& row, char mark, mark_totals& totals);
+
 void mark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark_totals& totals);
 void unmark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark_totals& totals);
 int mark_one(int mode, dir_view& view, mark_totals& totals);  // 0, or -1 after a beep

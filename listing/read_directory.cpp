@@ -1,7 +1,9 @@
 // Reading a directory into the rows of the listing.
 #include <cstring>
+#include <string_view>
 
 #include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "errors/messages.h"
 #include "listing/drive_probe.h"
 #include "listing/entry_line.h"
@@ -17,6 +19,14 @@ constexpr std::uint8_t search_attributes = 0x37;  // every entry but the volume 
 
 enum class search_step { entry, end, aborted };
 
+// Whether a search pattern such as C:\DOCS\*.* lists a subdirectory: its directory,
+// the part before the last backslash, is more than the root.
+bool lists_subdirectory(std::string_view pattern) {
+  if (pattern.size() >= 2 && pattern[1] == ':') pattern.remove_prefix(2);
+  const std::size_t last = pattern.rfind('\\');
+  return last != std::string_view::npos && last > 0;
+}
+
 struct reader {
   dir_view& view;
   mark_totals& totals;
@@ -28,9 +38,8 @@ struct reader {
   template <typename Call>
   search_step search(Call call) const {
     for (;;) {
-      take_critical_error();
-      if (call()) return search_step::entry;
-      const int error = take_critical_error();
+      const auto [found, error] = critical_call(call);
+      if (found) return search_step::entry;
       if (error == 0) return search_step::end;
       const int answer = critical_error_dialog(frame_color, text_color, device_disk,
                                                respond_retry_abort, error, "");
@@ -77,6 +86,15 @@ struct reader {
         search([&] { return dos.find_first(view.search_path, search_attributes, found); });
     if (step == search_step::aborted) return -17;
 
+    // A subdirectory's listing always has its parent row, also when its search fails
+    // (the directory became unreadable or was removed) or the file specification
+    // hides "..": the way up is never lost.
+    const bool in_subdirectory = lists_subdirectory(view.search_path);
+    if (in_subdirectory) {
+      if (!room_left()) return 0;
+      add_parent_row();
+    }
+
     for (int drive = 0; drive < drive_slots; ++drive) {
       if (!drive_listed(drive)) continue;
       if (!room_left()) return 0;
@@ -86,11 +104,12 @@ struct reader {
     }
 
     for (; step == search_step::entry; step = search([&] { return dos.find_next(found); })) {
-      if (std::strcmp(found.name, ".") == 0) continue;
+      const bool parent = std::strcmp(found.name, "..") == 0;
+      if (std::strcmp(found.name, ".") == 0 || (parent && in_subdirectory)) continue;
       // The capacity is tested before a row is added, so that a directory that fits
       // exactly is read without the message.
       if (!room_left()) return 0;
-      if (std::strcmp(found.name, "..") == 0) {
+      if (parent) {
         add_parent_row();
       } else {
         add_entry_row(found);

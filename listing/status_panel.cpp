@@ -1,4 +1,5 @@
 // The disk figures, the amounts and the status panel.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,7 @@
 #include "listing/marking.h"
 #include "listing/sort.h"
 #include "platform/machine.h"
-#include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -56,6 +57,19 @@ std::string scaled_amount(double value) {
   return "too large";
 }
 
+// " %3d Files   " and " %3d Marked  ": the count and its label in the 13 places
+// before the amount. A count of more digits (a listing may hold 32,767 rows) takes
+// the blanks after the label, one blank staying, and then the blank before it.
+std::string counted(int count, const char* label) {
+  constexpr std::size_t width = 13;
+  char text[32];
+  std::snprintf(text, sizeof text, " %3d %s", count, label);
+  std::string shown = text;
+  if (shown.size() >= width) shown.erase(0, 1);
+  shown.resize(std::max(shown.size() + 1, width), ' ');
+  return shown;
+}
+
 }  // namespace
 
 void format_amount(double value, char* text) {
@@ -82,9 +96,8 @@ void set_disk_figures(mark_totals& totals, const platform::DiskFree& disk) {
 
 void refresh_disk_figures(mark_totals& totals) {
   platform::DiskFree disk;
-  take_critical_error();
-  const bool known = platform::machine().dos.disk_free(0, disk);
-  take_critical_error();  // a drive that cannot answer leaves no record behind
+  // A drive that cannot answer leaves no record behind.
+  const bool known = critical_call([&] { return platform::machine().dos.disk_free(0, disk); }).value;
   if (!known) {
     totals.total_bytes = totals.free_bytes = totals.used_bytes = disk_figure_unknown;
     return;
@@ -113,10 +126,10 @@ void draw_status_panel(const layout_colors& colors, const layout_pos& pos,
   line(2);
   write_format(" Free Space  %-11s ", disk(totals.free_bytes).data());
   line(3);
-  write_format(" %3d Files   %-11s ", view.row_count - view.first_sortable,
+  write_format("%s%-11s ", counted(view.row_count - view.first_sortable, "Files").c_str(),
                amount(totals.listing_bytes).data());
   line(4);
-  write_format(" %3d Marked  %-11s ", totals.marked_count,
+  write_format("%s%-11s ", counted(totals.marked_count, "Marked").c_str(),
                amount(totals.marked_bytes).data());
   line(5);
   // An unknown order shows no name: blanks in its place.

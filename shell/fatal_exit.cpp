@@ -4,7 +4,7 @@
 
 #include "platform/machine.h"
 #include "shell/program_values.h"
-#include "ui/primitives.h"
+#include "shell/beep.h"
 
 namespace corvina {
 

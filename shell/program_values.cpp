@@ -1,7 +1,5 @@
 #include "shell/program_values.h"
 
-#include "ui/primitives.h"
-
 namespace corvina {
 
 std::uint8_t* listing_buffer = nullptr;
@@ -20,7 +18,7 @@ std::int16_t help_frame_color = 0;
 std::int16_t help_text_color = 0;
 std::uint8_t startup_text_attr = 0x07;
 
-void reset_program_values() {
+void reset_shared_values() {
   listing_buffer = nullptr;
   listing_buffer_size = 0;
   entry_capacity = 0;
@@ -35,7 +33,6 @@ void reset_program_values() {
   help_frame_color = 0;
   help_text_color = 0;
   startup_text_attr = 0x07;
-  reset_direct_writer();
 }
 
 }  // namespace corvina

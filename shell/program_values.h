@@ -1,23 +1,19 @@
 #pragma once
 // Values that outlive one dialog or one run of the browser, and the record of the
 // marks and disk figures that the listing, marking and status-panel code share.
+// With the work regions, the beep and the fatal exit they are the ground floor of
+// the program: they reach nothing but the platform, and every subsystem reaches
+// them. reset_program_values (shell/program_reset.h) puts them back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace corvina {
 
-// The far work block and its fixed regions (byte offsets).
-extern std::uint8_t* listing_buffer;  // null while no browser runs
+// The far work block, null while no browser runs; its regions are in
+// shell/work_regions.h, and every use goes through the view there.
+extern std::uint8_t* listing_buffer;
 extern std::size_t listing_buffer_size;
-inline constexpr std::size_t region_screen = 0;        // screen capture, browser box save, copy buffer
-inline constexpr std::size_t region_dialog_save = 1000; // message, error and help boxes
-inline constexpr std::size_t region_help_text = 2600;
-inline constexpr std::size_t region_viewer_text = 4000;
-inline constexpr std::size_t region_top_rows = 9600;   // screen rows 1 and 2
-inline constexpr std::size_t region_rows = 11000;      // the entry_line array
-inline constexpr std::size_t listing_buffer_max = 64984;
-inline constexpr std::size_t listing_buffer_min = 25784;
 
 extern std::uint16_t entry_capacity;
 extern std::int16_t release_number;
@@ -32,8 +28,9 @@ extern std::int16_t help_frame_color;
 extern std::int16_t help_text_color;
 extern std::uint8_t startup_text_attr;  // the console attribute when the program started
 
-// Puts every value above back to its value at program start.
-void reset_program_values();
+// Puts the values above back to their values at program start (a part of
+// reset_program_values).
+void reset_shared_values();
 
 // Sort order codes.
 inline constexpr std::int16_t sort_none = 0;

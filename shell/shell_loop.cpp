@@ -11,6 +11,7 @@
 #include "ui/field_editor.h"
 #include "ui/layout.h"
 #include "ui/primitives.h"
+#include "view/help.h"
 
 namespace corvina {
 
@@ -66,6 +67,7 @@ int run_program() {
   std::array<char, 80> command_line{};
   startup_text_attr = static_cast<std::uint8_t>(console.text_attr());
   forget_drive_slots();  // drives are counted once in each run of the program
+  set_field_help(show_help);
   console.set_cursor_shape(platform::cursor_normal);
   console.clear_screen();
   int console_attr = 0;

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_table.h"
 #include "platform/machine.h"
 #include "ui/primitives.h"
-#include "view/help.h"
 
 namespace corvina {
 
@@ -18,23 +18,33 @@ const char refused_set_3[] = "\xFE" "\"/[]|<>+=;,*?\\:";
 const char refused_set_4[] = "\xFE" "\"\\[]|<>+=;,*?";
 
 namespace {
+field_help_hook field_help = nullptr;  // installed by the program
+}  // namespace
+
+void set_field_help(field_help_hook hook) { field_help = hook; }
+
+namespace {
 
 constexpr char guillemet_left = static_cast<char>(174);   // «
 constexpr char guillemet_right = static_cast<char>(175);  // »
 
-// Second codes of the extended keys the editor acts on.
-constexpr int key_f1 = 59;
-constexpr int key_home = 71;
-constexpr int key_left = 75;
-constexpr int key_right = 77;
-constexpr int key_end = 79;
-constexpr int key_del = 83;
-constexpr int key_ctrl_end = 117;
-constexpr int key_ctrl_home = 119;
+using platform::char_of;
+using platform::key_code;
+using platform::scan_of;
 
-constexpr int key_backspace = 8;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
+// Second codes of the extended keys the editor acts on.
+constexpr int key_f1 = scan_of(key_code("F1"));
+constexpr int key_home = scan_of(key_code("Home"));
+constexpr int key_left = scan_of(key_code("Left"));
+constexpr int key_right = scan_of(key_code("Right"));
+constexpr int key_end = scan_of(key_code("End"));
+constexpr int key_del = scan_of(key_code("Del"));
+constexpr int key_ctrl_end = scan_of(key_code("Ctrl+End"));
+constexpr int key_ctrl_home = scan_of(key_code("Ctrl+Home"));
+
+constexpr int key_backspace = char_of(key_code("Backspace"));
+constexpr int key_enter = char_of(key_code("Enter"));
+constexpr int key_esc = char_of(key_code("Esc"));
 
 struct field {
   int row;
@@ -248,7 +258,7 @@ void extended_key(field& f, int code) {
     case key_ctrl_end: clear_to_end(f); break;
     case key_ctrl_home: restore_saved(f); break;
     case key_f1:
-      show_help();
+      if (field_help != nullptr) field_help();
       set_text_attr(f.attr);
       break;
     default: break;  // Up, Down, Ins and the rest do nothing here

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 
@@ -53,8 +54,10 @@ void draw_key_panel(const layout_pos& pos, const layout_colors& colors, int page
 }
 
 int confirm_exit(int frame_color, int text_color) {
-  const int save = static_cast<int>(region_screen);
-  popup_box(10, 27, 7, 28, frame_color, text_color, 0, 1, save);
+  constexpr int top = 10, left = 27, height = 7, width = 28;
+  static_assert(box_save_bytes(height, width) <= region_box_save.size);
+  const int save = static_cast<int>(region_box_save.offset);
+  popup_box(top, left, height, width, frame_color, text_color, 0, 1, save);
   set_text_attr(text_color);
   place_cursor(31, 12);
   write_text("*** Confirm Exit ***");
@@ -65,7 +68,7 @@ int confirm_exit(int frame_color, int text_color) {
   int key = get_answer_key();
   while (key != key_yes && key != key_no) key = get_answer_key();
 
-  popup_box(10, 27, 7, 28, frame_color, text_color, 1, 1, save);
+  popup_box(top, left, height, width, frame_color, text_color, 1, 1, save);
   return key;
 }
 

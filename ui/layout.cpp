@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 #include "shell/fatal_exit.h"
-#include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -83,9 +83,9 @@ void scan_layout(layout_colors& colors, layout_pos& pos) {
 
   // The capture goes to the start of the work block; without one, to a local copy.
   std::array<std::uint8_t, capture_bytes> local{};
-  std::uint8_t* screen =
-      listing_buffer != nullptr && listing_buffer_size >= capture_bytes ? listing_buffer + region_screen
-                                                                        : local.data();
+  static_assert(capture_bytes == region_screen_save.size);
+  const std::span<std::uint8_t> block_area = work_bytes(region_screen_save);
+  std::uint8_t* screen = block_area.empty() ? local.data() : block_area.data();
   m.console.save_rect(1, 1, screen_columns, screen_rows, screen);
 
   int found = 0;

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/key_table.h"
 #include "platform/machine.h"
-#include "shell/program_values.h"
+#include "shell/work_regions.h"
 
 namespace corvina {
 
@@ -86,13 +87,6 @@ int shift_state() { return machine().keyboard.shift_state(); }
 
 int dos_major_version() { return machine().dos.version_major(); }
 
-void beep() {
-  platform::Runtime& rt = machine().runtime;
-  rt.sound(300);
-  rt.delay(100);
-  rt.nosound();
-}
-
 int get_answer_key() {
   platform::Console& con = machine().console;
   while (con.kbhit()) con.getch();
@@ -103,6 +97,12 @@ int get_answer_key() {
   }
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   return ch;
+}
+
+bool esc_key_waiting() {
+  platform::Keyboard& keyboard = machine().keyboard;
+  constexpr std::uint8_t esc = platform::char_of(platform::key_code("Esc"));
+  return keyboard.key_waiting() && platform::char_of(keyboard.read_key()) == esc;
 }
 
 void direct_write(int row, int column, const char* text, int attr, int page) {
@@ -137,11 +137,10 @@ void popup_box(int top, int left, int height, int width, int frame_color, int te
   platform::Console& con = machine().console;
   const int right = left + width + 1;  // the two shadow columns included
   const int bottom = top + height;     // the shadow row included
-  const std::size_t save_bytes = static_cast<std::size_t>(width + 2) * (height + 1) * 2;
+  // Without room in the work block the box is drawn and closed without its save.
   std::uint8_t* save = nullptr;
-  if (listing_buffer != nullptr && save_offset >= 0 &&
-      static_cast<std::size_t>(save_offset) + save_bytes <= listing_buffer_size) {
-    save = listing_buffer + save_offset;
+  if (save_offset >= 0 && height > 0 && width > 0) {
+    save = work_bytes(static_cast<std::size_t>(save_offset), box_save_bytes(height, width)).data();
   }
 
   if (restore != 0) {

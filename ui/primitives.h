@@ -1,7 +1,10 @@
 #pragma once
 // Text-mode primitives: cursor, scrolling, attributes, beep, answer keys, direct
 // video writes and popup boxes. Coordinates are 1-based unless said otherwise.
+#include <cstddef>
 #include <string_view>
+
+#include "shell/beep.h"
 
 namespace corvina {
 
@@ -15,13 +18,20 @@ int attr_foreground(int attr);
 int attr_background(int attr);
 int shift_state();
 int dos_major_version();
-void beep();
+// beep() is declared in shell/beep.h, included above.
 int get_answer_key();
+// Between two steps of a long command: reads one key if one is waiting and tells
+// whether it was Esc; any other key is dropped. Never waits.
+bool esc_key_waiting();
 void direct_write(int row, int column, const char* text, int attr, int page);
 // Forgets the video segment, port and columns that direct_write took at its first call.
 void reset_direct_writer();
 void popup_box(int top, int left, int height, int width, int frame_color, int text_color,
                int restore, int shadow, int save_offset);
+// The bytes a popup box saves: the box with its shadow, character and attribute.
+constexpr std::size_t box_save_bytes(int height, int width) {
+  return static_cast<std::size_t>(width + 2) * static_cast<std::size_t>(height + 1) * 2;
+}
 
 // Console output at the cursor in the current text attribute.
 void set_text_attr(int attr);

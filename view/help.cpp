@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "errors/messages.h"
+#include "platform/key_table.h"
 #include "platform/machine.h"
 #include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "ui/primitives.h"
 #include "view/help_file.h"
 #include "view/help_search.h"
@@ -31,17 +34,19 @@ constexpr int box_height = 14;
 constexpr int box_width = 50;
 constexpr int text_column = 18;
 constexpr int first_text_row = 9;
+constexpr int help_box_save = static_cast<int>(region_dialog_save.offset);
+static_assert(box_save_bytes(box_height, box_width) <= region_dialog_save.size);
 constexpr const char* label_help = " Help ";
 constexpr const char* label_exit = " Esc - Exit ";
 constexpr const char* label_last_page = "\xCD\xCD\xCD\xCD\xCD PgUp ";
 constexpr const char* label_first_page = "\xCD\xCD\xCD\xCD\xCD PgDn ";
 constexpr const char* label_middle_page = " PgUp/PgDn ";
 
-constexpr std::uint16_t key_esc = 0x011B;
-constexpr std::uint16_t key_pgdn = 0x5100;
-constexpr std::uint16_t key_pgup = 0x4900;
-constexpr std::uint16_t key_ctrl_pgup = 0x8400;
-constexpr std::uint16_t key_ctrl_pgdn = 0x7600;
+constexpr std::uint16_t key_esc = platform::key_code("Esc");
+constexpr std::uint16_t key_pgdn = platform::key_code("PgDn");
+constexpr std::uint16_t key_pgup = platform::key_code("PgUp");
+constexpr std::uint16_t key_ctrl_pgup = platform::key_code("Ctrl+PgUp");
+constexpr std::uint16_t key_ctrl_pgdn = platform::key_code("Ctrl+PgDn");
 
 // F1 on the command line comes while no browser holds the work block: the help
 // then lends itself a block of its own for the regions it and its dialogs use.
@@ -49,7 +54,7 @@ class work_block_for_help {
  public:
   work_block_for_help() {
     if (listing_buffer != nullptr) return;
-    own_.resize(region_rows);
+    own_.resize(rows_offset);
     listing_buffer = own_.data();
     listing_buffer_size = own_.size();
   }
@@ -81,8 +86,8 @@ std::unique_ptr<platform::TextFile> open_help(const std::string& path) {
 // Finds and opens the help file; null when the help ends without it.
 std::unique_ptr<platform::TextFile> open_help_file() {
   std::string path = start_directory_copy();
-  auto file = open_help(path);
-  take_critical_error();  // a missing copy in the start directory is not an error
+  // A missing copy in the start directory is not an error: its record is dropped.
+  auto file = critical_call([&] { return open_help(path); }).value;
   if (file) {
     help_path = path;
     return file;
@@ -97,11 +102,11 @@ std::unique_ptr<platform::TextFile> open_help_file() {
     help_path = path;
   }
   for (;;) {
-    take_critical_error();
-    file = open_help(path);
-    if (file) return file;
+    auto [opened, critical] = critical_call([&] { return open_help(path); });
+    if (opened) return std::move(opened);
+    const int error = critical != 0 ? critical : platform::dos_file_not_found;
     if (critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_retry_abort,
-                              platform::dos_file_not_found, "Help file not available") != 'R')
+                              error, "Help file not available") != 'R')
       return nullptr;
   }
 }
@@ -154,7 +159,7 @@ int letter_index(std::uint16_t code) {
 // Pages through the help until Esc.
 void run_box(const char* text, const help_tables& tables) {
   popup_box(box_top, box_left, box_height, box_width, help_frame_color, help_text_color, 0, 1,
-            static_cast<int>(region_dialog_save));
+            help_box_save);
   set_text_attr(help_frame_color);
   write_at(37, box_top, label_help);
   write_at(17, box_top + box_height - 1, label_exit);
@@ -166,7 +171,7 @@ void run_box(const char* text, const help_tables& tables) {
     int next = page;
     if (code == key_esc) {
       popup_box(box_top, box_left, box_height, box_width, help_frame_color, help_text_color, 1, 1,
-                static_cast<int>(region_dialog_save));
+                help_box_save);
       return;
     } else if (code == key_pgdn) {
       if (page + 1 >= pages) continue;
@@ -194,7 +199,10 @@ void show_help() {
   work_block_for_help block;
   auto file = open_help_file();
   if (!file) return;
-  char* text = reinterpret_cast<char*>(listing_buffer + region_help_text);
+  static_assert(help_text_limit == region_help_text.size);
+  const std::span<std::uint8_t> area = work_bytes(region_help_text);
+  if (area.empty()) return;
+  char* text = reinterpret_cast<char*>(area.data());
   help_tables tables;
   if (read_help_text(*file, text, tables) == help_read::too_large) {
     message_dialog(msg_help_too_large, popup_frame_color, popup_text_color, respond_any_key);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "errors/critical.h"
+#include "errors/dos_call.h"
 #include "errors/messages.h"
 #include "platform/machine.h"
 #include "view/help.h"
@@ -10,6 +11,7 @@
 #include "view/help_search.h"
 #include "listing/entry_line.h"
 #include "shell/program_values.h"
+#include "ui/primitives.h"
 
 namespace corvina {
 
@@ -18,14 +20,21 @@ namespace {
 constexpr std::uint8_t any_file_attrs =
     platform::attr_read_only | platform::attr_hidden | platform::attr_system;
 
-bool find_first(const std::string& pattern, std::uint8_t attrs, platform::FindData& dta) {
-  take_critical_error();
-  return platform::machine().dos.find_first(pattern, attrs, dta);
+// One search call, and whether a critical error ended it.
+struct search_call {
+  bool found;
+  bool critical;
+};
+
+search_call find_first(const std::string& pattern, std::uint8_t attrs, platform::FindData& dta) {
+  const auto [found, error] =
+      critical_call([&] { return platform::machine().dos.find_first(pattern, attrs, dta); });
+  return {found, error != 0};
 }
 
-bool find_next(platform::FindData& dta) {
-  take_critical_error();
-  return platform::machine().dos.find_next(dta);
+search_call find_next(platform::FindData& dta) {
+  const auto [found, error] = critical_call([&] { return platform::machine().dos.find_next(dta); });
+  return {found, error != 0};
 }
 
 // Only a plain directory is entered: one with any other attribute bit is passed over.
@@ -33,20 +42,13 @@ bool is_plain_subdirectory(const platform::FindData& dta) {
   return dta.attrib == platform::attr_directory && dta.name[0] != '.';
 }
 
-// Reads a key that is already waiting: true when it is Esc. Any other key is
-// dropped.
-bool esc_waiting() {
-  auto& keyboard = platform::machine().keyboard;
-  return keyboard.key_waiting() && (keyboard.read_key() & 0xFF) == 27;
-}
-
 }  // namespace
 
 help_search find_help_file(std::string& path) {
   platform::FindData dta;
-  bool more = find_first(path + "*.*", platform::attr_directory, dta);
-  if (!more && take_critical_error() != 0) return help_search::critical_error;
-  while (more) {
+  search_call call = find_first(path + "*.*", platform::attr_directory, dta);
+  if (!call.found && call.critical) return help_search::critical_error;
+  while (call.found) {
     if (is_plain_subdirectory(dta)) {
       std::string below = path + dta.name + "\\";
       // An error below the top directory is not reported: the search goes on.
@@ -57,13 +59,13 @@ help_search find_help_file(std::string& path) {
       }
       if (result == help_search::broken_off) return result;
     }
-    more = find_next(dta);
-    if (!more && take_critical_error() != 0) return help_search::critical_error;
+    call = find_next(dta);
+    if (!call.found && call.critical) return help_search::critical_error;
   }
-  if (esc_waiting()) return help_search::broken_off;
-  if (find_first(path + std::string(help_file_name), any_file_attrs, dta)) return help_search::found;
-  if (take_critical_error() != 0) return help_search::critical_error;
-  return help_search::not_found;
+  if (esc_key_waiting()) return help_search::broken_off;
+  call = find_first(path + std::string(help_file_name), any_file_attrs, dta);
+  if (call.found) return help_search::found;
+  return call.critical ? help_search::critical_error : help_search::not_found;
 }
 
 bool search_drives_for_help(std::string& file_path) {
@@ -71,7 +73,7 @@ bool search_drives_for_help(std::string& file_path) {
   const char* not_available = "Help file not available";
   int last_drive = count_drives();
   for (int drive = first_drive; drive <= last_drive;) {
-    if (esc_waiting()) return false;
+    if (esc_key_waiting()) return false;
     std::string dir = std::string(1, static_cast<char>('A' + drive)) + ":\\";
     switch (find_help_file(dir)) {
       case help_search::found:

@@ -28,11 +28,15 @@ Key key_for_typed(std::uint8_t c) {
 }  // namespace
 
 void ScriptKeys::push(std::uint16_t code, std::uint8_t shift, bool typed_ahead) {
-  script_.push_back({{code, shift}, typed_ahead});
+  script_.push_back({{code, shift}, typed_ahead, {}});
 }
 
 void ScriptKeys::push_text(std::string_view text) {
-  for (const char c : text) script_.push_back({key_for_typed(static_cast<std::uint8_t>(c)), false});
+  for (const char c : text) script_.push_back({key_for_typed(static_cast<std::uint8_t>(c)), false, {}});
+}
+
+void ScriptKeys::push_action(std::function<void()> action) {
+  script_.push_back({{}, false, std::move(action)});
 }
 
 void ScriptKeys::collect_waiting(std::deque<Key>& queue) {
@@ -44,6 +48,11 @@ void ScriptKeys::collect_waiting(std::deque<Key>& queue) {
 
 Key ScriptKeys::wait_key() {
   ++waits_;
+  while (!script_.empty() && script_.front().action) {
+    const std::function<void()> action = std::move(script_.front().action);
+    script_.pop_front();
+    action();
+  }
   if (script_.empty()) throw ScriptExhausted();
   const Key key = script_.front().key;
   script_.pop_front();

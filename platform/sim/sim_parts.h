@@ -25,6 +25,10 @@ class ScriptKeys : public KeySource {
   // discard; other keys are delivered only when the program blocks for a key.
   void push(std::uint16_t code, std::uint8_t shift = 0, bool typed_ahead = false);
   void push_text(std::string_view text);  // printable characters as their BIOS codes
+  // A step of the test at this point of the script: it runs when the program waits
+  // for the next key (the world changing while the user looks at the screen), and the
+  // script goes on with the key after it.
+  void push_action(std::function<void()> action);
   std::size_t remaining() const { return script_.size(); }
   int waits() const { return waits_; }    // how often the program blocked for a key
 
@@ -35,6 +39,7 @@ class ScriptKeys : public KeySource {
   struct Scripted {
     Key key;
     bool typed_ahead;
+    std::function<void()> action;
   };
   std::deque<Scripted> script_;
   int waits_ = 0;

@@ -51,10 +51,7 @@ inline platform::sim::SimOptions with_heap_limit(std::size_t bytes) {
 class BrowserFixture : public ProgramFixture {
  protected:
   explicit BrowserFixture(platform::sim::SimOptions options = {})
-      : ProgramFixture(std::move(options)) {
-    forget_drive_slots();
-  }
-  ~BrowserFixture() override { forget_drive_slots(); }
+      : ProgramFixture(std::move(options)) {}
 
   void type(std::initializer_list<std::uint16_t> codes, std::uint8_t shift = 0) {
     for (const std::uint16_t code : codes) sim.keys.push(code, shift);

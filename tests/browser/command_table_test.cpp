@@ -20,7 +20,7 @@ TEST(CommandTable, HoldsTheKeysOfTheBuiltCommandsInSearchOrder) {
   ASSERT_EQ(command_table.size(), keys.size());
   std::set<std::uint16_t> seen;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    EXPECT_EQ(command_table[i].code, platform::bios_key(keys[i])) << keys[i];
+    EXPECT_EQ(platform::key_name(command_table[i].code), keys[i]) << "entry " << i;
     EXPECT_NE(command_table[i].handler, nullptr) << keys[i];
     EXPECT_TRUE(seen.insert(command_table[i].code).second) << keys[i] << " twice";
   }

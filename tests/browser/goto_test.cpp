@@ -1,8 +1,10 @@
 // Ctrl+G: into a directory, to the parent, to another drive, and the refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/browser/browser_fixture.h"
@@ -143,6 +145,45 @@ TEST_F(DriveGotoTest, LeavingRestoresOnlyTheStartDrive) {
   EXPECT_EQ(browse(), 0);
   EXPECT_EQ(sim.machine.dos.current_drive(), 2);
   EXPECT_EQ(std::filesystem::path(host_cwd()), sim.drive_dir('C'));
+}
+
+// The directory shown becomes unreadable from outside while the browser shows it:
+// read again (F10), its listing still has the parent row, and Ctrl+G on it goes up.
+struct UnreadableDirectoryTest : BrowserFixture {
+  UnreadableDirectoryTest() : BrowserFixture(starting_in("work/sub")) {
+    sim.write_file("work/sub/a.txt", "x");
+  }
+  std::filesystem::path sub() const { return sim.drive_dir('C') / "work" / "sub"; }
+
+  // Makes the directory unreadable once it is shown, reads it again, then goes up.
+  void read_again_and_go_up(const std::function<void()>& make_unreadable) {
+    sim.keys.push_action(make_unreadable);
+    type({key::f10});
+    sim.keys.push_action([this] {
+      EXPECT_EQ(path_line().substr(0, 17), " C:\\WORK\\SUB\\*.* ");
+      EXPECT_EQ(window_line(list_top).substr(0, 23), "  ..           <PARENT>") << sim.screen();
+      EXPECT_EQ(window_line(list_top + 1).substr(0, 15), "  A     <DRIVE>");
+      EXPECT_EQ(status_line(3).substr(0, 13), "   0 Files   ");
+    });
+    type({key::ctrl_g});
+    browse_until_waiting();
+    EXPECT_EQ(sim.screen().find("Disk Error"), std::string::npos) << sim.screen();
+    EXPECT_EQ(path_line().substr(0, 13), " C:\\WORK\\*.* ") << sim.screen();
+  }
+};
+
+TEST_F(UnreadableDirectoryTest, RemovedFromOutside) {
+  read_again_and_go_up([this] { std::filesystem::remove_all(sub()); });
+}
+
+TEST_F(UnreadableDirectoryTest, ListingRefused) {
+  read_again_and_go_up([this] { sim.fs.fail_paths(sub().string(), EACCES); });
+}
+
+TEST_F(UnreadableDirectoryTest, PermissionsTakenAway) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory; the other cases cover it";
+  read_again_and_go_up([this] { std::filesystem::permissions(sub(), std::filesystem::perms::none); });
+  std::filesystem::permissions(sub(), std::filesystem::perms::owner_all);
 }
 
 }  // namespace

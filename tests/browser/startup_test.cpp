@@ -12,6 +12,7 @@ namespace corvina::test {
 namespace {
 
 TEST(WorkBlockRows, EveryAllocationStepHoldsHundredRowsFewer) {
+  EXPECT_EQ(rows_for_block(block_bytes_for_rows(largest_listing_rows)), 32767);
   EXPECT_EQ(rows_for_block(64984), 964);
   EXPECT_EQ(rows_for_block(59384), 864);
   EXPECT_EQ(rows_for_block(31384), 364);
@@ -20,10 +21,10 @@ TEST(WorkBlockRows, EveryAllocationStepHoldsHundredRowsFewer) {
 
 struct StartupTest : BrowserFixture {};
 
-TEST_F(StartupTest, FullBlockGivesNineHundredSixtyFourRowsAndDrawsTheFirstFrame) {
+TEST_F(StartupTest, TheLargestBlockHoldsAsManyRowsAsSixteenBitIndicesAllowAndDrawsTheFirstFrame) {
   make_files({"readme.txt"}, 1234);
   browse_until_waiting();
-  EXPECT_EQ(entry_capacity, 964);
+  EXPECT_EQ(entry_capacity, 32767);
   EXPECT_EQ(release_number, 1104);
   EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
   EXPECT_EQ(window_line(list_top), "  A     <DRIVE>" + std::string(31, ' '));
@@ -40,6 +41,26 @@ TEST_F(StartupTest, FullBlockGivesNineHundredSixtyFourRowsAndDrawsTheFirstFrame)
   EXPECT_EQ(start_drive, 2);
   // The markers of the template are gone.
   EXPECT_EQ(sim.screen().find('~'), std::string::npos) << sim.screen();
+}
+
+// Each request that the far heap refuses is followed by one for at least 100 rows
+// fewer, on the steps of 264 + 100 k rows.
+TEST_F(StartupTest, AFarHeapLimitGivesTheLargestStepThatFits) {
+  struct Case {
+    std::size_t limit;
+    int rows;
+  };
+  const Case cases[] = {
+      {11000 + 56 * 32767, 32767}, {11000 + 56 * 32767 - 1, 32664}, {11000 + 56 * 32664, 32664},
+      {11000 + 56 * 32664 - 1, 32564}, {65000, 964}, {64984, 964}, {64983, 864}, {59384, 864},
+      {31384, 364}, {25784, 264},
+  };
+  for (const Case& c : cases) {
+    sim.machine.runtime.set_far_heap_limit(c.limit);
+    browse_until_waiting();
+    EXPECT_EQ(entry_capacity, c.rows) << "limit " << c.limit;
+    EXPECT_EQ(listing_buffer, nullptr) << "released when the browser was left";
+  }
 }
 
 struct SmallHeapTest : BrowserFixture {
@@ -85,8 +106,9 @@ TEST_F(StartupTest, BufferIsReleasedWhenTheBrowserIsLeftByAnException) {
   browse_until_waiting();
   EXPECT_EQ(listing_buffer, nullptr);
   // The heap has all of its room back: a second browser gets the full block again.
+  sim.machine.runtime.set_far_heap_limit(block_bytes_for_rows(largest_listing_rows));
   browse_until_waiting();
-  EXPECT_EQ(entry_capacity, 964);
+  EXPECT_EQ(entry_capacity, 32767);
 }
 
 struct OldDosTest : BrowserFixture {};

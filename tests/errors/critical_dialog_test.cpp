@@ -6,6 +6,7 @@
 #include "errors/critical.h"
 #include "errors/messages.h"
 #include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "tests/errors/dialog_test_support.h"
 #include "ui/primitives.h"
 
@@ -99,14 +100,14 @@ TEST_F(CriticalDialog, KeysOutsideTheModeAreIgnoredAndTheCapitalIsReturned) {
 
 TEST_F(CriticalDialog, PutsBackTheScreenAndLeavesTheTextColourSet) {
   const auto before = snapshot();
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 0, 1, static_cast<int>(region_screen));
+  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 0, 1, static_cast<int>(region_box_save.offset));
   const auto with_browser_box = snapshot();
   sim.keys.push_text("a");
   critical_error_dialog(frame_color, text_color, device_disk, respond_retry_abort, 21,
                         "File Already Exists");
   EXPECT_EQ(snapshot(), with_browser_box);
   EXPECT_EQ(sim.machine.console.text_attr(), text_color);
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 1, 1, static_cast<int>(region_screen));
+  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 1, 1, static_cast<int>(region_box_save.offset));
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -28,7 +28,6 @@ class DialogTest : public ProgramFixture {
  protected:
   explicit DialogTest(SimOptions options = {}) : ProgramFixture(std::move(options)) {
     allocate_listing_buffer();  // the boxes save the screen into it
-    take_critical_error();      // no record left over from an earlier test
     fill_screen();
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/program_values.h"
+#include "shell/work_regions.h"
 #include "tests/errors/dialog_test_support.h"
 #include "ui/primitives.h"
 
@@ -127,7 +128,7 @@ TEST_F(MessageDialog, PutsBackTheScreenAndABrowserBoxBeneath) {
   EXPECT_EQ(snapshot(), before);
 
   // A browser box (save area 0) stays intact under a message box (save area 1000).
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 0, 1, static_cast<int>(region_screen));
+  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 0, 1, static_cast<int>(region_box_save.offset));
   set_text_attr(0x1F);
   place_cursor(22, 10);
   write_text("browser box text");
@@ -135,7 +136,7 @@ TEST_F(MessageDialog, PutsBackTheScreenAndABrowserBoxBeneath) {
   sim.keys.push_text("c");
   message_dialog(msg_help_not_here, frame_color, text_color, respond_continue_abort);
   EXPECT_EQ(snapshot(), with_browser_box);
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 1, 1, static_cast<int>(region_screen));
+  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 1, 1, static_cast<int>(region_box_save.offset));
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -1,4 +1,5 @@
 // The list window: paging, running the highlight, refilling, and the path line.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,29 @@ TEST_F(ListWindow, MoveHighlightWithinAndBelowTheWindow) {
   EXPECT_EQ(sim.attr(pos.list_bottom, pos.list_left + 5), colors.bar_color);
   move_highlight_to(view, pos, colors, 500);  // past the end: the last row
   EXPECT_EQ(view.highlight_index, 39);
+}
+
+TEST_F(ListWindow, ALongRunEndsWithTheScreenOfEveryStepTaken) {
+  fill(100);
+  struct Run {
+    int from_top, from, to;
+  };
+  for (const Run run : {Run{0, 2, 97}, Run{84, 99, 1}, Run{30, 40, 12}}) {
+    // In pieces of at most a window height, as the bar runs step by step...
+    show(run.from_top, run.from);
+    for (int at = run.from; at != run.to;) {
+      at = run.to > at ? std::min(at + height, run.to) : std::max(at - height, run.to);
+      move_highlight_to(view, pos, colors, at);
+    }
+    const auto stepped = screen_bytes();
+    const int bar = pos.bar_row;
+    // ...and in one run.
+    show(run.from_top, run.from);
+    move_highlight_to(view, pos, colors, run.to);
+    EXPECT_EQ(view.highlight_index, run.to);
+    EXPECT_EQ(pos.bar_row, bar);
+    EXPECT_EQ(screen_bytes(), stepped) << run.from << " to " << run.to;
+  }
 }
 
 TEST_F(ListWindow, RefillAfterTheLastRowsWereRemovedShowsTheLastPage) {

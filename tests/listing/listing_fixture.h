@@ -1,6 +1,6 @@
 #pragma once
-// The listing tests' machine: the work block allocated, the drive probe forgotten,
-// the program's critical-error handler installed, and helpers that build rows, set
+// The listing tests' machine: the work block allocated, the program's critical-error
+// handler installed, and helpers that build rows, set
 // host file times and read rows back as text.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -73,15 +73,10 @@ class ListingFixture : public ProgramFixture {
  protected:
   explicit ListingFixture(SimOptions options = {}) : ProgramFixture(std::move(options)) {
     allocate_listing_buffer();
-    entry_capacity = static_cast<std::uint16_t>((listing_buffer_size - region_rows) / sizeof(entry_line));
-    forget_drive_slots();
+    entry_capacity = rows_for_block(listing_buffer_size);
     install_critical_handler();
-    take_critical_error();
   }
-  ~ListingFixture() override {
-    restore_critical_handler();
-    forget_drive_slots();
-  }
+  ~ListingFixture() override { restore_critical_handler(); }
 
   static constexpr int frame = 0x4F;
   static constexpr int text = 0x4F;

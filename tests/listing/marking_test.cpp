@@ -97,6 +97,33 @@ TEST_F(Marking, MarkOneTakesTheWholeSizeAndRefusesWhatCannotBeMarked) {
   EXPECT_EQ(totals.marked_bytes, 1'234'567.0);
 }
 
+TEST_F(Marking, SetRowMarkKeepsTheTotalsAndCountsAFlaggedRowAsMarked) {
+  entry_line& big = listing_row(6);  // BIG.DAT
+  struct Step {
+    char mark;
+    bool changed;
+    int count;
+    double bytes;
+  };
+  const Step steps[] = {
+      {mark_set, true, 1, 1'234'567},    {mark_set, false, 1, 1'234'567},
+      {mark_failed, true, 1, 1'234'567},  // flagged while a command runs: still marked
+      {mark_set, true, 1, 1'234'567},    {mark_clear, true, 0, 0},
+      {mark_clear, false, 0, 0},         {mark_failed, true, 1, 1'234'567},
+      {mark_clear, true, 0, 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(set_row_mark(big, step.mark, totals), step.changed) << int(step.mark);
+    EXPECT_EQ(big[col_mark], step.mark);
+    EXPECT_EQ(totals.marked_count, step.count);
+    EXPECT_EQ(totals.marked_bytes, step.bytes);
+  }
+  // A count that says nothing is marked never goes below 0.
+  big[col_mark] = mark_set;
+  EXPECT_TRUE(set_row_mark(big, mark_clear, totals));
+  EXPECT_EQ(totals.marked_count, 0);
+}
+
 TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
   platform::DiskFree disk;
   disk.sectors_per_cluster = 2;
@@ -126,6 +153,32 @@ TEST_F(Marking, PanelShowsTheDiskFiguresFilesAndSortOrder) {
   totals.sort_order = 7;
   draw_status_panel(colors, pos, totals, view);
   EXPECT_EQ(panel_line(5), " Sort Order" + std::string(14, ' ')) << "no name, and the old one is gone";
+}
+
+// A listing may hold 32,767 rows: a count of four or five digits takes the blanks
+// after its label and keeps the amount where it is, 25 places in all.
+TEST_F(Marking, PanelCountsOfManyDigitsKeepTheAmountInItsPlace) {
+  struct Case {
+    int files;
+    int marked;
+    const char* files_line;
+    const char* marked_line;
+  };
+  const Case cases[] = {
+      {999, 999, " 999 Files   1,235,167   ", " 999 Marked  1,235,167   "},
+      {1000, 1000, " 1000 Files  1,235,167   ", " 1000 Marked 1,235,167   "},
+      {32764, 32764, " 32764 Files 1,235,167   ", "32764 Marked 1,235,167   "},
+  };
+  totals.marked_bytes = totals.listing_bytes;
+  for (const Case& c : cases) {
+    view.row_count = static_cast<std::int16_t>(view.first_sortable + c.files);
+    totals.marked_count = static_cast<std::int16_t>(c.marked);
+    draw_status_panel(colors, pos, totals, view);
+    EXPECT_EQ(panel_line(3), c.files_line);
+    EXPECT_EQ(panel_line(4), c.marked_line);
+    EXPECT_EQ(sim.ch(pos.status_row + 3, pos.status_col + 25), sim.ch(pos.status_row + 6, pos.status_col + 25))
+        << "nothing written past the panel";
+  }
 }
 
 TEST_F(Marking, RefreshReadsTheCurrentDriveAsDfShowsIt) {

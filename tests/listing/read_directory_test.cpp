@@ -63,6 +63,31 @@ TEST_F(ReadDirectory, SubdirectoryStartsWithTheParentAndLeavesOutItself) {
   EXPECT_EQ(row_text(0, 47), std::string("  ..           <PARENT>") + std::string(23, ' ') + '\0');
 }
 
+// The way up is never lost: a subdirectory's listing has its parent row whatever
+// the search finds.
+TEST_F(ReadDirectory, ASubdirectoryAlwaysHasItsParentRow) {
+  make_dir("docs/inner");
+  sim.write_file("docs/a.txt", "abc");
+  sim.write_file("docs/b.dat", "abc");
+  struct Case {
+    const char* pattern;
+    Names rows;
+  };
+  const Case cases[] = {
+      {"C:\\DOCS\\*.TXT", {"..", "A", "C", "D", "E", "A.TXT"}},  // the pattern hides ".."
+      {"C:\\DOCS\\*.XYZ", {"..", "A", "C", "D", "E"}},
+      {"C:\\GONE\\*.*", {"..", "A", "C", "D", "E"}},  // the directory is not there
+      {"C:\\DOCS\\INNER\\*.*", {"..", "A", "C", "D", "E"}},
+      {"C:\\*.TXT", {"A", "C", "D", "E"}},  // the root has none
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(read(c.pattern), 0) << c.pattern;
+    EXPECT_EQ(names(), c.rows) << c.pattern;
+    EXPECT_EQ(view.first_sortable, c.rows[0] == ".." ? 5 : 4) << c.pattern;
+  }
+  EXPECT_EQ(sim.speaker.beeps, 0) << "a search that finds nothing is no error";
+}
+
 TEST_F(ReadDirectory, SpecificationMatchingNothingGivesTheDriveRowsAlone) {
   sim.write_file("a.txt", "abc");
   ASSERT_EQ(read("C:\\*.XYZ"), 0);

@@ -67,6 +67,37 @@ TEST(KeyTable, ShiftStateOfANamedKey) {
   }
 }
 
+// The program's own key constants are looked up while compiling.
+static_assert(key_code("Ctrl+PgDn") == 0x7600);
+static_assert(key_code("ctrl+m") == 0x320D);
+static_assert(key_code("Esc") == 0x011B);
+static_assert(scan_of(key_code("F1")) == 59 && char_of(key_code("Enter")) == 13);
+
+TEST(KeyTable, CompileTimeCodesAgreeWithTheRunTimeLookup) {
+  constexpr std::uint16_t compiled[] = {key_code("Ctrl+PgUp"), key_code("Alt+R"), key_code("Shift+F1"),
+                                        key_code("!"), key_code("PageDown")};
+  const char* names[] = {"Ctrl+PgUp", "Alt+R", "Shift+F1", "!", "PageDown"};
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(compiled[i], bios_key(names[i])) << names[i];
+}
+
+TEST(KeyTable, KeyNamesGiveBackTheKeyForMessages) {
+  const NamedCode cases[] = {
+      {"Ctrl+PgDn", 0x7600}, {"Esc", 0x011B},   {"A", 0x1E61},    {"Shift+A", 0x1E41},
+      {"Ctrl+A", 0x1E01},    {"Alt+A", 0x1E00}, {"Enter", 0x1C0D}, {"Ctrl+M", 0x320D},
+      {"PgDn", 0x5100},      {"Home", 0x4700},  {"Shift+1", 0x0221}, {"Pad5", 0x4C00},
+      {"0x0000", 0},         {"0x0041", 0x0041},
+  };
+  for (const NamedCode& c : cases) EXPECT_EQ(key_name(c.code), c.name) << std::hex << c.code;
+  // Every code of the table names a key that gives that code again.
+  for (const KeyRow& row : key_rows()) {
+    for (const std::uint16_t code : {row.normal, row.shift, row.ctrl, row.alt}) {
+      if (code != 0) {
+        EXPECT_EQ(bios_key(key_name(code)), code) << key_name(code);
+      }
+    }
+  }
+}
+
 TEST(KeyTable, UnknownNamesAreRefused) {
   EXPECT_THROW(bios_key("Ctrl+Banana"), std::invalid_argument);
   EXPECT_THROW(bios_key("Shift+"), std::invalid_argument);

@@ -74,12 +74,13 @@ TEST_F(FatalExitTest, PutsBackTheSavedVerifyState) {
 }
 
 TEST_F(FatalExitTest, ReleasesTheWorkBlock) {
-  sim.machine.runtime.set_far_heap_limit(listing_buffer_max);
-  allocate_listing_buffer(listing_buffer_max);
+  const std::size_t block = block_bytes_for_rows(largest_listing_rows);
+  sim.machine.runtime.set_far_heap_limit(block);
+  allocate_listing_buffer(block);
   sim.keys.push_text("x");
   run(fatal_few_markers);
   EXPECT_EQ(listing_buffer, nullptr);
-  void* again = sim.machine.runtime.far_alloc(listing_buffer_max);  // the heap has it back
+  void* again = sim.machine.runtime.far_alloc(block);  // the heap has it back
   EXPECT_NE(again, nullptr);
   sim.machine.runtime.far_free(again);
 }

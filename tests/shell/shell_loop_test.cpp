@@ -29,9 +29,6 @@ const std::string pause_line = "\r\n\n" + std::string(25, ' ') + "Press Any Key 
 const std::string empty_line_note = "Type \"EXIT\" to return to Corvina ...";
 
 struct ShellLoopTest : ProgramFixture {
-  ShellLoopTest() { forget_drive_slots(); }
-  ~ShellLoopTest() override { forget_drive_slots(); }
-
   void type(std::initializer_list<std::uint16_t> codes) {
     for (const std::uint16_t code : codes) sim.keys.push(code);
   }
@@ -111,7 +108,6 @@ TEST_F(ShellLoopTest, CommandThatChangesDirectoryLeavesTheNextBrowserThere) {
   // Quitting later leaves the user in that directory.
   sim.shell.lines.clear();
   reset_program_values();
-  forget_drive_slots();
   type({ctrl_e});
   sim.keys.push_text("cd sub");
   type({enter, space});

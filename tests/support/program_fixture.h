@@ -1,6 +1,6 @@
 #pragma once
-// A test fixture that runs on a fresh simulated machine with the program-wide values
-// as they are at program start.
+// A test fixture that runs on a fresh simulated machine with every value the program
+// keeps between calls as it is at program start (reset_program_values).
 //
 //   struct MyTest : corvina::test::ProgramFixture {};            // default machine
 //   struct MonoTest : corvina::test::ProgramFixture {
@@ -18,6 +18,8 @@
 
 #include "platform/runtime.h"
 #include "platform/sim/sim_machine.h"
+#include "browser/work_block.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 
 namespace corvina::test {
@@ -42,8 +44,8 @@ class ProgramFixture : public ::testing::Test {
   }
 
   // Allocates the work block from the machine's far heap, as the browser does at its
-  // start, and sets listing_buffer and listing_buffer_size.
-  std::uint8_t* allocate_listing_buffer(std::size_t size = listing_buffer_max) {
+  // start, and sets listing_buffer and listing_buffer_size; by default the largest.
+  std::uint8_t* allocate_listing_buffer(std::size_t size = block_bytes_for_rows(largest_listing_rows)) {
     if (listing_buffer != nullptr) sim.machine.runtime.far_free(listing_buffer);
     listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(size));
     listing_buffer_size = listing_buffer != nullptr ? size : 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "errors/messages.h"
+#include "shell/work_regions.h"
 #include "tests/view/help_test_support.h"
 #include "ui/field_editor.h"
 
@@ -295,13 +296,13 @@ TEST_F(HelpBox, WithTheWorkBlockReleasedTheHelpUsesStorageOfItsOwn) {
 
 TEST_F(HelpBox, TheHelpTextLivesInTheWorkBlockFromOffset2600) {
   write_help(page({"In the block"}));
-  listing_buffer[region_help_text - 1] = 0x5A;
-  listing_buffer[region_rows] = 0xA5;
+  listing_buffer[region_help_text.offset - 1] = 0x5A;
+  listing_buffer[rows_offset] = 0xA5;
   show_until_keys_run_out();
-  const char* text = reinterpret_cast<const char*>(listing_buffer + region_help_text);
+  const char* text = reinterpret_cast<const char*>(listing_buffer + region_help_text.offset);
   EXPECT_STREQ(text, "In the block\n<PAGE>\n");
-  EXPECT_EQ(listing_buffer[region_help_text - 1], 0x5A);
-  EXPECT_EQ(listing_buffer[region_rows], 0xA5);
+  EXPECT_EQ(listing_buffer[region_help_text.offset - 1], 0x5A);
+  EXPECT_EQ(listing_buffer[rows_offset], 0xA5);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"
+#include "ui/field_editor.h"
 #include "view/help.h"
 
 namespace corvina::test {
@@ -47,12 +48,9 @@ class HelpTest : public ProgramFixture {
     help_text_color = text_attr;
     popup_frame_color = popup_frame_attr;
     popup_text_color = popup_text_attr;
-    help_path.clear();
-    help_topic.clear();
-    take_critical_error();
+    set_field_help(show_help);  // as the program does at its start
     fill_screen();
   }
-  ~HelpTest() override { help_path.clear(); }
 
   // A patterned screen, so that a cell the help leaves behind shows.
   void fill_screen() { fill_patterned_screen(sim.machine.video, 0x01); }

@@ -1,0 +1,23 @@
+#include "shell/program_reset.h"
+
+#include "errors/critical.h"
+#include "listing/entry_line.h"
+#include "listing/size_column.h"
+#include "shell/program_values.h"
+#include "ui/field_editor.h"
+#include "ui/primitives.h"
+#include "view/help.h"
+
+namespace corvina {
+
+void reset_program_values() {
+  reset_shared_values();
+  forget_drive_slots();
+  clear_large_sizes();
+  reset_direct_writer();
+  forget_critical_handler();
+  help_path.clear();
+  set_field_help(nullptr);
+}
+
+}  // namespace corvina
