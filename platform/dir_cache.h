@@ -150,8 +150,9 @@ struct NameMemo {
 std::uint64_t host_name_hash(std::string_view host);
 
 // The tables kept, most recently used first, within a bound on their bytes. The
-// tables of the directories shown on the drives (pinned) are always kept; the others
-// give way, oldest first, when the bound is passed. A table given up leaves a memo of
+// tables of the directories shown on the drives and of those on the way to them
+// (pinned) are always kept; the others give way, oldest first, when the bound is
+// passed. A table given up leaves a memo of
 // its names, itself kept within a bound of its own.
 class DirCache {
  public:

@@ -132,9 +132,17 @@ void Dos::State::follow_host_directory() {
 }
 
 void Dos::State::pin_shown_directories() {
+  // The directory shown on each drive, and those on the way to it: a path from the
+  // drive's root (as a search pattern is) goes through them.
   std::vector<std::string> shown;
   for (int d = 0; d < drive_letters; ++d) {
-    if (drives[d].mapped) shown.push_back(host_path(d, drives[d].host_dirs));
+    if (!drives[d].mapped) continue;
+    std::string path = drives[d].root;
+    shown.push_back(path);
+    for (const std::string& dir : drives[d].host_dirs) {
+      path = child_path(path, dir);
+      shown.push_back(path);
+    }
   }
   cache.pin(std::move(shown));
 }

@@ -26,7 +26,7 @@ class DosCacheTest : public testing::DosTest {
   void crowd_out() {
     if (!fs::exists(host("crowd"))) make_many("crowd", past_the_bound);
     FindData dta;
-    ASSERT_TRUE(dos.find_first("CROWD\\*.*", 0x37, dta));
+    ASSERT_TRUE(dos.find_first("\\CROWD\\*.*", 0x37, dta));
     while (dos.find_next(dta)) {
     }
   }
@@ -166,6 +166,17 @@ TEST_F(DosCacheTest, AReplacedFileIsRefusedHoweverManyDirectoriesWereReadSince) 
   }
   EXPECT_EQ(read_host(host("victim.txt")), "replacement");
   EXPECT_EQ(read_host(host("sub/victim.txt")), "replacement");
+}
+
+TEST_F(DosCacheTest, TheDirectoriesOnTheWayToTheOneShownStay) {
+  make_many("big", past_the_bound);
+  make_file("big/sub/x.txt", "x");
+  ASSERT_TRUE(dos.change_directory("BIG\\SUB"));
+  find_all("*.*");
+  crowd_out();
+  const int listings = sim.fs.listings;
+  EXPECT_EQ(read_through_dos("C:\\BIG\\SUB\\X.TXT"), "x");
+  EXPECT_EQ(sim.fs.listings, listings) << "a directory on the way was read again";
 }
 
 TEST_F(DosCacheTest, ASearchGoesOnAfterItsTableWasGivenUp) {
