@@ -77,6 +77,20 @@ class Dos {
 
   bool disk_free(int drive, DiskFree& out);  // 36h: 0 default, 1 = A
 
+  // Host extensions for the file operations.
+  // Whether two DOS paths name the same host file or directory (device and inode),
+  // however they reach it: ".", "..", another drive mapped to the same folder, a hard
+  // or a symbolic link. False, with the DOS error, when either is not there.
+  bool same_file(std::string_view a, std::string_view b, bool& same);
+  // A move within one host file system: the file at `from` takes the name `to`
+  // without its data being copied. Its host name follows the rules of a new name (a
+  // long name stays where it shows as `to`); an existing target is replaced only with
+  // `replace`, and never when it is read-only, not a plain file or the source itself
+  // (5). The moved file keeps its date and time and has A as its only attribute, as
+  // a newly written file. A source that is read-only, or a target on another file
+  // system, gives 17 (not same device): the caller copies and deletes instead.
+  bool move_file(std::string_view from, std::string_view to, bool replace);
+
   bool verify() const { return verify_; }   // 54h
   void set_verify(bool on) { verify_ = on; }  // 2Eh
 

@@ -248,4 +248,69 @@ bool Dos::disk_free(int drive, DiskFree& out) {
   return true;
 }
 
+bool Dos::same_file(std::string_view a, std::string_view b, bool& same) {
+  State& s = *state_;
+  Located first;
+  Located second;
+  if (int error = s.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.locate_entry(b, second, {}, dos_file_not_found, true)) return s.fail(error);
+  if (first.stat_result != 0 || second.stat_result != 0) return s.fail(dos_file_not_found);
+  same = first.st.st_dev == second.st.st_dev && first.st.st_ino == second.st.st_ino;
+  return true;
+}
+
+bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
+  State& s = *state_;
+  Located source;
+  if (int error = s.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (source.root || source.stat_result != 0 || !S_ISREG(source.st.st_mode)) return s.fail(dos_access_denied);
+  if (!s.directory_inside(source, for_change)) return s.fail(dos_path_not_found);
+  if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
+  // A read-only file is not renamed away: removing it would be refused.
+  if (s.read_only(source.st)) return s.fail(dos_not_same_device);
+  Located target;
+  if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (is_device_name(target.name) || target.root) return s.fail(dos_access_denied);
+  if (!s.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
+  std::string new_host;
+  if (target.exists()) {
+    const bool plain = target.stat_result == 0 && S_ISREG(target.st.st_mode);
+    const bool itself = target.stat_result == 0 && target.st.st_dev == source.st.st_dev &&
+                        target.st.st_ino == source.st.st_ino;
+    if (!replace || !plain || itself || s.read_only(target.st)) return s.fail(dos_access_denied);
+    if (!s.entry_inside(target, for_change)) return s.fail(dos_access_denied);
+    if (!s.same_as_listed(target)) return s.fail(dos_file_not_found);
+    new_host = target.host_name;  // replaced in place: its host name stays
+  } else {
+    new_host = s.created_name(target.name, source.host_name);
+  }
+  const std::string old_path = source.path();
+  const std::string new_path = child_path(target.dir, new_host);
+  const HostResult moved =
+      s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, target.exists()); });
+  if (moved.failed()) return s.fail(moved.value == -EXDEV ? dos_not_same_device : moved.error(true));
+  // What DOS gives a newly written file: A, and no H or S.
+  std::string value;
+  std::uint8_t bits = 0;
+  if (s.fs.getxattr(new_path, dos_attrib_xattr, value) >= 0 && parse_dos_attrib(value, bits) &&
+      bits != attr_archive) {
+    s.fs.setxattr(new_path, dos_attrib_xattr, format_dos_attrib(attr_archive));
+  }
+  const std::uint8_t type = source.table->entry(source.entry).type;
+  source.table->remove(source.entry);
+  const std::uint32_t entry =
+      target.entry != DirTable::none ? target.entry : target.table->add(new_host, target.name, type);
+  DirTable::Entry& moved_entry = target.table->entry(entry);
+  moved_entry.reported = true;
+  moved_entry.dev = source.st.st_dev;
+  moved_entry.ino = source.st.st_ino;
+  moved_entry.attr_ctime_ns = -1;
+  s.expect_own_change(*source.table, source.host_name);
+  // A file replaced by a rename is reported as a file moved in over it.
+  s.expect_own_change(*target.table, new_host);
+  s.table_changed(source.drive, *source.table);
+  if (target.table != source.table) s.table_changed(target.drive, *target.table);
+  return true;
+}
+
 }  // namespace corvina::platform

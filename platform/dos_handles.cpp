@@ -28,7 +28,7 @@ bool shows_as(std::string_view host, const FcbName& name) {
   return natural_name(host) == name;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ int Dos::open(std::string_view path, int mode) {
   const HostResult checked = s.host(loc.drive, access, [&] { return s.fs.fstat(descriptor, st); });
   // What was opened must be the file that was checked: the name may have been given
   // to another file in the meantime.
-  if (checked.failed() || !S_ISREG(st.st_mode) || !same_file(st, loc.st)) {
+  if (checked.failed() || !S_ISREG(st.st_mode) || !same_inode(st, loc.st)) {
     s.fs.close(descriptor);
     return s.refuse(checked.critical != 0 ? checked.critical : dos_file_not_found);
   }
@@ -140,7 +140,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
     // the name may have been given to another file in the meantime.
     struct stat opened;
     const int descriptor = static_cast<int>(fd.value);
-    if (s.fs.fstat(descriptor, opened) != 0 || !same_file(opened, loc.st)) {
+    if (s.fs.fstat(descriptor, opened) != 0 || !same_inode(opened, loc.st)) {
       s.fs.close(descriptor);
       return s.refuse(dos_file_not_found);
     }
