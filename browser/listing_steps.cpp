@@ -6,6 +6,8 @@
 #include "listing/list_window.h"
 #include "listing/marking.h"
 #include "listing/sort.h"
+#include "platform/machine.h"
+#include "shell/work_regions.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 
@@ -42,6 +44,9 @@ command_end reload_listing(browser_state& state) {
     state.result = -1;
     return command_end::leave;
   }
+  // The rows of a larger listing read before are not kept in memory.
+  platform::machine().runtime.far_release_tail(
+      listing_buffer, rows_offset + sizeof(entry_line) * static_cast<std::size_t>(view.row_count));
   refresh_disk_figures(totals);
   resort_listing(state);
   return command_end::next_key;

@@ -2,6 +2,10 @@
 // the printer stream, the command runner, the standard streams, time and sound.
 #include "platform/runtime.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -48,6 +52,19 @@ void Runtime::far_free(void* block) {
   state_->in_use -= it->second;
   state_->blocks.erase(it);
   std::free(block);
+}
+
+void Runtime::far_release_tail(void* block, std::size_t from) {
+  const auto it = state_->blocks.find(block);
+  if (it == state_->blocks.end() || from >= it->second) return;
+  // Whole pages strictly inside the block only: the heap's own bookkeeping lies
+  // outside it.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block) + from;
+  const auto end = reinterpret_cast<std::uintptr_t>(block) + it->second;
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = end / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void Runtime::set_far_heap_limit(std::size_t bytes) { state_->limit = bytes; }

@@ -50,6 +50,9 @@ class Runtime {
   // gives null, with the last error 8, when the block would pass the limit.
   void* far_alloc(std::size_t bytes);
   void far_free(void* block);
+  // The pages of `block` from byte `from` to its end hold nothing any more: the host
+  // may take them back (they read as zeros when used again).
+  void far_release_tail(void* block, std::size_t from);
   void set_far_heap_limit(std::size_t bytes);
   std::size_t far_heap_in_use() const;
 

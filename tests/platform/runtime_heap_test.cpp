@@ -71,5 +71,22 @@ TEST(FarHeap, ALimitSetBelowWhatIsInUseRefusesEveryNewBlock) {
   rt.far_free(fits);
 }
 
+TEST(FarHeap, TheUnusedTailOfABlockIsGivenBackAndTheRestKept) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  constexpr std::size_t size = 1 << 20;
+  auto* block = static_cast<unsigned char*>(rt.far_alloc(size));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0x5A, size);
+  rt.far_release_tail(block, 100'000);
+  for (std::size_t i : {std::size_t{0}, std::size_t{50'000}, std::size_t{99'999}}) EXPECT_EQ(block[i], 0x5A) << i;
+  // Pages past the kept part read as zeros; the page that holds its end stays whole.
+  EXPECT_EQ(block[size - 3 * 4096], 0);
+  EXPECT_EQ(block[200'000], 0);
+  EXPECT_EQ(block[100'000], 0x5A);
+  rt.far_release_tail(block + 1, 0);  // not a block of the far heap: nothing happens
+  rt.far_free(block);
+}
+
 }  // namespace
 }  // namespace corvina::platform
