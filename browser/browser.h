@@ -16,6 +16,9 @@ int run_browser();
 // Steps the commands share.
 void set_shown_drive(browser_state& state, int drive);  // cur_drive and drive_str
 void build_search_path(browser_state& state);
+// cur_drive, drive_str and cur_dir from DOS's current drive and directory, then
+// build_search_path.
+void take_current_place(browser_state& state);
 command_end reload_listing(browser_state& state);  // leave (result -1) when broken off
 void resort_listing(browser_state& state);
 void redraw_from_top(browser_state& state);

@@ -4,6 +4,9 @@
 #include <array>
 
 #include "browser/browser_state.h"
+#include "browser/copy_command.h"
+#include "browser/delete_command.h"
+#include "browser/filespec_dialog.h"
 #include "browser/goto_command.h"
 #include "browser/leave_commands.h"
 #include "browser/list_commands.h"
@@ -23,7 +26,12 @@ constexpr std::array entries{
     command_entry{key_code("Alt+R"), show_release},
     command_entry{key_code("Alt+U"), unmark_every_file},
     command_entry{key_code("Ctrl+U"), unmark_and_advance},
+    command_entry{key_code("Ctrl+O"), copy_or_move},
+    command_entry{key_code("Alt+D"), delete_marked},
+    command_entry{key_code("Ctrl+D"), delete_marked},
+    command_entry{key_code("Ctrl+F"), change_filespec},
     command_entry{key_code("Ctrl+G"), goto_highlighted},
+    command_entry{key_code("Ctrl+C"), copy_or_move},
     command_entry{key_code("Alt+M"), mark_every_file},
     command_entry{key_code("Ctrl+M"), mark_and_advance},
     command_entry{key_code("F1"), help_key},

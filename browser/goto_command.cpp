@@ -4,12 +4,13 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "browser/top_rows.h"
 #include "errors/critical.h"
 #include "errors/dos_call.h"
 #include "errors/messages.h"
+#include "listing/path_action.h"
 #include "platform/machine.h"
 #include "shell/program_values.h"
-#include "shell/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -111,23 +112,6 @@ command_end goto_directory(browser_state& state, const char* target) {
   return command_end::next_key;
 }
 
-// Screen rows 1 and 2, where DOS may prompt for a diskette, kept in the work block.
-class top_rows_saved {
- public:
-  top_rows_saved() {
-    if (area_ != nullptr) platform::machine().console.save_rect(1, 1, 80, 2, area_);
-  }
-  ~top_rows_saved() {
-    if (area_ != nullptr) platform::machine().console.restore_rect(1, 1, 80, 2, area_);
-  }
-  top_rows_saved(const top_rows_saved&) = delete;
-  top_rows_saved& operator=(const top_rows_saved&) = delete;
-
- private:
-  static_assert(region_probe_save.size == 80 * 2 * 2);
-  std::uint8_t* area_ = work_bytes(region_probe_save).data();
-};
-
 attempt try_drive(browser_state& state, int drive) {
   auto& dos = platform::machine().dos;
   const shown_place before = remember(state);
@@ -168,10 +152,7 @@ command_end goto_highlighted(browser_state& state, std::uint16_t) {
   if (row_is_drive(row)) return goto_drive(state, row[2] - 'A');
   if (row_is_parent(row)) return goto_directory(state, parent_directory(state).c_str());
   if (row_is_dir(row)) {
-    char name[sizeof(entry_line)] = {};
-    std::memcpy(name, row.data() + 2, sizeof(entry_line) - 2);
-    unpad_name(name);
-    return goto_directory(state, name);
+    return goto_directory(state, row_file_name(row).c_str());
   }
   beep();
   return command_end::next_key;

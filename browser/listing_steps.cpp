@@ -1,5 +1,6 @@
 // Reading, sorting and drawing the listing of the directory shown.
 #include <cstdio>
+#include <string>
 
 #include "browser/browser.h"
 #include "errors/messages.h"
@@ -25,6 +26,15 @@ void build_search_path(browser_state& state) {
   const char* separator = state.cur_dir.empty() ? "" : "\\";
   std::snprintf(view.search_path, sizeof view.search_path, "%s\\%s%s%s", state.drive_str,
                 state.cur_dir.c_str(), separator, view.file_spec);
+}
+
+void take_current_place(browser_state& state) {
+  auto& dos = platform::machine().dos;
+  set_shown_drive(state, dos.current_drive());
+  std::string dir;
+  dos.current_directory(0, dir);
+  state.cur_dir = dir;
+  build_search_path(state);
 }
 
 command_end reload_listing(browser_state& state) {

@@ -63,9 +63,7 @@ command_end start_browser(browser_state& state) {
   start_drive = static_cast<std::int16_t>(dos.current_drive());
   start_dir = current_absolute_dir();
   std::strcpy(state.view.file_spec, "*.*");
-  set_shown_drive(state, dos.current_drive());
-  state.cur_dir = current_absolute_dir().substr(1);
-  build_search_path(state);
+  take_current_place(state);
   return reload_listing(state);
 }
 

@@ -5,6 +5,7 @@
 // through the critical-error vector first.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,23 @@ class Dos {
   // a newly written file. A source that is read-only, or a target on another file
   // system, gives 17 (not same device): the caller copies and deletes instead.
   bool move_file(std::string_view from, std::string_view to, bool replace);
+
+  // The data of a copy moved in host I/O as large as `buffer` (platform/dos_transfer.cpp):
+  // one call reads from `from` until the buffer is full or the file ends and writes
+  // what it read to `to`. A write that stores fewer bytes than it was given is a full
+  // disk, as with write(): the bytes that fit are stored and counted. An error on
+  // either side goes through the critical-error vector and gives false with the DOS
+  // error, and `run` tells which side failed.
+  enum class CopyEnd : std::uint8_t { more, source_end, disk_full, read_failed, write_failed };
+  struct CopyRun {
+    std::uint64_t bytes = 0;  // stored at the target by this call
+    CopyEnd end = CopyEnd::more;
+  };
+  bool copy_data(int from, int to, std::span<char> buffer, CopyRun& run);
+  // A copy keeps the execute bits of its source, as `cp` does: the file written at
+  // `to` becomes executable for the owner, group and others that may read it, where
+  // the file read at `from` is executable for them.
+  bool copy_execute_bits(int from, int to);
 
   bool verify() const { return verify_; }   // 54h
   void set_verify(bool on) { verify_ = on; }  // 2Eh

@@ -1,6 +1,7 @@
 #include "shell/program_reset.h"
 
 #include "errors/critical.h"
+#include "fileops/copy_engine.h"
 #include "listing/entry_line.h"
 #include "listing/size_column.h"
 #include "shell/program_values.h"
@@ -18,6 +19,7 @@ void reset_program_values() {
   forget_critical_handler();
   help_path.clear();
   set_field_help(nullptr);
+  reset_copy_values();
 }
 
 }  // namespace corvina

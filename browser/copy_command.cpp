@@ -1,0 +1,180 @@
+#include "browser/copy_command.h"
+
+#include <cstring>
+#include <string>
+
+#include "browser/browser.h"
+#include "browser/copy_target.h"
+#include "browser/top_rows.h"
+#include "errors/critical.h"
+#include "errors/dos_call.h"
+#include "errors/messages.h"
+#include "fileops/copy_engine.h"
+#include "listing/list_window.h"
+#include "listing/mark_walk.h"
+#include "listing/path_action.h"
+#include "platform/key_table.h"
+#include "platform/machine.h"
+#include "shell/program_values.h"
+#include "shell/work_regions.h"
+#include "ui/field_editor.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::uint16_t move_key = platform::key_code("Ctrl+O");
+
+constexpr int box_height = 5;
+constexpr int box_width = 43;
+constexpr int target_length = 80;  // 79 characters and the zero byte
+constexpr int target_window = 45;
+static_assert(box_save_bytes(box_height, box_width) <= region_box_save.size);
+
+// One copy or move command: its target, entered at the first marked row, and the
+// files it aims at the directory shown under a new extension.
+struct copy_command {
+  browser_state& state;
+  bool move;
+  copy_target target;
+  bool target_current = false;
+  bool probed = false;
+  int current_dir_count = 0;  // when not 0 at the end, the directory is read again
+
+  int frame() const { return state.colors.popup_frame_color; }
+  int text() const { return state.colors.popup_text_color; }
+};
+
+int box_row(const layout_pos& pos) { return pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 7; }
+
+// The target typed in the path line under a box that says what to type; empty
+// when the user typed nothing or left with Esc.
+std::string enter_target_text(const copy_command& command) {
+  const layout_pos& pos = command.state.pos;
+  const layout_colors& colors = command.state.colors;
+  const int top = box_row(pos);
+  popup_box(top, pos.list_left + 1, box_height, box_width, command.frame(), command.text(), 0, 1,
+            static_cast<int>(region_box_save.offset));
+  set_text_attr(command.text());
+  place_cursor(pos.list_left + 4, top + 2);
+  write_text("Enter target {[drive:][\\path][\\.ext]}");
+  help_topic = command.move ? "move" : "copy";
+  clear_path_line(colors, pos);
+  char typed[target_length] = {};
+  const int key = edit_field(pos.path_row, pos.list_left + 1, colors.path_color, typed, target_length,
+                             target_window, refused_set_1, "", 0, case_upper);
+  popup_box(top, pos.list_left + 1, box_height, box_width, command.frame(), command.text(), 1, 1,
+            static_cast<int>(region_box_save.offset));
+  return key == 27 ? std::string() : std::string(typed);
+}
+
+// The start step: the target, refused when it is the directory shown and no new
+// extension makes the copies other files.
+walk_start enter_target(copy_command& command, mark_walk&, int) {
+  browser_state& state = command.state;
+  for (;;) {
+    const std::string typed = enter_target_text(command);
+    if (typed.empty()) return walk_start::cancel;
+    command.target = make_copy_target(typed, state.drive_str, state.cur_dir);
+    command.target_current = is_current_directory(command.target, state.drive_str, state.cur_dir);
+    if (!command.target.extension.empty() || !command.target_current) return walk_start::go;
+    if (message_dialog(msg_same_directory, command.frame(), command.text(), respond_any_key) != 'R') {
+      return walk_start::stop;
+    }
+  }
+}
+
+// Once per command, before the first file: the target is looked at with screen rows
+// 1 and 2 kept, as DOS may ask for its diskette there. The answer is not used.
+void probe_target(const std::string& path) {
+  top_rows_saved rows;
+  std::uint8_t attrs = 0;
+  critical_call([&] { return platform::machine().dos.get_attributes(path, attrs); });
+}
+
+// Copies or moves one file, offering a failure with Retry, Abort and Continue.
+row_end transfer_row(copy_command& command, mark_walk& walk, int index, const std::string& source,
+                     const std::string& target, bool& source_gone) {
+  const layout_colors& colors = command.state.colors;
+  for (;;) {
+    const int result = command.move
+                           ? move_file_to(colors, command.state.pos, source.c_str(), target.c_str(), source_gone)
+                           : copy_file(colors, command.state.pos, source.c_str(), target.c_str());
+    if (result == 0) return row_end::done;
+    if (result == copy_abandoned) {
+      hold_highlight_on(walk, index);
+      return row_end::stop;
+    }
+    if (result == copy_onto_itself) {
+      const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
+      return key == 'A' ? row_end::stop : row_end::flagged;
+    }
+    // A target directory that is not there: the create found no file of that name.
+    platform::Runtime& runtime = platform::machine().runtime;
+    if (result == copy_target_failed && runtime.last_error() == platform::dos_file_not_found) {
+      runtime.set_last_error(platform::dos_path_not_found);
+    }
+    const int key = critical_error_dialog(command.frame(), command.text(), device_disk,
+                                          respond_retry_abort_continue, result > 0 ? result : 0, "");
+    if (key == 'R') continue;
+    if (key == 'A') {
+      hold_highlight_on(walk, index);
+      return row_end::stop;
+    }
+    return row_end::flagged;
+  }
+}
+
+// A move removes its source once the copy is complete and on the disk.
+row_end remove_moved_source(copy_command& command, mark_walk& walk, int index, const std::string& source) {
+  show_path_action(command.state.colors, command.state.pos, "Deleting: ", source, 3);
+  take_critical_error();
+  if (platform::machine().dos.remove_file(source)) return row_end::done;
+  critical_error_dialog(command.frame(), command.text(), device_disk, respond_any_key, platform::dos_access_denied,
+                        "");
+  hold_highlight_on(walk, index);
+  return row_end::flagged;
+}
+
+row_end copy_row(copy_command& command, mark_walk& walk, int index, entry_line& row) {
+  const copy_target& target = command.target;
+  const bool new_name_here = !target.extension.empty() && command.target_current;
+  if (new_name_here) ++command.current_dir_count;
+  const std::string source = row_file_name(row);
+  const std::string name = target.extension.empty() ? source : with_extension(source, target.extension);
+  if (new_name_here && name == source) {
+    --command.current_dir_count;
+    const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
+    return key == 'A' ? row_end::stop : row_end::flagged;
+  }
+  const std::string path = target.prefix + name;
+  if (!command.probed) {
+    probe_target(path);
+    command.probed = true;
+  }
+  bool source_gone = false;
+  const row_end end = transfer_row(command, walk, index, source, path, source_gone);
+  if (end != row_end::done) return end;
+  if (copy_done == 0) return row_end::flagged;  // skipped: the file stays marked
+  if (command.move && !source_gone) return remove_moved_source(command, walk, index, source);
+  return row_end::done;
+}
+
+}  // namespace
+
+command_end copy_or_move(browser_state& state, std::uint16_t code) {
+  const bool move = code == move_key;
+  overwrite_choice = 'W';
+  copy_command command{state, move, {}};
+  mark_walk walk{state.view, state.pos, state.colors, state.totals, move ? move_walk : copy_walk};
+  const walk_end end = walk_marks_in_order(
+      walk, [&](mark_walk& w, int index) { return enter_target(command, w, index); },
+      [&](mark_walk& w, int index, entry_line& row) { return copy_row(command, w, index, row); });
+  end_mark_walk(walk, end);
+  if (end == walk_end::refused) return command_end::next_key;
+  if (command.current_dir_count != 0) return reload_listing(state);
+  return command_end::next_key;
+}
+
+}  // namespace corvina

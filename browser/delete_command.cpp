@@ -1,0 +1,91 @@
+#include "browser/delete_command.h"
+
+#include <string>
+
+#include "errors/critical.h"
+#include "listing/list_window.h"
+#include "listing/mark_walk.h"
+#include "listing/path_action.h"
+#include "errors/messages.h"
+#include "platform/machine.h"
+#include "shell/program_values.h"
+#include "ui/primitives.h"
+#include "view/help.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr int key_return = 13;
+constexpr int key_esc = 27;
+constexpr int key_f1_scan = 59;  // F1's scan code; ";" has the same value
+
+// One key of the confirmation, as a character read without echo: an extended key
+// gives its scan code.
+int read_confirmation_key() {
+  platform::Console& console = platform::machine().console;
+  platform::machine().keyboard.discard_waiting();
+  const int c = console.getch();
+  return c == 0 || c == 224 ? console.getch() : c;
+}
+
+walk_start confirm_delete(mark_walk& walk, int) {
+  clear_path_line(walk.colors, walk.pos);
+  write_text("   Press Return to delete - Esc to abort");
+  help_topic = "delete";
+  for (;;) {
+    const int key = read_confirmation_key();
+    if (key == key_esc) return walk_start::cancel;
+    if (key == key_return) break;
+    if (key == key_f1_scan) {
+      show_help();
+      help_topic = "delete";
+    }
+  }
+  set_text_attr(walk.colors.path_color);
+  place_cursor(walk.pos.list_left + 1, walk.pos.path_row);
+  write_format("%40s", "");
+  return walk_start::go;
+}
+
+int ask(const mark_walk& walk, int response_mode) {
+  return critical_error_dialog(walk.colors.popup_frame_color, walk.colors.popup_text_color, device_disk,
+                               response_mode, 0, "");
+}
+
+// A directory goes only when it is empty; one that does not is offered with
+// Continue and Abort.
+row_end remove_directory_row(mark_walk& walk, const std::string& name) {
+  show_path_action(walk.colors, walk.pos, "Removing: ", name, 3);
+  take_critical_error();
+  if (platform::machine().dos.remove_directory(name)) return row_end::done;
+  return ask(walk, respond_continue_abort) == 'A' ? row_end::stop : row_end::flagged;
+}
+
+row_end delete_file_row(mark_walk& walk, int index, const std::string& name) {
+  for (;;) {
+    show_path_action(walk.colors, walk.pos, "Deleting: ", name, 3);
+    take_critical_error();
+    if (platform::machine().dos.remove_file(name)) return row_end::done;
+    const int key = ask(walk, respond_retry_abort_continue);
+    if (key == 'R') continue;
+    hold_highlight_on(walk, index);
+    return key == 'A' ? row_end::stop : row_end::flagged;
+  }
+}
+
+row_end delete_row(mark_walk& walk, int index, entry_line& row) {
+  const std::string name = row_file_name(row);
+  return row_is_dir(row) ? remove_directory_row(walk, name) : delete_file_row(walk, index, name);
+}
+
+}  // namespace
+
+command_end delete_marked(browser_state& state, std::uint16_t) {
+  mark_walk walk{state.view, state.pos, state.colors, state.totals, delete_walk};
+  const walk_end end = walk_marks_in_order(walk, confirm_delete, delete_row);
+  end_mark_walk(walk, end);
+  return command_end::next_key;
+}
+
+}  // namespace corvina

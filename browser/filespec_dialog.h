@@ -1,0 +1,16 @@
+#pragma once
+// Ctrl+F: the file specification edited in the status panel area; the directory is
+// read again only when it changed.
+#include <cstdint>
+
+#include "browser/browser_state.h"
+
+namespace corvina {
+
+// Edits the file specification of `view` in place (Enter) or leaves it (Esc). The
+// status panel area stays covered for the caller to redraw.
+void filespec_dialog(dir_view& view, const layout_pos& pos, const layout_colors& colors);
+
+command_end change_filespec(browser_state& state, std::uint16_t code);
+
+}  // namespace corvina

@@ -1,0 +1,210 @@
+#include "fileops/copy_engine.h"
+
+#include <memory>
+#include <span>
+
+#include "errors/critical.h"
+#include "errors/dos_call.h"
+#include "errors/messages.h"
+#include "fileops/copy_progress.h"
+#include "fileops/overwrite_policy.h"
+#include "listing/path_action.h"
+#include "platform/machine.h"
+#include "shell/work_regions.h"
+
+namespace corvina {
+
+char overwrite_choice = 0;
+std::uint8_t copy_done = 0;
+
+void reset_copy_values() {
+  overwrite_choice = 0;
+  copy_done = 0;
+}
+
+namespace {
+
+using platform::Dos;
+
+// The engine works in the 8192-byte pieces of the transfer region; the host moves
+// many of them at a time, which is what makes a large copy as quick as the host's own.
+constexpr std::size_t piece_bytes = region_transfer.size;
+constexpr std::size_t pieces_per_call = 128;
+constexpr std::size_t host_io_bytes = piece_bytes * pieces_per_call;
+
+constexpr int skip_pause_ms = 1000;
+
+enum class transfer_kind { copy, move };
+
+Dos& dos() { return platform::machine().dos; }
+
+// Calls `clean_up` with the critical-error record and the runtime's last error kept,
+// so that what the caller reports is the error that made it clean up.
+template <typename CleanUp>
+void quietly(CleanUp clean_up) {
+  platform::Runtime& runtime = platform::machine().runtime;
+  const int last_error = runtime.last_error();
+  const int record = take_critical_error();
+  clean_up();
+  take_critical_error();
+  restore_critical_record(record);
+  runtime.set_last_error(last_error);
+}
+
+// The error of a failed write or close: the critical error recorded, else -1.
+int write_result(int critical) { return critical != 0 ? critical : copy_write_failed; }
+
+// The target from its creation on: removed on every way out (an exception
+// included) unless finish() found it complete.
+class partial_target {
+ public:
+  partial_target(const char* path, const char* source) : path_(path), handle_(dos_handle::create(path, 0, source)) {}
+  ~partial_target() { discard(); }
+  partial_target(const partial_target&) = delete;
+  partial_target& operator=(const partial_target&) = delete;
+
+  bool created() const { return handle_.is_open(); }
+  int get() const { return handle_.get(); }
+
+  // Closes it, with what was written on the disk first when `commit` is set; 0 when
+  // it is complete, else the error, and the target is gone.
+  int finish(bool commit) {
+    int result = 0;
+    if (commit) {
+      const auto [committed, critical] = critical_call([&] { return dos().commit(handle_.get()); });
+      if (!committed) result = write_result(critical);
+    }
+    if (result == 0) {
+      const auto [closed, critical] = critical_call([&] { return handle_.close(); });
+      if (!closed) result = write_result(critical);
+    }
+    if (result == 0) {
+      complete_ = true;
+    } else {
+      discard();
+    }
+    return result;
+  }
+
+  // Closes and removes what was written.
+  void discard() {
+    if (complete_ || removed_ || !created_) return;
+    removed_ = true;
+    quietly([&] {
+      handle_ = dos_handle{};
+      dos().remove_file(path_);
+    });
+  }
+
+ private:
+  const char* path_;
+  dos_handle handle_;
+  bool created_ = handle_.is_open();
+  bool complete_ = false;
+  bool removed_ = false;
+};
+
+// Whether the target is the source's own host file, however the path reaches it.
+bool onto_itself(const char* source, const char* target) {
+  bool same = false;
+  const bool known = critical_call([&] { return dos().same_file(source, target, same); }).value;
+  return known && same;
+}
+
+// The data of the source copied to the target, in pieces; the progress shows while
+// it runs for long.
+struct data_result {
+  int result = 0;         // 0, a critical code, -1 or -2
+  bool disk_full = false;
+};
+
+data_result copy_data(const layout_colors& colors, const layout_pos& pos, int from, int to, std::span<char> buffer) {
+  const long long size = dos().seek(from, 0, platform::seek_end);
+  dos().seek(from, 0, platform::seek_set);
+  copy_progress progress(colors, pos, size > 0 ? static_cast<std::uint64_t>(size) : 0);
+  std::uint64_t done = 0;
+  for (;;) {
+    Dos::CopyRun run;
+    const auto [moved, critical] = critical_call([&] { return dos().copy_data(from, to, buffer, run); });
+    if (!moved) {
+      if (critical != 0) return {critical, false};
+      return {run.end == Dos::CopyEnd::read_failed ? copy_read_failed : copy_write_failed, false};
+    }
+    if (run.end == Dos::CopyEnd::disk_full) return {0, true};
+    done += run.bytes;
+    if (run.end == Dos::CopyEnd::source_end) return {0, false};
+    progress.show(done);
+  }
+}
+
+// A move within one host file system: the entry renamed, nothing copied. False when
+// it has to be copied instead (another file system, a read-only source), and also
+// when the rename is refused for a reason the copy meets again and reports as the
+// copy does (a read-only target, a directory in its place).
+bool rename_in_place(const char* source, const char* target) {
+  return critical_call([&] { return dos().move_file(source, target, true); }).value;
+}
+
+int transfer(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target,
+             transfer_kind kind, bool& source_gone) {
+  source_gone = false;
+  std::unique_ptr<char[]> buffer;
+  for (;;) {
+    show_path_action(colors, pos, "Copying:  ", source, 4);
+    dos_handle from = dos_handle::open(source, platform::open_read);
+    if (!from.is_open()) return copy_source_failed;
+    // Before anything is opened for writing: a copy onto itself would truncate it.
+    if (onto_itself(source, target)) return copy_onto_itself;
+
+    bool exists = false;
+    const target_step step = overwrite_policy(colors, from.get(), target, exists);
+    if (step == target_step::fail) return copy_target_failed;
+    if (step == target_step::skip) {
+      from = dos_handle{};
+      show_path_action(colors, pos, "Skipping: ", source, 4);
+      platform::machine().runtime.delay(skip_pause_ms);
+      copy_done = 0;
+      return 0;
+    }
+    copy_done = 1;
+    if (kind == transfer_kind::move && rename_in_place(source, target)) {
+      source_gone = true;
+      return 0;
+    }
+
+    partial_target to(target, source);
+    if (!to.created()) return copy_target_failed;
+    // Best effort: the copy is complete without them.
+    if (!exists) quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
+    const data_result data = copy_data(colors, pos, from.get(), to.get(), {buffer.get(), host_io_bytes});
+    if (data.disk_full) {
+      from = dos_handle{};
+      to.discard();
+      const int key = message_dialog(msg_disk_full, colors.popup_frame_color, colors.popup_text_color,
+                                     respond_continue_abort);
+      if (key == 'A') return copy_abandoned;
+      continue;  // a new disk: the whole file again
+    }
+    if (data.result != 0) return data.result;
+
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    if (dos().file_time(from.get(), date, time)) dos().set_file_time(to.get(), date, time);
+    return to.finish(kind == transfer_kind::move);
+  }
+}
+
+}  // namespace
+
+int copy_file(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target) {
+  bool source_gone = false;
+  return transfer(colors, pos, source, target, transfer_kind::copy, source_gone);
+}
+
+int move_file_to(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target,
+                 bool& source_gone) {
+  return transfer(colors, pos, source, target, transfer_kind::move, source_gone);
+}
+
+}  // namespace corvina

@@ -1,0 +1,43 @@
+#pragma once
+// The copy engine: one file copied to a target path, with the overwrite policy when
+// the target exists, the disk-full prompt that copies the whole file again, the
+// source's date and time carried over, and no partial target left behind on any
+// way out. A move of one file is the same steps, by a rename of the host entry where
+// source and target share a file system.
+#include <cstdint>
+
+#include "ui/layout.h"
+
+namespace corvina {
+
+// The standing answer to "Target file exists": 'O' overwrite all, 'A' skip all, 'R'
+// replace older files; any other value asks. Copy and move set it to 'W' before
+// their first file; it holds 0 before the first copy of a program run.
+extern char overwrite_choice;
+// 1 when the last call went on to write its target, 0 when it skipped the file.
+extern std::uint8_t copy_done;
+
+// Results of copy_file besides 0 and the DOS error codes (above 0) that the
+// critical-error handler recorded during a read or write.
+inline constexpr int copy_write_failed = -1;
+inline constexpr int copy_read_failed = -2;
+inline constexpr int copy_source_failed = -5;   // the source would not open
+inline constexpr int copy_target_failed = -6;   // the target would not open or be created
+inline constexpr int copy_onto_itself = -13;    // the target is the source's own host file
+inline constexpr int copy_abandoned = -99;      // Abort at the disk-full prompt
+
+// Copies `source` (a name in the current directory) to the path `target`.
+int copy_file(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target);
+
+// Moves `source` to `target` with the prompts, policy and results of copy_file.
+// Within one host file system the file is renamed, and `source_gone` is set: the
+// caller has nothing left to delete. Otherwise it is copied, and its target is on
+// the disk (flushed, closed without error) before a result of 0 comes back, so that
+// the caller may delete the source.
+int move_file_to(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target,
+                 bool& source_gone);
+
+// overwrite_choice and copy_done as at program start (a part of reset_program_values).
+void reset_copy_values();
+
+}  // namespace corvina

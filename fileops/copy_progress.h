@@ -1,0 +1,30 @@
+#pragma once
+// How far the copy of one file is, once it has run for a second: a percentage in
+// the free columns at the right end of the path line (after "Copying: NAME  Esc to
+// abort"), redrawn at most ten times a second and only when it changes. Nothing else
+// on the screen changes. The time is the runtime's clock.
+#include <cstdint>
+
+#include "ui/layout.h"
+
+namespace corvina {
+
+class copy_progress {
+ public:
+  copy_progress(const layout_colors& colors, const layout_pos& pos, std::uint64_t total_bytes);
+  void show(std::uint64_t bytes_done);
+
+  static constexpr std::uint64_t quiet_ms = 1000;   // a copy shorter than this shows nothing
+  static constexpr std::uint64_t interval_ms = 100;  // at most ten updates a second
+  static constexpr int width = 4;                    // " 42%", "100%"
+
+ private:
+  const layout_colors& colors_;
+  const layout_pos& pos_;
+  std::uint64_t total_;
+  std::uint64_t started_ms_;
+  std::uint64_t drawn_ms_ = 0;
+  int shown_ = -1;  // the percentage on the screen; -1: none yet
+};
+
+}  // namespace corvina

@@ -1,0 +1,84 @@
+// The host side of the copy engine: the data of a copy moved in large pieces, and
+// the execute bits a copy keeps.
+#include "platform/dos.h"
+#include "platform/dos_state.h"
+
+namespace corvina::platform {
+
+namespace {
+
+// What write(2) says when the disk (or the user's share of it) has no more room.
+bool no_room(long long result) { return result == 0 || result == -ENOSPC || result == -EDQUOT || result == -EFBIG; }
+
+}  // namespace
+
+bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
+  State& s = *state_;
+  run = CopyRun{};
+  HandleState* in = s.handle(from);
+  HandleState* out = s.handle(to);
+  if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
+  if (!in->readable || !out->writable) return s.fail(dos_access_denied);
+  if (out->pending_error != 0) {
+    // An error that ended an earlier write after part of its bytes was stored.
+    const int code = out->pending_error;
+    out->pending_error = 0;
+    run.end = CopyEnd::write_failed;
+    if (is_critical(code)) s.raise(code, out->drive, true);
+    return s.fail(code);
+  }
+  out->written = true;
+
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const HostResult n = s.host(in->drive, {false, false},
+                                [&] { return s.fs.read(in->fd, buffer.data() + got, buffer.size() - got); });
+    if (n.failed()) {
+      run.end = CopyEnd::read_failed;
+      return s.fail(n.error(true));
+    }
+    if (n.value == 0) break;
+    got += static_cast<std::size_t>(n.value);
+  }
+
+  std::size_t put = 0;
+  while (put < got) {
+    const HostResult n =
+        s.host(out->drive, for_change, [&] { return s.fs.write(out->fd, buffer.data() + put, got - put); });
+    if (no_room(n.value)) {
+      run.bytes = put;
+      run.end = CopyEnd::disk_full;
+      return true;
+    }
+    if (n.failed()) {
+      run.bytes = put;
+      run.end = CopyEnd::write_failed;
+      return s.fail(n.error(true));
+    }
+    put += static_cast<std::size_t>(n.value);
+  }
+  run.bytes = put;
+  run.end = got < buffer.size() ? CopyEnd::source_end : CopyEnd::more;
+  return true;
+}
+
+bool Dos::copy_execute_bits(int from, int to) {
+  State& s = *state_;
+  HandleState* in = s.handle(from);
+  HandleState* out = s.handle(to);
+  if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
+  if (!out->writable || !out->changeable) return s.fail(dos_access_denied);
+  struct stat source;
+  struct stat target;
+  if (s.fs.fstat(in->fd, source) != 0 || s.fs.fstat(out->fd, target) != 0) return s.fail(dos_access_denied);
+  // Each class that may read the copy may run it where it may run the source: the
+  // mask the new file was created under (its read bits) holds for the execute bits.
+  const mode_t readers = (target.st_mode & 0444) >> 2;
+  const mode_t mode = (target.st_mode & 07777 & ~mode_t{0111}) | (source.st_mode & 0111 & readers);
+  if (mode == (target.st_mode & 07777)) return true;
+  const HostResult set = s.host(out->drive, for_change, [&] { return s.fs.fchmod(out->fd, mode); });
+  if (set.failed()) return s.fail(set.error(true));
+  return true;
+}
+
+}  // namespace corvina::platform
