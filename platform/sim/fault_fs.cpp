@@ -49,6 +49,7 @@ void FaultFs::clear() {
   chmod_error_ = 0;
   sync_error_ = 0;
   close_error_ = 0;
+  rename_error_ = 0;
   no_xattrs_ = false;
   no_watches_ = false;
   coarse_times_ = false;
@@ -216,6 +217,7 @@ int FaultFs::unlink(const std::string& path) {
 int FaultFs::rename(const std::string& from, const std::string& to, bool replace) {
   if (int error = change_error(from)) return -error;
   if (int error = change_error(to)) return -error;
+  if (rename_error_ != 0) return -rename_error_;
   return inner_.rename(from, to, replace);
 }
 

@@ -50,6 +50,9 @@ class FaultFs : public HostFs {
   // close fails with `error` (0: no longer) after closing the descriptor, as a
   // deferred write error shows itself.
   void fail_close(int error = EIO) { close_error_ = error; }
+  // rename fails with `error` (0: no longer); EXDEV makes every folder another file
+  // system, as for a move between two disks.
+  void fail_rename(int error = EXDEV) { rename_error_ = error; }
   // The program runs as this user and these groups (its real credentials otherwise):
   // what the layer works out from owners and modes follows them.
   void act_as(HostCredentials who) { acting_ = std::move(who); acting_set_ = true; }
@@ -143,6 +146,7 @@ class FaultFs : public HostFs {
   int chmod_error_ = 0;
   int sync_error_ = 0;
   int close_error_ = 0;
+  int rename_error_ = 0;
   bool no_xattrs_ = false;
   bool no_watches_ = false;
   bool coarse_times_ = false;

@@ -75,7 +75,13 @@ class VirtualClock : public Clock {
   std::uint64_t ms = 0;
   VirtualClock();
   std::tm local_now() override { return now; }
-  std::uint64_t milliseconds() override { return ms; }
+  // Runs at every reading of the time, before it is read: a test's way to let time
+  // pass while the program works without waiting.
+  std::function<void()> on_reading;
+  std::uint64_t milliseconds() override {
+    if (on_reading) on_reading();
+    return ms;
+  }
   void sleep_ms(int delay) override { ms += static_cast<std::uint64_t>(delay > 0 ? delay : 0); }
 };
 
