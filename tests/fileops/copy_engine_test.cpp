@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
 #include "platform/machine.h"
 #include "tests/fileops/fileops_fixture.h"
 #include "tests/support/keys.h"
@@ -157,7 +156,7 @@ TEST_F(CopyEngine, LongNamesAndExecuteBitsSurviveAndTheCopyIsAPlainNewFile) {
   fs::permissions(on_c("plain.txt"), fs::perms(0444));
   auto& dos = sim.machine.dos;
   if (drive_keeps_xattrs()) ASSERT_TRUE(dos.set_attributes("C:\\PLAIN.TXT", 0x01 | 0x02 | 0x04));
-  const std::string alias = platform::dos_text(platform::alias_form(long_name, 1));
+  const std::string alias = alias_of(long_name);
 
   EXPECT_EQ(copy(alias.c_str(), ("D:\\" + alias).c_str()), 0);
   EXPECT_EQ(read_file(on_d(long_name)), "long") << "the long host name stays";

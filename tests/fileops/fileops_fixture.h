@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fileops/copy_engine.h"
+#include "platform/dos_names.h"
 #include "tests/listing/listing_fixture.h"
 #include "tests/support/file_text.h"
 #include "tests/support/local_time.h"
@@ -58,6 +59,11 @@ class FileOpsFixture : public ListingFixture {
     const bool kept = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
     fs::remove(probe);
     return kept;
+  }
+
+  // The DOS name a long host name shows as.
+  static std::string alias_of(const std::string& host_name) {
+    return platform::dos_text(platform::alias_form(host_name, 1));
   }
 
   int copy(const char* source, const char* target) { return copy_file(colors, pos, source, target); }
