@@ -37,13 +37,17 @@ TEST_F(CopyEngine, TheOverwritePolicyAgainstTargetsOfEveryAge) {
       {'W', "r", age::equal, 1, false, 'R'},      {'W', "xq1", age::equal, 1, true, '1'},
       {0, "S", age::equal, 1, false, 'S'},
   };
+  stamp(put(on_c("a.txt"), "new"), 1991, 12, 31, 12, 0);
+  // Each case has a target of its own: the layer checks that a name it reported
+  // still names that file, and a file replaced behind its back is refused.
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("choice ") + (c.choice ? c.choice : '0') + ", answers " + c.answers +
                  ", target age " + std::to_string(static_cast<int>(c.target)));
-    fs::remove_all(on_d("a.txt"));
-    stamp(put(on_c("a.txt"), "new"), 1991, 12, 31, 12, 0);
+    const std::string name = "t" + std::to_string(++n) + ".txt";
+    const std::string target = "D:\\" + name;
     if (c.target != age::none) {
-      const fs::path t = put(on_d("a.txt"), "old");
+      const fs::path t = put(on_d(name), "old");
       switch (c.target) {
         case age::older: stamp(t, 1991, 12, 31, 11, 58); break;
         case age::equal: stamp(t, 1991, 12, 31, 12, 0); break;
@@ -55,13 +59,13 @@ TEST_F(CopyEngine, TheOverwritePolicyAgainstTargetsOfEveryAge) {
     for (const char* k = c.answers; *k; ++k) sim.keys.push(key::letter(*k));
     const int beeps = sim.speaker.beeps;
 
-    EXPECT_EQ(copy("A.TXT", "D:\\A.TXT"), 0);
+    EXPECT_EQ(copy("A.TXT", target.c_str()), 0);
     EXPECT_EQ(sim.speaker.beeps - beeps, c.prompts);
-    EXPECT_EQ(read_file(on_d("a.txt")), c.copied ? "new" : "old");
+    EXPECT_EQ(read_file(on_d(name)), c.copied ? "new" : "old");
     EXPECT_EQ(copy_done, c.copied ? 1 : 0);
     EXPECT_EQ(overwrite_choice, c.choice_after);
     EXPECT_EQ(sim.keys.remaining(), 0u);
-    if (c.copied) EXPECT_EQ(mtime(on_d("a.txt")), local_time(1991, 12, 31, 12, 0));
+    if (c.copied) EXPECT_EQ(mtime(on_d(name)), local_time(1991, 12, 31, 12, 0));
   }
 }
 
