@@ -149,6 +149,21 @@ TEST_F(CopyMoveTest, AMoveWithOneTargetSkippedLeavesThatFileMarkedAndInPlace) {
   EXPECT_EQ(status_line(4).substr(0, 18), "   1 Marked  200  ");
 }
 
+TEST_F(CopyMoveTest, EscBetweenFilesStopsTheRunAfterTheFilesDone) {
+  std::ofstream(on('A', "notes.bak")) << "old";
+  mark_files({notes_row, notes_row + 1, notes_row + 2});
+  type({key::ctrl_c});
+  enter_target("A:");
+  type({key::letter('1')});          // overwrite NOTES.BAK
+  sim.keys.push(key::esc, 0, true);  // typed while it is copied: seen before PLAN.TXT
+  browse_until_waiting();
+  EXPECT_EQ(read_file(on('A', "notes.bak")), std::string(100, 'n'));
+  EXPECT_FALSE(fs::exists(on('A', "plan.txt")));
+  EXPECT_FALSE(fs::exists(on('A', "report.txt")));
+  EXPECT_EQ(marked_names(), (names{"PLAN     TXT", "REPORT   TXT"}));
+  EXPECT_EQ(status_line(4).substr(0, 18), "   2 Marked  500  ");
+}
+
 TEST_F(CopyMoveTest, ANewExtensionHereRefusesTheFileItWouldNotChangeAndReadsTheListingAgain) {
   mark_files({notes_row, notes_row + 1});
   std::string refused;

@@ -128,6 +128,7 @@ TEST_F(DeleteTest, AReadOnlyFileAnsweredWithContinueStaysMarkedAndTheOthersGo) {
   browse_until_waiting();
   EXPECT_NE(dialog.find("Access denied"), std::string::npos) << dialog;
   EXPECT_NE(dialog.find("(R)etry  (A)bort  (C)ontinue"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find(" Deleting:        B.TXT   Esc to abort "), std::string::npos) << dialog;
   EXPECT_FALSE(fs::exists(on_c("a.txt")));
   EXPECT_TRUE(fs::exists(on_c("b.txt")));
   EXPECT_FALSE(fs::exists(on_c("c.txt")));
@@ -158,6 +159,7 @@ TEST_F(DeleteTest, ANonEmptyDirectoryIsOfferedWithContinueAndAbort) {
   type({key::letter('r'), key::letter('a')});  // R is not an answer here
   browse_until_waiting();
   EXPECT_NE(dialog.find("(C)ontinue  (A)bort"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find(" Removing:        FULL.   Esc to abort "), std::string::npos) << dialog;
   EXPECT_NE(dialog.find("Access denied"), std::string::npos) << dialog;
   EXPECT_TRUE(fs::exists(on_c("full/inside.txt")));
   EXPECT_EQ(marked_names(), (names{"FULL"}));
