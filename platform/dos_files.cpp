@@ -2,8 +2,6 @@
 // attributes, and the free space of a drive.
 #include <dirent.h>
 
-#include <chrono>
-
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_state.h"
@@ -14,13 +12,6 @@ namespace corvina::platform {
 namespace {
 
 constexpr std::uint8_t settable_bits = attr_read_only | attr_hidden | attr_system | attr_archive;
-
-std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-std::int64_t wall_clock_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,14 @@ inline constexpr std::size_t memo_budget = 1024 * 1024;
 // again with the same change times (file systems keep them as coarsely as 2 seconds):
 // a search over the whole directory reads such a table's names again.
 inline constexpr std::int64_t settle_ns = 3'000'000'000;
+// Times in nanoseconds since the epoch: a host time, and the wall clock now.
+inline std::int64_t ns_of(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+inline std::int64_t wall_clock_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 // What locate() gives for a final name that DOS would refuse; each call turns it
 // into its own error.
 inline constexpr int bad_final_name = -1;
