@@ -129,6 +129,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (source.root) return s.fail(dos_access_denied);
   Located target;
   if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.same_table(source, from, target)) return s.fail(error);
   if (source.drive != target.drive) return s.fail(dos_not_same_device);
   if (!s.directory_inside(source, for_change) || !s.directory_inside(target, for_change)) {
     return s.fail(dos_path_not_found);
@@ -261,6 +262,7 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
   if (s.read_only(source.st)) return s.fail(dos_not_same_device);
   Located target;
   if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.same_table(source, from, target)) return s.fail(error);
   if (is_device_name(target.name) || target.root) return s.fail(dos_access_denied);
   if (!s.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
   std::string new_host;
