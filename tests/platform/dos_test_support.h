@@ -87,7 +87,7 @@ class DosTest : public ::testing::Test {
 
   // True when the file system of drive C keeps user extended attributes, where H, S
   // and A live.
-  bool drive_keeps_xattrs() const { return keeps_user_xattrs(sim.drive_dir('C')); }
+  bool drive_keeps_xattrs() const { return corvina::test::keeps_user_xattrs(sim.drive_dir('C')); }
 
   // `count` empty files with long names in a new folder below drive C's directory:
   // enough of them make a directory whose names pass the layer's memory bound.
