@@ -100,7 +100,7 @@ int edit_row_attributes(dir_view& view, const layout_pos& pos, const layout_colo
       c = c == '.' ? attribute_letters[static_cast<std::size_t>(at)].letter : '.';
       cursor = at;
     } else if (key == key_esc) {
-      result = ctrl_alone_held() ? attributes_stop : attributes_skipped;
+      result = esc_outcome() == edit_outcome::stop ? attributes_stop : attributes_skipped;
       editing = false;
     } else if (key == key_enter) {
       result = apply_letters(name, colors, shown_bits(view.attr_text));

@@ -53,8 +53,6 @@ std::string_view take_part(std::string_view& text, char separator) {
 // The year a two-digit year stands for.
 int full_year(int two_digits) { return two_digits < 80 ? 2000 + two_digits : 1900 + two_digits; }
 
-edit_outcome escape_outcome() { return ctrl_alone_held() ? edit_outcome::stop : edit_outcome::skip; }
-
 // One field edited over the row on the bar until it holds a valid value (or the user
 // leaves it); an invalid value beeps and brings the row's old value back.
 struct field_spec {
@@ -110,9 +108,9 @@ edit_outcome edit_row_date_time(const layout_pos& pos, const layout_colors& colo
   const std::string name = row_dos_name(row);
   for (;;) {
     const int date = edit_until_valid(pos, colors, row, date_field);
-    if (date < 0) return escape_outcome();
+    if (date < 0) return esc_outcome();
     const int time = edit_until_valid(pos, colors, row, time_field);
-    if (time < 0) return escape_outcome();
+    if (time < 0) return esc_outcome();
     const auto date_word = static_cast<std::uint16_t>(date);
     const auto time_word = static_cast<std::uint16_t>(time);
     if (stamp_file(name, date_word, time_word)) {

@@ -77,7 +77,7 @@ edit_outcome rename_row(const layout_pos& pos, const layout_colors& colors, entr
                                name_field_length, refused_set_3, ".", 1, case_upper);
     if (field[0] == ' ' || key == key_esc) {
       write_field(pos, colors, old_name);
-      return ctrl_alone_held() ? edit_outcome::stop : edit_outcome::skip;
+      return esc_outcome();
     }
     const std::string from = row_dos_name(row);
     const std::string to = field_dos_name(field);

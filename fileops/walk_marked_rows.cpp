@@ -85,6 +85,6 @@ int walk_marked_rows(dir_view& view, layout_pos& pos, const layout_colors& color
   return 0;
 }
 
-bool ctrl_alone_held() { return shift_state() == shift_ctrl_alone; }
+edit_outcome esc_outcome() { return shift_state() == shift_ctrl_alone ? edit_outcome::stop : edit_outcome::skip; }
 
 }  // namespace corvina

@@ -57,7 +57,8 @@ using edit_step = std::function<edit_outcome(int index, entry_line& row)>;
 int walk_marked_rows(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
                      const row_walk& walk, const edit_step& step);
 
-// Whether the key that ended an edit was Ctrl+Esc: Esc with Ctrl alone held.
-bool ctrl_alone_held();
+// What Esc ending an edit means: Ctrl+Esc (Esc with Ctrl alone held) stops the
+// command, a plain Esc skips the row.
+edit_outcome esc_outcome();
 
 }  // namespace corvina

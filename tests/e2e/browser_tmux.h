@@ -122,6 +122,16 @@ class BrowserInTmux : public ::testing::Test {
            "/status.new " + state + "/status; sleep 60";
   }
 
+  // Starts the program in the work folder and sorts the listing by name: the parent,
+  // the drives A, C, D and E, SUB, then the files.
+  void start_sorted_by_name() {
+    TmuxSession& t = *session_;
+    t.start(work_, command());
+    ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
+    t.send("F9");
+    ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
+  }
+
   fs::path root_;
   fs::path work_;
   std::unique_ptr<TmuxSession> session_;

@@ -17,12 +17,7 @@ namespace {
 
 TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   TmuxSession& t = *session_;
-  t.start(work_, command());
-  ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
-
-  // Sort by name: the parent, the drives A, C, D and E, SUB, then the three files.
-  t.send("F9");
-  ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
+  ASSERT_NO_FATAL_FAILURE(start_sorted_by_name());
 
   // Down to ALPHA.TXT and mark it; the bar moves on to BETA.TXT.
   for (int i = 0; i < 6; ++i) t.send("Down");

@@ -28,11 +28,8 @@ int this_year() {
 TEST_F(BrowserInTmux, AUserRenamesDatesAndSetsAttributes) {
   std::ofstream(work_ / "Long Name Notes.txt") << "notes";
   TmuxSession& t = *session_;
-  t.start(work_, command());
-  ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
-  // By name: the parent, drives A, C, D and E, SUB, ALPHA, BETA, GAMMA, the long name.
-  t.send("F9");
-  ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
+  // The files by name: ALPHA, BETA, GAMMA, the long name.
+  ASSERT_NO_FATAL_FAILURE(start_sorted_by_name());
 
   // ALPHA.TXT becomes OMEGA.TXT: the first five letters typed over.
   for (int i = 0; i < 6; ++i) t.send("Down");

@@ -78,6 +78,14 @@ struct DateTimeTest : EditorFixture {
     text(time);
     type({key::enter});
   }
+  // Ctrl+T on the first entry; `meanwhile` runs once the date field is open; then
+  // the date and time typed over the fields.
+  void date_time_on_first(std::string_view date, std::string_view time, const std::function<void()>& meanwhile = {}) {
+    bar_on_entry(0);
+    type({key::ctrl_t});
+    if (meanwhile) sim.keys.push_action(meanwhile);
+    new_date_time(date, time);
+  }
   void make_file(const std::string& name, int year, int month, int day, int hour, int minute, int second) {
     sim.write_file(name, "x");
     const timespec when{local_time(year, month, day, hour, minute, second), 0};
@@ -97,9 +105,7 @@ TEST_F(DateTimeTest, SetsADateOfThisCenturyOnTheFileTheRowAndItsKeys) {
   EXPECT_EQ(sim.text(first_entry_line, list_left + 24, 8), " 3/07/91");
   EXPECT_EQ(sim.attr(first_entry_line, list_left + 24), bar_color);
 
-  bar_on_entry(0);
-  type({key::ctrl_t});
-  new_date_time("050624", "0105p");
+  date_time_on_first("050624", "0105p");
   std::string keys;
   sim.keys.push_action([&] { keys = std::string(listing_row(drive_rows).data() + col_date_key, 8); });
   browse_until_waiting();
@@ -126,9 +132,7 @@ TEST_F(DateTimeTest, AReadOnlyFileGetsItsDateAndStaysReadOnly) {
   std::filesystem::permissions(host("locked.txt"), std::filesystem::perms::owner_read |
                                                        std::filesystem::perms::group_read |
                                                        std::filesystem::perms::others_read);
-  bar_on_entry(0);
-  type({key::ctrl_t});
-  new_date_time("123199", "1159p");
+  date_time_on_first("123199", "1159p");
   browse_until_waiting();
   EXPECT_EQ(mtime("locked.txt"), local_time(1999, 12, 31, 23, 59, 0));
   EXPECT_EQ(host_stat("locked.txt").st_mode & 07777, 0444u);
@@ -148,16 +152,12 @@ TEST_F(DateTimeTest, AnInvalidValueBeepsAndBringsTheOldOneBackAndEscWritesNothin
   EXPECT_EQ(sim.text(first_entry_line, list_left + 24, 8), " 3/07/91");
 
   // A valid date, then a minute of 60, then Esc in the time field.
-  bar_on_entry(0);
-  type({key::ctrl_t});
-  new_date_time("022992", "1260a");
+  date_time_on_first("022992", "1260a");
   browse_until_waiting();
   EXPECT_EQ(sim.speaker.beeps, 2);
   EXPECT_EQ(sim.text(first_entry_line, list_left + 33, 6), " 2:05p");
 
-  bar_on_entry(0);
-  type({key::ctrl_t});
-  new_date_time("022992", "1260a");
+  date_time_on_first("022992", "1260a");
   type({key::esc});
   browse_until_waiting();
   EXPECT_EQ(mtime("report.txt"), local_time(1991, 3, 7, 14, 5, 0)) << "the accepted date is not written";
@@ -215,20 +215,14 @@ TEST_F(DateTimeTest, AFileThatCannotTakeTheDateIsReportedAndKeepsItsRow) {
     SCOPED_TRACE(c.what);
     sim.fs.clear();
     make_file("report.txt", 1991, 3, 7, 14, 5, 30);
-    bar_on_entry(0);
-    type({key::ctrl_t});
-    sim.keys.push_action(c.meanwhile);
-    new_date_time("050624", "0105p");
+    date_time_on_first("050624", "0105p", c.meanwhile);
     browse_until_waiting();
     EXPECT_TRUE(screen_shows(c.shown)) << sim.screen();
     EXPECT_TRUE(screen_shows(retry_abort_continue));
 
     sim.fs.clear();
     make_file("report.txt", 1991, 3, 7, 14, 5, 30);
-    bar_on_entry(0);
-    type({key::ctrl_t});
-    sim.keys.push_action(c.meanwhile);
-    new_date_time("050624", "0105p");
+    date_time_on_first("050624", "0105p", c.meanwhile);
     text("c");
     browse_until_waiting();
     EXPECT_EQ(date_time_on(first_entry_line), " 3/07/91  2:05pm ");
@@ -242,10 +236,7 @@ TEST_F(DateTimeTest, AFileThatCannotTakeTheDateIsReportedAndKeepsItsRow) {
 
 TEST_F(DateTimeTest, RetryAfterAFailureTypesTheDateAndTimeAgain) {
   make_file("report.txt", 1991, 3, 7, 14, 5, 30);
-  bar_on_entry(0);
-  type({key::ctrl_t});
-  sim.keys.push_action([this] { sim.fs.set_read_only(); });
-  new_date_time("050624", "0105p");
+  date_time_on_first("050624", "0105p", [this] { sim.fs.set_read_only(); });
   text("r");
   sim.keys.push_action([this] { sim.fs.clear(); });
   // The fields start again from the row's old values.
