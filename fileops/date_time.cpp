@@ -75,7 +75,8 @@ constexpr field_spec time_field{time_column, time_length, ":", parse_time};
 // The value's DOS word, or -1 when the user left with Esc.
 int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const entry_line& row,
                      const field_spec& spec) {
-  char field[time_length > date_length ? time_length + 1 : date_length + 1] = {};
+  static_assert(time_length <= date_length);
+  char field[date_length + 1] = {};
   for (;;) {
     std::memcpy(field, row.data() + spec.column, static_cast<std::size_t>(spec.length));
     field[spec.length] = '\0';
