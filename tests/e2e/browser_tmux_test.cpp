@@ -50,7 +50,10 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   EXPECT_NE(t.screen().find("PgUp"), std::string::npos) << t.screen();
   t.send("Escape");
   ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
-  std::this_thread::sleep_for(200ms);
+  const auto closed = std::chrono::steady_clock::now() + 5s;
+  while (t.screen().find("Esc - Exit") != std::string::npos && std::chrono::steady_clock::now() < closed) {
+    std::this_thread::sleep_for(50ms);
+  }
   EXPECT_EQ(t.screen().find("Esc - Exit"), std::string::npos) << t.screen();
 
   // A command that makes a file: the next browser lists it.

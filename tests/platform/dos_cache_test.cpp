@@ -103,6 +103,19 @@ TEST_F(DosCacheTest, WithoutWatchesASearchReadsARecentlyChangedDirectoryAgain) {
   EXPECT_EQ(read_through_dos("NEW.TXT"), "new");
 }
 
+TEST_F(DosCacheTest, AChangeThroughOnePathShowsThroughAnother) {
+  make_file("real/a.txt", "a");
+  fs::create_directory_symlink(host("real"), host("other"));
+  find_all("REAL\\*.*");
+  find_all("OTHER\\*.*");
+  ASSERT_TRUE(dos.remove_file("REAL\\A.TXT"));
+  EXPECT_LT(dos.open("OTHER\\A.TXT", open_read), 0);
+  EXPECT_EQ(error(), dos_file_not_found);
+  EXPECT_EQ(find_all("OTHER\\*.*"), (std::vector<std::string>{".", ".."}));
+  write_through_dos("OTHER\\B.TXT", "b");
+  EXPECT_EQ(read_through_dos("REAL\\B.TXT"), "b");
+}
+
 TEST_F(DosCacheTest, ANameKeepsItsAliasWhateverArrivesLater) {
   const auto [first, second] = testing::colliding_names();
   make_file(second, "second");
