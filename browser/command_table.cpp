@@ -6,6 +6,7 @@
 #include "browser/browser_state.h"
 #include "browser/copy_command.h"
 #include "browser/delete_command.h"
+#include "browser/editor_commands.h"
 #include "browser/filespec_dialog.h"
 #include "browser/goto_command.h"
 #include "browser/leave_commands.h"
@@ -24,9 +25,12 @@ constexpr std::array entries{
     command_entry{key_code("Esc"), confirm_and_quit},
     command_entry{key_code("Ctrl+E"), execute_command},
     command_entry{key_code("Alt+R"), show_release},
+    command_entry{key_code("Ctrl+R"), rename_key},
+    command_entry{key_code("Ctrl+T"), date_time_key},
     command_entry{key_code("Alt+U"), unmark_every_file},
     command_entry{key_code("Ctrl+U"), unmark_and_advance},
     command_entry{key_code("Ctrl+O"), copy_or_move},
+    command_entry{key_code("Ctrl+A"), attributes_key},
     command_entry{key_code("Alt+D"), delete_marked},
     command_entry{key_code("Ctrl+D"), delete_marked},
     command_entry{key_code("Ctrl+F"), change_filespec},

@@ -161,7 +161,9 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
       EXPECT_TRUE(shown) << row.dialog_text << "\n" << (dialogs.empty() ? sim.screen() : dialogs.back());
     }
     EXPECT_EQ(fs::exists(on_c("a.txt")), row.source_kept);
-    if (row.source_kept) EXPECT_TRUE(read_file(on_c("a.txt")) == source_text()) << "the source is whole";
+    if (row.source_kept) {
+      EXPECT_TRUE(read_file(on_c("a.txt")) == source_text()) << "the source is whole";
+    }
     switch (row.target) {
       case target_after::none: EXPECT_FALSE(fs::exists(on('D', "a.txt"))) << "no partial target"; break;
       case target_after::whole: EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text()); break;

@@ -2,88 +2,22 @@
 // a directory and back, help with a page turn, two commands, and quitting. Then the
 // screen, the files, the exit status and the terminal are checked.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/tmux_session.h"
-#include "tests/support/file_text.h"
-#include "tests/support/run_output.h"
+#include "tests/e2e/browser_tmux.h"
 
+namespace corvina::test {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-using corvina::test::eventually;
-using corvina::test::line_with;
-using corvina::test::quoted;
-using corvina::test::read_file;
-using corvina::test::run_output;
-using corvina::test::TmuxSession;
-
-class BrowserInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (run_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/corvina-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    work_ = root_ / "c" / "work";
-    fs::create_directories(work_ / "sub");
-    fs::create_directories(root_ / "d");
-    fs::create_directories(root_ / "home");
-    std::ofstream(work_ / "alpha.txt") << "0123456789";
-    std::ofstream(work_ / "beta.txt") << "01234567890123456789";
-    std::ofstream(work_ / "gamma.doc") << "012345678901234567890123456789";
-    std::ofstream(work_ / "sub" / "inner.txt") << "inner";
-    session_ = std::make_unique<TmuxSession>("corvina-e2e-" + std::to_string(::getpid()));
-  }
-  void TearDown() override {
-    session_.reset();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
-  // The program under a shell that keeps its exit status and the terminal settings
-  // from before and after it, and then stays, so that the pane's state can be read. Drive E holds the build, so that the help file shipped
-  // beside the binary lies on a drive.
-  std::string command() const {
-    const std::string drives = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() +
-                               ";E=" + fs::path(CORVINA_BINARY).parent_path().string();
-    const std::string env = "env HOME=" + quoted((root_ / "home").string()) +
-                            " CORVINA_DRIVES=" + quoted(drives) +
-                            " COMSPEC=/bin/sh CORVINA_PRINTER=" +
-                            quoted((root_ / "printer.txt").string());
-    const std::string state = quoted(root_.string());
-    return "stty -g > " + state + "/stty.before; " + env + " " + quoted(CORVINA_BINARY) +
-           "; echo $? > " + state + "/status.new; stty -g > " + state + "/stty.after; mv " + state +
-           "/status.new " + state + "/status; sleep 60";
-  }
-
-  fs::path root_;
-  fs::path work_;
-  std::unique_ptr<TmuxSession> session_;
-};
 
 TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   TmuxSession& t = *session_;
-  t.start(work_.string(), command());
-  ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
-
-  // Sort by name: the parent, the drives A, C, D and E, SUB, then the three files.
-  t.send("F9");
-  ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
+  ASSERT_NO_FATAL_FAILURE(start_sorted_by_name());
 
   // Down to ALPHA.TXT and mark it; the bar moves on to BETA.TXT.
   for (int i = 0; i < 6; ++i) t.send("Down");
@@ -116,7 +50,10 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
   EXPECT_NE(t.screen().find("PgUp"), std::string::npos) << t.screen();
   t.send("Escape");
   ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
-  std::this_thread::sleep_for(200ms);
+  const auto closed = std::chrono::steady_clock::now() + 5s;
+  while (t.screen().find("Esc - Exit") != std::string::npos && std::chrono::steady_clock::now() < closed) {
+    std::this_thread::sleep_for(50ms);
+  }
   EXPECT_EQ(t.screen().find("Esc - Exit"), std::string::npos) << t.screen();
 
   // A command that makes a file: the next browser lists it.
@@ -167,3 +104,4 @@ TEST_F(BrowserInTmux, AUserBrowsesRunsTwoCommandsAndQuits) {
 }
 
 }  // namespace
+}  // namespace corvina::test

@@ -65,7 +65,9 @@ TEST_F(CopyEngine, TheOverwritePolicyAgainstTargetsOfEveryAge) {
     EXPECT_EQ(copy_done, c.copied ? 1 : 0);
     EXPECT_EQ(overwrite_choice, c.choice_after);
     EXPECT_EQ(sim.keys.remaining(), 0u);
-    if (c.copied) EXPECT_EQ(mtime(on_d(name)), local_time(1991, 12, 31, 12, 0));
+    if (c.copied) {
+      EXPECT_EQ(mtime(on_d(name)), local_time(1991, 12, 31, 12, 0));
+    }
   }
 }
 
@@ -159,7 +161,9 @@ TEST_F(CopyEngine, LongNamesAndExecuteBitsSurviveAndTheCopyIsAPlainNewFile) {
   put(on_c("plain.txt"), "plain");
   fs::permissions(on_c("plain.txt"), fs::perms(0444));
   auto& dos = sim.machine.dos;
-  if (drive_keeps_xattrs()) ASSERT_TRUE(dos.set_attributes("C:\\PLAIN.TXT", 0x01 | 0x02 | 0x04));
+  if (drive_keeps_xattrs()) {
+    ASSERT_TRUE(dos.set_attributes("C:\\PLAIN.TXT", 0x01 | 0x02 | 0x04));
+  }
   const std::string alias = alias_of(long_name);
 
   EXPECT_EQ(copy(alias.c_str(), ("D:\\" + alias).c_str()), 0);

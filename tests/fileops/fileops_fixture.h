@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <cstdint>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include "tests/listing/listing_fixture.h"
 #include "tests/support/file_text.h"
 #include "tests/support/local_time.h"
+#include "tests/support/xattr_probe.h"
 
 namespace corvina::test {
 
@@ -52,14 +52,7 @@ class FileOpsFixture : public ListingFixture {
     set_local_time(path, year, month, day, hour, minute);
   }
 
-  // True when the file system of drive C keeps user extended attributes, where H, S
-  // and A live.
-  bool drive_keeps_xattrs() const {
-    const fs::path probe = put(on_c(".xattr-probe"), "");
-    const bool kept = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
-    fs::remove(probe);
-    return kept;
-  }
+  bool drive_keeps_xattrs() const { return keeps_user_xattrs(sim.drive_dir('C')); }
 
   // The DOS name a long host name shows as.
   static std::string alias_of(const std::string& host_name) {
