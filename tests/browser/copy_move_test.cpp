@@ -34,17 +34,6 @@ struct CopyMoveTest : FileCommandFixture {
     type({key::f9});
   }
   static constexpr int notes_row = list_top + 3;
-  void to_row(int row) {
-    for (int r = list_top; r < row; ++r) type({key::down});
-  }
-  void mark_files(std::initializer_list<int> rows) {
-    int at = list_top;
-    for (const int row : rows) {
-      for (; at < row; ++at) type({key::down});
-      type({key::ctrl_m});
-      ++at;
-    }
-  }
   void enter_target(const std::string& typed) {
     type_text(typed);
     type({key::enter});
@@ -111,7 +100,7 @@ TEST_F(CopyMoveTest, TheWorkedTargets) {
 }
 
 TEST_F(CopyMoveTest, CopyingToADriveCopiesTheMarkedFilesWithoutReadingTheListingAgain) {
-  mark_files({notes_row, notes_row + 2});
+  mark_rows({notes_row, notes_row + 2});
   type({key::up});  // the bar on PLAN.TXT
   type({key::ctrl_c});
   enter_target("A:");
@@ -127,7 +116,7 @@ TEST_F(CopyMoveTest, CopyingToADriveCopiesTheMarkedFilesWithoutReadingTheListing
 
 TEST_F(CopyMoveTest, AMoveWithOneTargetSkippedLeavesThatFileMarkedAndInPlace) {
   std::ofstream(on('A', "backup/plan.txt")) << "old";
-  mark_files({notes_row, notes_row + 1, notes_row + 2});
+  mark_rows({notes_row, notes_row + 1, notes_row + 2});
   std::string prompt;
   type({key::ctrl_o});
   enter_target("A:\\BACKUP");
@@ -151,7 +140,7 @@ TEST_F(CopyMoveTest, AMoveWithOneTargetSkippedLeavesThatFileMarkedAndInPlace) {
 
 TEST_F(CopyMoveTest, EscBetweenFilesStopsTheRunAfterTheFilesDone) {
   std::ofstream(on('A', "notes.bak")) << "old";
-  mark_files({notes_row, notes_row + 1, notes_row + 2});
+  mark_rows({notes_row, notes_row + 1, notes_row + 2});
   type({key::ctrl_c});
   enter_target("A:");
   type({key::letter('1')});          // overwrite NOTES.BAK
@@ -165,7 +154,7 @@ TEST_F(CopyMoveTest, EscBetweenFilesStopsTheRunAfterTheFilesDone) {
 }
 
 TEST_F(CopyMoveTest, ANewExtensionHereRefusesTheFileItWouldNotChangeAndReadsTheListingAgain) {
-  mark_files({notes_row, notes_row + 1});
+  mark_rows({notes_row, notes_row + 1});
   std::string refused;
   type({key::ctrl_c});
   enter_target(".BAK");
@@ -183,7 +172,7 @@ TEST_F(CopyMoveTest, ANewExtensionHereRefusesTheFileItWouldNotChangeAndReadsTheL
 }
 
 TEST_F(CopyMoveTest, ATargetFolderThatIsNotThereIsPathNotFoundAndAbortStopsTheRun) {
-  mark_files({notes_row, notes_row + 1, notes_row + 2});
+  mark_rows({notes_row, notes_row + 1, notes_row + 2});
   std::string dialog;
   type({key::ctrl_c});
   enter_target("A:\\NOWHERE");
@@ -197,7 +186,7 @@ TEST_F(CopyMoveTest, ATargetFolderThatIsNotThereIsPathNotFoundAndAbortStopsTheRu
 }
 
 TEST_F(CopyMoveTest, AnEmptyTargetOrEscChangesNothing) {
-  mark_files({notes_row});
+  mark_rows({notes_row});
   type({key::ctrl_c, key::enter});
   type({key::ctrl_o});
   type_text("A:");
@@ -223,7 +212,7 @@ TEST_F(CopyMoveTest, NothingMarkedOnADirectoryOrDriveOnlyBeeps) {
 }
 
 TEST_F(CopyMoveTest, TheCurrentDirectoryWithoutANewExtensionIsRefusedBeforeAnyFileAndRAsksAgain) {
-  mark_files({notes_row});
+  mark_rows({notes_row});
   type({key::ctrl_c});
   enter_target("C:\\WORK");
   type({key::letter('r')});
@@ -263,7 +252,7 @@ TEST_F(CopyMoveTest, ATargetThatIsTheSourcesOwnFileIsRefusedAndTheFileStaysWhole
     const int beeps = sim.speaker.beeps;
     // The parent, drives A, C and D, then NOTES.BAK and PLAN.TXT marked.
     type({key::f9});
-    mark_files({notes_row + 1, notes_row + 2});
+    mark_rows({notes_row + 1, notes_row + 2});
     type({c.move ? key::ctrl_o : key::ctrl_c});
     enter_target(c.typed);
     capture_screen(refused);

@@ -28,17 +28,6 @@ struct DeleteTest : FileCommandFixture {
   }
   static constexpr int row_of_dir = list_top + 2;
   static constexpr int row_of_a = list_top + 4;
-  void to_row(int row) {
-    for (int r = list_top; r < row; ++r) type({key::down});
-  }
-  void mark_rows(std::initializer_list<int> rows) {
-    int at = list_top;
-    for (const int row : rows) {
-      for (; at < row; ++at) type({key::down});
-      type({key::ctrl_m});
-      ++at;
-    }
-  }
 };
 
 TEST_F(DeleteTest, NothingMarkedTheFileUnderTheBarIsMarkedConfirmedAndDeleted) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ class FileCommandFixture : public BrowserFixture {
 
   std::filesystem::path on(char drive, const std::string& relative) const { return sim.drive_dir(drive) / relative; }
   std::filesystem::path on_c(const std::string& relative) const { return on('C', relative); }
+
+  // Down from the window's top line to screen row `row` (the bar starts there).
+  void to_row(int row) {
+    for (int r = list_top; r < row; ++r) type({key::down});
+  }
+  // From the top line: Ctrl+M on each of the screen rows, in order.
+  void mark_rows(std::initializer_list<int> rows) {
+    int at = list_top;
+    for (const int row : rows) {
+      for (; at < row; ++at) type({key::down});
+      type({key::ctrl_m});
+      ++at;
+    }
+  }
 
   // Keys typed one after another as characters.
   void type_text(const std::string& text) { sim.keys.push_text(text); }

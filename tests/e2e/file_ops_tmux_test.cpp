@@ -1,8 +1,8 @@
 // The built program in tmux at 80x25, used on files as a person would: three files
 // marked (one with a long host name) and copied to another drive, moved back from
 // there into a subdirectory, one of them deleted, and only the .TXT files listed by
-// the file specification. The screen shows each step; the
-// host files are checked after each.
+// the file specification. The screen shows each step; the host files are checked
+// after each.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
