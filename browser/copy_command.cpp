@@ -38,7 +38,8 @@ struct copy_command {
   browser_state& state;
   bool move;
   copy_target target;
-  bool target_current = false;
+  bool target_current = false;  // by its text, as the refusals before any file see it
+  bool target_here = false;     // by its text or by the folder it reaches
   bool probed = false;
   int current_dir_count = 0;  // when not 0 at the end, the directory is read again
 
@@ -69,6 +70,15 @@ std::string enter_target_text(const copy_command& command) {
   return key == 27 ? std::string() : std::string(typed);
 }
 
+// Whether the target's directory is the folder shown, reached another way (".",
+// "..\WORK", another drive on the same folder, a linked folder): the files it gets
+// under a new extension are new rows of the listing.
+bool reaches_current_directory(const copy_target& target) {
+  bool same = false;
+  const std::string dir = target.prefix + ".";
+  return critical_call([&] { return platform::machine().dos.same_file(dir, ".", same); }).value && same;
+}
+
 // The start step: the target, refused when it is the directory shown and no new
 // extension makes the copies other files.
 walk_start enter_target(copy_command& command, mark_walk&, int) {
@@ -78,6 +88,7 @@ walk_start enter_target(copy_command& command, mark_walk&, int) {
     if (typed.empty()) return walk_start::cancel;
     command.target = make_copy_target(typed, state.drive_str, state.cur_dir);
     command.target_current = is_current_directory(command.target, state.drive_str, state.cur_dir);
+    command.target_here = command.target_current || reaches_current_directory(command.target);
     if (!command.target.extension.empty() || !command.target_current) return walk_start::go;
     if (message_dialog(msg_same_directory, command.frame(), command.text(), respond_any_key) != 'R') {
       return walk_start::stop;
@@ -139,7 +150,7 @@ row_end remove_moved_source(copy_command& command, mark_walk& walk, int index, c
 
 row_end copy_row(copy_command& command, mark_walk& walk, int index, entry_line& row) {
   const copy_target& target = command.target;
-  const bool new_name_here = !target.extension.empty() && command.target_current;
+  const bool new_name_here = !target.extension.empty() && command.target_here;
   if (new_name_here) ++command.current_dir_count;
   const std::string source = row_file_name(row);
   const std::string name = target.extension.empty() ? source : with_extension(source, target.extension);

@@ -154,21 +154,29 @@ TEST_F(CopyMoveTest, EscBetweenFilesStopsTheRunAfterTheFilesDone) {
 }
 
 TEST_F(CopyMoveTest, ANewExtensionHereRefusesTheFileItWouldNotChangeAndReadsTheListingAgain) {
-  mark_rows({notes_row, notes_row + 1});
-  std::string refused;
-  type({key::ctrl_c});
-  enter_target(".BAK");
-  capture_screen(refused);
-  type({key::letter('c')});
-  browse_until_waiting();
-  EXPECT_NE(refused.find("to current directory."), std::string::npos) << refused;
-  EXPECT_NE(refused.find("(C)ontinue  (A)bort"), std::string::npos) << refused;
-  EXPECT_EQ(in_work("notes.bak"), std::string(100, 'n'));
-  EXPECT_EQ(in_work("plan.bak"), std::string(200, 'p'));
-  names files = window_names();
-  EXPECT_EQ(names(files.begin() + 3, files.end()), (names{"NOTES    BAK", "PLAN     BAK", "PLAN     TXT", "REPORT   TXT"}))
-      << "read again: the new file shows";
-  EXPECT_TRUE(marked_names().empty()) << "a re-read clears the marks";
+  // By its text, and through "." (which the text does not show to be this folder).
+  for (const char* typed : {".BAK", ".\\.BAK"}) {
+    SCOPED_TRACE(typed);
+    std::error_code ec;
+    fs::remove(on_c("work/plan.bak"), ec);
+    type({key::f9});
+    mark_rows({notes_row, notes_row + 1});
+    std::string refused;
+    type({key::ctrl_c});
+    enter_target(typed);
+    capture_screen(refused);
+    type({key::letter('c')});
+    browse_until_waiting();
+    EXPECT_NE(refused.find("to current directory."), std::string::npos) << refused;
+    EXPECT_NE(refused.find("(C)ontinue  (A)bort"), std::string::npos) << refused;
+    EXPECT_EQ(in_work("notes.bak"), std::string(100, 'n'));
+    EXPECT_EQ(in_work("plan.bak"), std::string(200, 'p'));
+    names files = window_names();
+    EXPECT_EQ(names(files.begin() + 3, files.end()),
+              (names{"NOTES    BAK", "PLAN     BAK", "PLAN     TXT", "REPORT   TXT"}))
+        << "read again: the new file shows";
+    EXPECT_TRUE(marked_names().empty()) << "a re-read clears the marks";
+  }
 }
 
 TEST_F(CopyMoveTest, ATargetFolderThatIsNotThereIsPathNotFoundAndAbortStopsTheRun) {
