@@ -7,8 +7,9 @@
 //     `mv` (reported; a rename takes no measurable time);
 //   - the plain loop of 8192-byte reads and writes through the DOS layer, the floor
 //     the engine must beat (reported).
-// Every iteration starts with the target gone and the dirty pages of the last one
-// written out, so that no run pays for another's writes. Times are wall times.
+// Each pair runs in rounds, ours and theirs in turn (their order alternating), every
+// run starting with the target gone and the dirty pages of the last one written out,
+// so that no run pays for another's writes; the ratio is of the median wall times.
 //
 //   build/bench_copy
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -45,16 +47,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t copy_bytes = 256u << 20;
 constexpr std::size_t move_bytes = 1u << 30;
-constexpr int copy_runs = 6;
+constexpr int copy_runs = 7;
 constexpr int move_runs = 10;
 
-constexpr const char* copy_name = "CopyFile";
-constexpr const char* cp_name = "Cp";
-constexpr const char* copy_verify_name = "CopyFileVerify";
-constexpr const char* cp_sync_name = "CpSync";
-constexpr const char* move_name = "MoveFile";
-constexpr const char* mv_name = "Mv";
-constexpr const char* loop_name = "Loop8K";
+constexpr const char* copy_name = "CopyFileAgainstCp";
+constexpr const char* copy_verify_name = "CopyFileVerifyAgainstCpSync";
+constexpr const char* loop_name = "Loop8KAgainstCp";
+constexpr const char* move_name = "MoveAgainstMv";
 
 // Drives C and D are two folders of one host file system.
 struct Bench {
@@ -126,21 +125,49 @@ bool run_program(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One timed step per iteration, with `prepare` before it outside the time; the step
-// tells whether it did its work.
-void timed(benchmark::State& state, const std::function<void()>& prepare, const std::function<bool()>& step,
-           std::size_t bytes) {
+// A step timed; it tells whether it did its work.
+using step = std::function<bool()>;
+
+double seconds_of(const step& run, bool& ok) {
+  const auto start = Clock::now();
+  ok = run() && ok;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Ours against theirs, one round of each per iteration, their order alternating and
+// `prepare` before each, so that a disk busy with other work weighs on both alike.
+// The iteration time is ours; the counters give both medians and their ratio.
+void paired(benchmark::State& state, const std::function<void()>& prepare, const step& ours, const step& theirs,
+            std::size_t bytes) {
+  std::vector<double> mine;
+  std::vector<double> yours;
+  bool ok = true;
   for (auto _ : state) {
-    prepare();
-    const auto start = Clock::now();
-    const bool done = step();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!done) {
-      state.SkipWithError("the step did not do its work");
+    const bool ours_first = state.iterations() % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      prepare();
+      if ((turn == 0) == ours_first) {
+        mine.push_back(seconds_of(ours, ok));
+      } else {
+        yours.push_back(seconds_of(theirs, ok));
+      }
+    }
+    state.SetIterationTime(mine.back());
+    if (!ok) {
+      state.SkipWithError("a step did not do its work");
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  if (bytes > 0) state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  state.counters["ours_ms"] = median(mine) * 1e3;
+  state.counters["theirs_ms"] = median(yours) * 1e3;
+  state.counters["ratio"] = median(yours) > 0 ? median(mine) / median(yours) : 0;
 }
 
 bool copy_through_engine(bool verify) {
@@ -151,104 +178,74 @@ bool copy_through_engine(bool verify) {
   return result == 0 && b.copied();
 }
 
-void BM_CopyFile(benchmark::State& state) {
-  timed(state, [] { bench().clean(); }, [] { return copy_through_engine(false); }, copy_bytes);
-}
-BENCHMARK(BM_CopyFile)->Name(copy_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_Cp(benchmark::State& state) {
-  Bench& b = bench();
-  timed(state, [&] { b.clean(); },
-        [&] { return run_program({"cp", (b.c / "source.dat").string(), (b.d / "source.dat").string()}) && b.copied(); },
-        copy_bytes);
-}
-BENCHMARK(BM_Cp)->Name(cp_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_CopyFileVerify(benchmark::State& state) {
-  timed(state, [] { bench().clean(); }, [] { return copy_through_engine(true); }, copy_bytes);
-}
-BENCHMARK(BM_CopyFileVerify)->Name(copy_verify_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_CpSync(benchmark::State& state) {
+bool cp(bool then_sync) {
   Bench& b = bench();
   const std::string target = (b.d / "source.dat").string();
-  timed(state, [&] { b.clean(); },
-        [&] {
-          return run_program({"cp", (b.c / "source.dat").string(), target}) && run_program({"sync", target}) &&
-                 b.copied();
-        },
-        copy_bytes);
+  return run_program({"cp", (b.c / "source.dat").string(), target}) && (!then_sync || run_program({"sync", target})) &&
+         b.copied();
 }
-BENCHMARK(BM_CpSync)->Name(cp_sync_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The engine's loop as the Part has it, piece by piece through the DOS layer.
-void BM_Loop8K(benchmark::State& state) {
+bool loop_8k() {
   Bench& b = bench();
   b.dos.set_verify(false);
-  timed(state, [&] { b.clean(); },
-        [&] {
-          dos_handle from = dos_handle::open("SOURCE.DAT", platform::open_read);
-          dos_handle to = dos_handle::create("D:\\SOURCE.DAT", 0);
-          if (!from.is_open() || !to.is_open()) return false;
-          std::vector<char> piece(8192);
-          for (;;) {
-            const long long n = b.dos.read(from.get(), piece.data(), piece.size());
-            if (n <= 0) break;
-            if (b.dos.write(to.get(), piece.data(), static_cast<std::size_t>(n)) != n) return false;
-          }
-          return to.close() && b.copied();
-        },
-        copy_bytes);
+  dos_handle from = dos_handle::open("SOURCE.DAT", platform::open_read);
+  dos_handle to = dos_handle::create("D:\\SOURCE.DAT", 0);
+  if (!from.is_open() || !to.is_open()) return false;
+  std::vector<char> piece(8192);
+  for (;;) {
+    const long long n = b.dos.read(from.get(), piece.data(), piece.size());
+    if (n <= 0) break;
+    if (b.dos.write(to.get(), piece.data(), static_cast<std::size_t>(n)) != n) return false;
+  }
+  return to.close() && b.copied();
 }
+
+void clean() { bench().clean(); }
+
+void BM_Copy(benchmark::State& state) {
+  paired(state, clean, [] { return copy_through_engine(false); }, [] { return cp(false); }, copy_bytes);
+}
+BENCHMARK(BM_Copy)->Name(copy_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CopyVerify(benchmark::State& state) {
+  paired(state, clean, [] { return copy_through_engine(true); }, [] { return cp(true); }, copy_bytes);
+}
+BENCHMARK(BM_CopyVerify)->Name(copy_verify_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Loop8K(benchmark::State& state) { paired(state, clean, loop_8k, [] { return cp(false); }, copy_bytes); }
 BENCHMARK(BM_Loop8K)->Name(loop_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Moves C:\BIG.DAT to D:\ and, outside the time, back again.
-void BM_MoveFile(benchmark::State& state) {
+// C:\BIG.DAT moved to D:\ and, outside the time, back again.
+void BM_Move(benchmark::State& state) {
   Bench& b = bench();
-  const auto back = [&] { fs::rename(b.d / "big.dat", b.c / "big.dat"); };
-  for (auto _ : state) {
+  const auto back = [&] {
+    std::error_code ec;
+    fs::rename(b.d / "big.dat", b.c / "big.dat", ec);
+  };
+  const step ours = [&] {
     bool gone = false;
     overwrite_choice = 'W';
-    const auto start = Clock::now();
-    const int result = move_file_to(b.colors, b.pos, "BIG.DAT", "D:\\BIG.DAT", gone);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (result != 0 || !gone || !fs::exists(b.d / "big.dat")) {
-      state.SkipWithError("the move did not rename the file");
-      break;
-    }
-    back();
-  }
+    return move_file_to(b.colors, b.pos, "BIG.DAT", "D:\\BIG.DAT", gone) == 0 && gone && fs::exists(b.d / "big.dat");
+  };
+  const step theirs = [&] { return run_program({"mv", (b.c / "big.dat").string(), (b.d / "big.dat").string()}); };
+  paired(state, back, ours, theirs, 0);
 }
-BENCHMARK(BM_MoveFile)->Name(move_name)->Iterations(move_runs)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Move)->Name(move_name)->Iterations(move_runs)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_Mv(benchmark::State& state) {
-  Bench& b = bench();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const bool moved = run_program({"mv", (b.c / "big.dat").string(), (b.d / "big.dat").string()});
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!moved) {
-      state.SkipWithError("mv failed");
-      break;
-    }
-    fs::rename(b.d / "big.dat", b.c / "big.dat");
-  }
-}
-BENCHMARK(BM_Mv)->Name(mv_name)->Iterations(move_runs)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void print_ratio(const bs::Results& run, const char* name, const char* baseline, const char* what,
-                 std::optional<double> goal) {
-  const std::optional<double> ours = run.time_of(name);
-  const std::optional<double> theirs = run.time_of(baseline);
-  if (!ours || !theirs) {
-    std::printf("%s: not available (%s and %s must run)\n", what, name, baseline);
+void print_ratio(const bs::Results& run, const char* name, const char* what, std::optional<double> goal) {
+  const std::optional<double> ratio = run.counter(name, "ratio");
+  const std::optional<double> ours = run.counter(name, "ours_ms");
+  const std::optional<double> theirs = run.counter(name, "theirs_ms");
+  if (!ratio || !ours || !theirs || *ratio <= 0) {
+    std::printf("%s: not available (%s must run)\n", what, name);
     return;
   }
-  const double ratio = *ours / *theirs;
   if (goal) {
-    std::printf("%s: %.3f (goal: at most %.2f) %s\n", what, ratio, *goal, ratio <= *goal ? "met" : "NOT MET");
+    std::printf("%s: %.3f (%.1f ms against %.1f ms; goal: at most %.2f) %s\n", what, *ratio, *ours, *theirs, *goal,
+                *ratio <= *goal ? "met" : "NOT MET");
   } else {
-    std::printf("%s: %.3f (%.1f ms against %.1f ms)\n", what, ratio, *ours * 1e3, *theirs * 1e3);
+    std::printf("%s: %.3f (%.3f ms against %.3f ms)\n", what, *ratio, *ours, *theirs);
   }
 }
 
@@ -257,9 +254,9 @@ void print_ratio(const bs::Results& run, const char* name, const char* baseline,
 int main(int argc, char** argv) {
   const auto run = bs::run_benchmarks(argc, argv, [] { bench(); });
   if (!run) return 1;
-  print_ratio(*run, copy_name, cp_name, "copy_file of 256 MiB, verify off / cp", 1.25);
-  print_ratio(*run, copy_verify_name, cp_sync_name, "copy_file of 256 MiB, verify on / cp + sync", 1.1);
-  print_ratio(*run, loop_name, cp_name, "the 8192-byte loop through the DOS layer / cp", std::nullopt);
-  print_ratio(*run, move_name, mv_name, "a move of 1 GiB within one file system / mv", std::nullopt);
+  print_ratio(*run, copy_name, "copy_file of 256 MiB, verify off / cp", 1.25);
+  print_ratio(*run, copy_verify_name, "copy_file of 256 MiB, verify on / cp + sync", 1.1);
+  print_ratio(*run, loop_name, "the 8192-byte loop through the DOS layer / cp", std::nullopt);
+  print_ratio(*run, move_name, "a move of 1 GiB within one file system / mv", std::nullopt);
   return 0;
 }

@@ -27,7 +27,8 @@ namespace {
 using platform::Dos;
 
 // The engine works in the 8192-byte pieces of the transfer region; the host moves
-// many of them at a time, which is what makes a large copy as quick as the host's own.
+// many of them at a time, by its own copy where it can, which is what makes a large
+// copy as quick as the host's own tools.
 constexpr std::size_t piece_bytes = region_transfer.size;
 constexpr std::size_t pieces_per_call = 128;
 constexpr std::size_t host_io_bytes = piece_bytes * pieces_per_call;
@@ -123,8 +124,8 @@ data_result copy_data(const layout_colors& colors, const layout_pos& pos, int fr
   dos().seek(from, 0, platform::seek_set);
   copy_progress progress(colors, pos, size > 0 ? static_cast<std::uint64_t>(size) : 0);
   std::uint64_t done = 0;
+  Dos::CopyRun run;
   for (;;) {
-    Dos::CopyRun run;
     const auto [moved, critical] = critical_call([&] { return dos().copy_data(from, to, buffer, run); });
     if (!moved) {
       if (critical != 0) return {critical, false};

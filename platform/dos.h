@@ -92,16 +92,18 @@ class Dos {
   // system, gives 17 (not same device): the caller copies and deletes instead.
   bool move_file(std::string_view from, std::string_view to, bool replace);
 
-  // The data of a copy moved in host I/O as large as `buffer` (platform/dos_transfer.cpp):
-  // one call reads from `from` until the buffer is full or the file ends and writes
-  // what it read to `to`. A write that stores fewer bytes than it was given is a full
-  // disk, as with write(): the bytes that fit are stored and counted. An error on
-  // either side goes through the critical-error vector and gives false with the DOS
-  // error, and `run` tells which side failed.
+  // The data of a copy moved in large host I/O (platform/dos_transfer.cpp): one call
+  // moves up to `buffer.size()` bytes from `from` to `to`, by the host's own copy
+  // where it has one for the two files, else read into `buffer` and written. A write
+  // that stores fewer bytes than it was given is a full disk, as with write(): the
+  // bytes that fit are stored and counted. An error on either side goes through the
+  // critical-error vector and gives false with the DOS error, and `run` tells which
+  // side failed. Pass the same `run` to every call of one copy.
   enum class CopyEnd : std::uint8_t { more, source_end, disk_full, read_failed, write_failed };
   struct CopyRun {
-    std::uint64_t bytes = 0;  // stored at the target by this call
+    std::uint64_t bytes = 0;  // stored at the target by the last call
     CopyEnd end = CopyEnd::more;
+    bool by_reads = false;    // the host's own copy is not to be had for these files
   };
   bool copy_data(int from, int to, std::span<char> buffer, CopyRun& run);
   // A copy keeps the execute bits of its source, as `cp` does: the file written at

@@ -1,5 +1,5 @@
-// The host side of the copy engine: the data of a copy moved in large pieces, and
-// the execute bits a copy keeps.
+// The host side of the copy engine: the data of a copy moved in large pieces (by the
+// host's own copy where it has one), and the execute bits a copy keeps.
 #include "platform/dos.h"
 #include "platform/dos_state.h"
 
@@ -14,7 +14,8 @@ bool no_room(long long result) { return result == 0 || result == -ENOSPC || resu
 
 bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   State& s = *state_;
-  run = CopyRun{};
+  run.bytes = 0;
+  run.end = CopyEnd::more;
   HandleState* in = s.handle(from);
   HandleState* out = s.handle(to);
   if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
@@ -29,11 +30,37 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   }
   out->written = true;
 
+  // The host's own copy: the data never passes through the program.
+  std::size_t moved = 0;
+  while (!run.by_reads && moved < buffer.size()) {
+    const long long n = s.fs.copy_range(in->fd, out->fd, buffer.size() - moved);
+    if (n == 0) {
+      run.bytes = moved;
+      run.end = CopyEnd::source_end;
+      return true;
+    }
+    if (no_room(n)) {
+      run.bytes = moved;
+      run.end = CopyEnd::disk_full;
+      return true;
+    }
+    // Not for these files, or an error that does not say which side failed: reads
+    // and writes go on from where it stopped, and meet the error again on its side.
+    if (n < 0) run.by_reads = true;
+    if (n > 0) moved += static_cast<std::size_t>(n);
+  }
+  if (moved == buffer.size()) {
+    run.bytes = moved;
+    return true;
+  }
+
+  const std::span<char> rest = buffer.subspan(moved);
   std::size_t got = 0;
-  while (got < buffer.size()) {
-    const HostResult n = s.host(in->drive, {false, false},
-                                [&] { return s.fs.read(in->fd, buffer.data() + got, buffer.size() - got); });
+  while (got < rest.size()) {
+    const HostResult n =
+        s.host(in->drive, {false, false}, [&] { return s.fs.read(in->fd, rest.data() + got, rest.size() - got); });
     if (n.failed()) {
+      run.bytes = moved;
       run.end = CopyEnd::read_failed;
       return s.fail(n.error(true));
     }
@@ -44,21 +71,21 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   std::size_t put = 0;
   while (put < got) {
     const HostResult n =
-        s.host(out->drive, for_change, [&] { return s.fs.write(out->fd, buffer.data() + put, got - put); });
+        s.host(out->drive, for_change, [&] { return s.fs.write(out->fd, rest.data() + put, got - put); });
     if (no_room(n.value)) {
-      run.bytes = put;
+      run.bytes = moved + put;
       run.end = CopyEnd::disk_full;
       return true;
     }
     if (n.failed()) {
-      run.bytes = put;
+      run.bytes = moved + put;
       run.end = CopyEnd::write_failed;
       return s.fail(n.error(true));
     }
     put += static_cast<std::size_t>(n.value);
   }
-  run.bytes = put;
-  run.end = got < buffer.size() ? CopyEnd::source_end : CopyEnd::more;
+  run.bytes = moved + put;
+  run.end = got < rest.size() ? CopyEnd::source_end : CopyEnd::more;
   return true;
 }
 

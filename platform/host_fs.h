@@ -51,6 +51,17 @@ class HostFs {
   // One write(2): may store fewer bytes than asked.
   virtual long long write(int fd, const void* buffer, std::size_t count) = 0;
   virtual long long seek(int fd, long long offset, int whence) = 0;
+  // The host's own copy of up to `count` bytes from `in_fd` to `out_fd` at their
+  // positions, without the data passing through the program (copy_file_range): the
+  // bytes copied, 0 at the end of `in_fd`, or a negative errno. An error tells
+  // neither which side failed nor that nothing can be copied: the caller copies with
+  // read and write instead. Hosts without it give -ENOSYS.
+  virtual long long copy_range(int in_fd, int out_fd, std::size_t count) {
+    (void)in_fd;
+    (void)out_fd;
+    (void)count;
+    return -ENOSYS;
+  }
   virtual int close(int fd) = 0;
   virtual int fstat(int fd, struct stat& out) = 0;
   virtual int ftruncate(int fd, long long length) = 0;

@@ -70,6 +70,13 @@ long long PosixFs::read(int fd, void* buffer, std::size_t count) {
   }
 }
 
+long long PosixFs::copy_range(int in_fd, int out_fd, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in_fd, nullptr, out_fd, nullptr, count, 0);
+    if (n >= 0 || errno != EINTR) return checked(static_cast<long long>(n));
+  }
+}
+
 long long PosixFs::write(int fd, const void* buffer, std::size_t count) {
   for (;;) {
     ssize_t n = ::write(fd, buffer, count);

@@ -15,6 +15,7 @@ class PosixFs : public HostFs {
   long long read(int fd, void* buffer, std::size_t count) override;
   long long write(int fd, const void* buffer, std::size_t count) override;
   long long seek(int fd, long long offset, int whence) override;
+  long long copy_range(int in_fd, int out_fd, std::size_t count) override;
   int close(int fd) override;
   int fstat(int fd, struct stat& out) override;
   int ftruncate(int fd, long long length) override;

@@ -50,6 +50,7 @@ void FaultFs::clear() {
   sync_error_ = 0;
   close_error_ = 0;
   rename_error_ = 0;
+  copy_range_error_ = 0;
   no_xattrs_ = false;
   no_watches_ = false;
   coarse_times_ = false;
@@ -115,6 +116,21 @@ long long FaultFs::write(int fd, const void* buffer, std::size_t count) {
 }
 
 long long FaultFs::seek(int fd, long long offset, int whence) { return inner_.seek(fd, offset, whence); }
+
+long long FaultFs::copy_range(int in_fd, int out_fd, std::size_t count) {
+  if (read_fault_.pending() || write_fault_.pending() || write_limit_ > 0) return -EXDEV;
+  if (copy_range_error_ != 0) return -copy_range_error_;
+  ++reads;
+  ++writes;
+  if (int error = fd_change_error(out_fd)) return -error;
+  if (room_ >= 0) {
+    if (room_ == 0 && count > 0) return -ENOSPC;
+    if (static_cast<long long>(count) > room_) count = static_cast<std::size_t>(room_);
+  }
+  const long long n = inner_.copy_range(in_fd, out_fd, count);
+  if (n > 0 && room_ >= 0) room_ -= n;
+  return n;
+}
 
 int FaultFs::close(int fd) {
   open_paths_.erase(fd);

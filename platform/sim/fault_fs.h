@@ -74,6 +74,14 @@ class FaultFs : public HostFs {
   long long read(int fd, void* buffer, std::size_t count) override;
   long long write(int fd, const void* buffer, std::size_t count) override;
   long long seek(int fd, long long offset, int whence) override;
+  // The host's own copy, with the faults of writes (a read-only file system, a disk
+  // that fills). While a read or write fault is still to come, or writes are cut
+  // short, it declines (-EXDEV), so that the caller's reads and writes meet the fault
+  // and tell which side failed.
+  long long copy_range(int in_fd, int out_fd, std::size_t count) override;
+  // copy_range fails with `error` (0: no longer), as a host whose own copy breaks
+  // down while reads and writes still work.
+  void fail_copy_range(int error = EIO) { copy_range_error_ = error; }
   int close(int fd) override;
   int fstat(int fd, struct stat& out) override;
   int ftruncate(int fd, long long length) override;
@@ -122,6 +130,7 @@ class FaultFs : public HostFs {
     int times = 0;
     int seen = 0;
     int fire();   // the error to report for this call, or 0
+    bool pending() const { return nth > 0 && seen < nth + times - 1; }  // it fires again
   };
   struct PathFault {
     std::string prefix;
@@ -147,6 +156,7 @@ class FaultFs : public HostFs {
   int sync_error_ = 0;
   int close_error_ = 0;
   int rename_error_ = 0;
+  int copy_range_error_ = 0;
   bool no_xattrs_ = false;
   bool no_watches_ = false;
   bool coarse_times_ = false;
