@@ -4,6 +4,7 @@
 #include <array>
 
 #include "browser/browser_state.h"
+#include "browser/editor_commands.h"
 #include "browser/goto_command.h"
 #include "browser/leave_commands.h"
 #include "browser/list_commands.h"
@@ -23,9 +24,12 @@ constexpr std::array entries{
     command_entry{key_code("Esc"), confirm_and_quit},
     command_entry{key_code("Ctrl+E"), execute_command},
     command_entry{key_code("Alt+R"), show_release},
+    command_entry{key_code("Ctrl+R"), rename_key},
+    command_entry{key_code("Ctrl+T"), date_time_key},
     command_entry{key_code("Alt+U"), unmark_every_file},
     command_entry{key_code("Ctrl+U"), unmark_and_advance},
     command_entry{key_code("Ctrl+P"), view_or_print_marked},
+    command_entry{key_code("Ctrl+A"), attributes_key},
     command_entry{key_code("Ctrl+G"), goto_highlighted},
     command_entry{key_code("Ctrl+L"), print_listing},
     command_entry{key_code("Ctrl+V"), view_or_print_marked},

@@ -72,6 +72,14 @@ void unpad_name(char* text) {
   std::memcpy(text, name, n + 1);
 }
 
+std::string row_dos_name(const entry_line& row) {
+  char name[13];
+  std::memcpy(name, row.data() + col_name, 12);
+  name[12] = '\0';
+  unpad_name(name);
+  return name;
+}
+
 double entry_size(const entry_line& row) {
   if (size_is_large(row)) return large_size_of(row);
   // The column read as a decimal number: leading blanks, then digits.

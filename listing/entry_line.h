@@ -2,6 +2,7 @@
 // Rows of the listing and the record of the listing on the screen.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "shell/program_values.h"
 
@@ -46,6 +47,9 @@ bool row_is_file(const entry_line& row);  // none of the three tags
 void pad_name(char* name);    // DOS name -> 12-character padded form
 void unpad_name(char* text);  // padded form -> DOS name
 double entry_size(const entry_line& row);
+// The name column of a file or directory row in DOS form (NAME.EXT, NAME.), the
+// name the file operations hand to DOS.
+std::string row_dos_name(const entry_line& row);
 int count_drives();
 int drive_b_present();
 

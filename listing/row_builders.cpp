@@ -58,6 +58,11 @@ void put_keys(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
 
 }  // namespace
 
+void set_row_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
+  put_date_time(row, dos_date, dos_time);
+  put_keys(row, dos_date, dos_time);
+}
+
 void make_drive_row(entry_line& row, char letter) {
   start_tag_row(row);
   row[2] = letter;
@@ -83,9 +88,8 @@ void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uin
   } else {
     format_size_column(size, row.data() + col_size);
   }
-  put_date_time(row, dos_date, dos_time);
+  set_row_date_time(row, dos_date, dos_time);
   put_attributes(row, attrib);
-  put_keys(row, dos_date, dos_time);
 }
 
 }  // namespace corvina

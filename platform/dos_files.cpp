@@ -2,8 +2,6 @@
 // attributes, and the free space of a drive.
 #include <dirent.h>
 
-#include <chrono>
-
 #include "platform/dos.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_state.h"
@@ -14,13 +12,6 @@ namespace corvina::platform {
 namespace {
 
 constexpr std::uint8_t settable_bits = attr_read_only | attr_hidden | attr_system | attr_archive;
-
-std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-std::int64_t wall_clock_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -138,6 +129,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (source.root) return s.fail(dos_access_denied);
   Located target;
   if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.same_table(source, from, target)) return s.fail(error);
   if (source.drive != target.drive) return s.fail(dos_not_same_device);
   if (!s.directory_inside(source, for_change) || !s.directory_inside(target, for_change)) {
     return s.fail(dos_path_not_found);
@@ -270,6 +262,7 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
   if (s.read_only(source.st)) return s.fail(dos_not_same_device);
   Located target;
   if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.same_table(source, from, target)) return s.fail(error);
   if (is_device_name(target.name) || target.root) return s.fail(dos_access_denied);
   if (!s.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
   std::string new_host;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 
 #include "platform/dos.h"
 #include "platform/dos_state.h"
@@ -13,13 +12,6 @@
 namespace corvina::platform {
 
 namespace {
-
-std::int64_t wall_clock_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 // No change can be missed by a table whose directory had not changed for a while
 // before the table was read: a later change gets later change times.
@@ -115,10 +107,12 @@ void Dos::State::take_host_changes() {
   std::vector<HostChange> changes;
   bool lost = false;
   fs.take_changes(changes, lost);
-  auto mark_stale = [&](int watch_id) {
+  // `made_it`, when given, is the path whose table the layer updated itself.
+  auto mark_stale = [&](int watch_id, const std::string* made_it = nullptr) {
     const auto found = watched.find(watch_id);
     if (found == watched.end()) return;
     for (const std::string& dir : found->second) {
+      if (made_it != nullptr && dir == *made_it) continue;
       if (DirTable* table = cache.peek(dir); table != nullptr && table->watch == watch_id) table->stale = true;
     }
   };
@@ -127,19 +121,22 @@ void Dos::State::take_host_changes() {
     return;
   }
   for (const HostChange& change : changes) {
-    const auto own = std::find_if(expected.begin(), expected.end(), [&](const HostChange& e) {
+    const auto own = std::find_if(expected.begin(), expected.end(), [&](const OwnChange& e) {
       return e.watch == change.watch && e.name == change.name;
     });
-    if (own != expected.end()) {
-      expected.erase(own);
+    if (own == expected.end()) {
+      mark_stale(change.watch);
       continue;
     }
-    mark_stale(change.watch);
+    // The table the layer updated knows of it; another path to the same directory
+    // does not.
+    mark_stale(change.watch, &own->dir);
+    expected.erase(own);
   }
 }
 
 void Dos::State::expect_own_change(const DirTable& table, std::string_view host_name) {
-  if (table.watch >= 0) expected.push_back(HostChange{table.watch, std::string(host_name)});
+  if (table.watch >= 0) expected.push_back(OwnChange{table.watch, std::string(host_name), table.dir()});
 }
 
 std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
@@ -347,6 +344,14 @@ int Dos::State::locate(std::string_view path, Located& out, Access access, bool 
     out.host_name = std::string(out.table->host(out.entry));
     return stat_located(out, access);
   }
+}
+
+int Dos::State::same_table(Located& source, std::string_view source_path, const Located& target) {
+  if (source.table == nullptr || target.table == nullptr || source.table == target.table ||
+      source.table->dir() != target.table->dir()) {
+    return 0;
+  }
+  return locate_entry(source_path, source, for_change, dos_file_not_found, true);
 }
 
 int Dos::State::locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing) {

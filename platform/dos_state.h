@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,14 @@ inline constexpr std::size_t memo_budget = 1024 * 1024;
 // again with the same change times (file systems keep them as coarsely as 2 seconds):
 // a search over the whole directory reads such a table's names again.
 inline constexpr std::int64_t settle_ns = 3'000'000'000;
+// Times in nanoseconds since the epoch: a host time, and the wall clock now.
+inline std::int64_t ns_of(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+inline std::int64_t wall_clock_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 // What locate() gives for a final name that DOS would refuse; each call turns it
 // into its own error.
 inline constexpr int bad_final_name = -1;
@@ -171,7 +180,12 @@ struct Dos::State {
   // Watches on the directories of the tables: which tables each watch serves, and the
   // changes the host reports.
   std::unordered_map<int, std::vector<std::string>> watched;
-  std::vector<HostChange> expected;
+  struct OwnChange {
+    int watch;
+    std::string name;
+    std::string dir;  // the path whose table was updated
+  };
+  std::vector<OwnChange> expected;
   void watch(DirTable& table, int watch_id);
   void stop_watching(DirTable& table);
   void take_host_changes();
@@ -182,6 +196,10 @@ struct Dos::State {
   // `existing` an entry that is not there gives "File not found".
   int locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing);
   int stat_located(Located& loc, Access access);
+  // When the directory of `source` was read again while `target` was located, the
+  // source is located again in the table now in use, so that both change the same
+  // table. 0, or the DOS error of locating it again.
+  int same_table(Located& source, std::string_view source_path, const Located& target);
   // `whole`, when given, tells whether every part of the path could be named.
   bool express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
                std::vector<std::string>& dos_dirs, bool* whole = nullptr);

@@ -35,7 +35,7 @@ struct HostCredentials {
 };
 
 // A change to a watched directory: an entry made, removed or renamed (`name`), or
-// the directory itself removed or renamed (`name` empty).
+// the directory itself removed, renamed or given another mode (`name` empty).
 struct HostChange {
   int watch = -1;
   std::string name;

@@ -87,16 +87,22 @@ int shift_state() { return machine().keyboard.shift_state(); }
 
 int dos_major_version() { return machine().dos.version_major(); }
 
-int get_answer_key() {
+int get_answer_key(int& scan_code) {
   platform::Console& con = machine().console;
   while (con.kbhit()) con.getch();
   int ch = con.getch();
+  scan_code = 0;
   if (ch == 0) {
-    con.getch();  // the scan code of a key without a character
+    scan_code = con.getch();  // the scan code of a key without a character
     return 0;
   }
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   return ch;
+}
+
+int get_answer_key() {
+  int scan_code = 0;
+  return get_answer_key(scan_code);
 }
 
 bool esc_key_waiting() {

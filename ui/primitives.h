@@ -20,6 +20,9 @@ int shift_state();
 int dos_major_version();
 // beep() is declared in shell/beep.h, included above.
 int get_answer_key();
+// The same, and for a key without a character (0) its scan code in `scan_code`, so
+// that a single-key dialog can tell F1 from the other function keys; 0 otherwise.
+int get_answer_key(int& scan_code);
 // Between two steps of a long command: reads one key if one is waiting and tells
 // whether it was Esc; any other key is dropped. Never waits.
 bool esc_key_waiting();

@@ -204,8 +204,10 @@ int PosixFs::watch_directory(const std::string& path) {
     notify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_fd_ < 0) return -errno;
   }
+  // IN_ATTRIB for the directory's own mode: a directory that can no longer be read
+  // has changed as much as one whose entries changed.
   constexpr std::uint32_t entries_and_self = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                             IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+                                             IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_EXCL_UNLINK;
   return checked(::inotify_add_watch(notify_fd_, path.c_str(), entries_and_self));
 }
 
@@ -224,6 +226,8 @@ void PosixFs::take_changes(std::vector<HostChange>& out, bool& lost) {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & IN_Q_OVERFLOW) != 0) lost = true;
       if ((event->mask & IN_IGNORED) != 0 || event->wd < 0) continue;
+      // A change of an entry's own attributes leaves the names of the directory alone.
+      if ((event->mask & IN_ATTRIB) != 0 && event->len > 0) continue;
       out.push_back(HostChange{event->wd, event->len > 0 ? std::string(event->name) : std::string()});
     }
   }

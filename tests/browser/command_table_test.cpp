@@ -14,10 +14,10 @@ namespace {
 
 TEST(CommandTable, HoldsTheKeysOfTheBuiltCommandsInSearchOrder) {
   const std::vector<std::string_view> keys = {
-      "Ctrl+PgUp", "Esc", "Ctrl+E", "Alt+R", "Alt+U", "Ctrl+U", "Ctrl+P", "Ctrl+G",
-      "Ctrl+L",    "Ctrl+V", "Alt+M", "Ctrl+M", "F1", "F2", "F4",    "F5",
-      "F6",        "F7",  "F8",     "F9",    "F10",   "Up",     "PgUp",   "Down",
-      "PgDn",      "Ctrl+PgDn"};
+      "Ctrl+PgUp", "Esc", "Ctrl+E", "Alt+R", "Ctrl+R", "Ctrl+T", "Alt+U", "Ctrl+U",
+      "Ctrl+P",    "Ctrl+A", "Ctrl+G", "Ctrl+L", "Ctrl+V", "Alt+M", "Ctrl+M", "F1",
+      "F2",        "F4",  "F5",     "F6",    "F7",    "F8",     "F9",     "F10",
+      "Up",        "PgUp", "Down",  "PgDn",  "Ctrl+PgDn"};
   ASSERT_EQ(command_table.size(), keys.size());
   std::set<std::uint16_t> seen;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -29,8 +29,7 @@ TEST(CommandTable, HoldsTheKeysOfTheBuiltCommandsInSearchOrder) {
 
 TEST(CommandTable, EnterAndTheKeysOfCommandsNotBuiltHaveNoEntry) {
   for (const std::string_view name :
-       {"Enter", "F3", "Ctrl+R", "Ctrl+T", "Ctrl+O", "Ctrl+A", "Alt+D", "Ctrl+D",
-        "Ctrl+F", "Ctrl+C"}) {
+       {"Enter", "F3", "Ctrl+O", "Alt+D", "Ctrl+D", "Ctrl+F", "Ctrl+C"}) {
     const std::uint16_t code = platform::bios_key(name);
     for (const command_entry& entry : command_table) EXPECT_NE(entry.code, code) << name;
   }

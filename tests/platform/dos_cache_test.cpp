@@ -5,6 +5,7 @@
 #include "platform/dir_cache.h"
 
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -101,6 +102,31 @@ TEST_F(DosCacheTest, WithoutWatchesASearchReadsARecentlyChangedDirectoryAgain) {
   make_file("new.txt", "new");
   EXPECT_EQ(find_all("*.*"), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
   EXPECT_EQ(read_through_dos("NEW.TXT"), "new");
+}
+
+TEST_F(DosCacheTest, AChangeThroughOnePathShowsThroughAnother) {
+  make_file("real/a.txt", "a");
+  fs::create_directory_symlink(host("real"), host("other"));
+  find_all("REAL\\*.*");
+  find_all("OTHER\\*.*");
+  ASSERT_TRUE(dos.remove_file("REAL\\A.TXT"));
+  EXPECT_LT(dos.open("OTHER\\A.TXT", open_read), 0);
+  EXPECT_EQ(error(), dos_file_not_found);
+  EXPECT_EQ(find_all("OTHER\\*.*"), (std::vector<std::string>{".", ".."}));
+  write_through_dos("OTHER\\B.TXT", "b");
+  EXPECT_EQ(read_through_dos("REAL\\B.TXT"), "b");
+}
+
+TEST_F(DosCacheTest, ADirectoryThatCanNoLongerBeReadIsNotListedFromMemory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every directory: this runs as an ordinary user";
+  make_file("closed/a.txt", "a");
+  ASSERT_EQ(find_all("CLOSED\\*.*").size(), 3u);
+  fs::permissions(host("closed"), fs::perms::none);
+  FindData dta;
+  EXPECT_FALSE(dos.find_first("CLOSED\\*.*", 0x37, dta));
+  EXPECT_EQ(error(), dos_access_denied);
+  fs::permissions(host("closed"), fs::perms::owner_all);
+  EXPECT_EQ(find_all("CLOSED\\*.*").size(), 3u);
 }
 
 TEST_F(DosCacheTest, ANameKeepsItsAliasWhateverArrivesLater) {

@@ -19,6 +19,7 @@
 #include "platform/dos_names.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/support/file_text.h"
+#include "tests/support/xattr_probe.h"
 #include "tests/support/local_time.h"
 
 namespace corvina::platform::testing {
@@ -85,14 +86,8 @@ class DosTest : public ::testing::Test {
   static std::string read_host(const fs::path& path) { return test::read_file(path); }
 
   // True when the file system of drive C keeps user extended attributes, where H, S
-  // and A live (ramfs keeps none, nor tmpfs before Linux 6.6).
-  bool drive_keeps_xattrs() const {
-    const fs::path probe = host(".xattr-probe");
-    { std::ofstream create(probe); }
-    const bool kept = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
-    fs::remove(probe);
-    return kept;
-  }
+  // and A live.
+  bool drive_keeps_xattrs() const { return corvina::test::keeps_user_xattrs(sim.drive_dir('C')); }
 
   // `count` empty files with long names in a new folder below drive C's directory:
   // enough of them make a directory whose names pass the layer's memory bound.

@@ -194,6 +194,16 @@ TEST_F(PrimitivesTest, GetAnswerKeyGivesZeroForAKeyWithoutACharacter) {
   EXPECT_EQ(get_answer_key(), '1');
 }
 
+TEST_F(PrimitivesTest, GetAnswerKeyNamesTheScanCodeOfAKeyWithoutACharacter) {
+  sim.keys.push(0x3B00);  // F1
+  sim.keys.push(0x1E61);  // a
+  int scan = -1;
+  EXPECT_EQ(get_answer_key(scan), 0);
+  EXPECT_EQ(scan, 0x3B);
+  EXPECT_EQ(get_answer_key(scan), 'A');
+  EXPECT_EQ(scan, 0);
+}
+
 TEST_F(PrimitivesTest, PopupBoxSavesDrawsAndRestoresExactlyItsRectangle) {
   allocate_listing_buffer();
   std::memset(listing_buffer, 0xAA, listing_buffer_size);

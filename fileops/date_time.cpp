@@ -1,0 +1,167 @@
+#include "fileops/date_time.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "errors/critical.h"
+#include "errors/dos_call.h"
+#include "errors/messages.h"
+#include "fileops/walk_marked_rows.h"
+#include "listing/row_builders.h"
+#include "platform/machine.h"
+#include "ui/field_editor.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+// ◄─┘ is characters 17, 196 and 217.
+constexpr row_walk date_time_walk{" * Edit Date/Time * \x11\xC4\xD9 Esc ^Esc ^End ^Home", "time", mark_files_only,
+                                  auto_mark_shows::status_panel};
+
+// The fields lie over the row's own columns: the date at 24 to 31, the time at 33
+// to 38 (the "m" after it is not part of the field).
+constexpr int date_length = 8;
+constexpr int time_column = 33;
+constexpr int time_length = 6;
+
+constexpr std::array<int, 13> month_days{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+constexpr char key_esc = 27;
+
+// A decimal number: leading blanks skipped, digits up to the first other character.
+// A part of blanks (or of no digits) reads as 0.
+int read_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  int value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 10000; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+// The part of `text` before the next `separator`, and `text` moved past it.
+std::string_view take_part(std::string_view& text, char separator) {
+  const std::size_t at = text.find(separator);
+  const std::string_view part = text.substr(0, at);
+  text = at == std::string_view::npos ? std::string_view{} : text.substr(at + 1);
+  return part;
+}
+
+// The year a two-digit year stands for.
+int full_year(int two_digits) { return two_digits < 80 ? 2000 + two_digits : 1900 + two_digits; }
+
+// One field edited over the row on the bar until it holds a valid value (or the user
+// leaves it); an invalid value beeps and brings the row's old value back.
+struct field_spec {
+  int column;       // the row's column of the field's first character
+  int length;       // characters
+  const char* separator;
+  int (*parse)(const char* text);
+};
+
+int parse_date_word(const char* text) {
+  int month = 0;
+  int day = 0;
+  int years = 0;
+  return parse_date(text, month, day, years);
+}
+
+constexpr field_spec date_field{col_date, date_length, "/", parse_date_word};
+constexpr field_spec time_field{time_column, time_length, ":", parse_time};
+
+// The value's DOS word, or -1 when the user left with Esc.
+int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const entry_line& row,
+                     const field_spec& spec) {
+  static_assert(time_length <= date_length);
+  char field[date_length + 1] = {};
+  for (;;) {
+    std::memcpy(field, row.data() + spec.column, static_cast<std::size_t>(spec.length));
+    field[spec.length] = '\0';
+    const int key = edit_field(pos.bar_row, pos.list_left + spec.column, colors.bar_color, field, spec.length + 1,
+                               spec.length + 1, refused_set_4, spec.separator, 1, case_lower);
+    if (key == key_esc) return -1;
+    const int word = spec.parse(field);
+    if (word >= 0) return word;
+    beep();
+  }
+}
+
+// Gives the file the date and time through a handle opened for reading, so that a
+// read-only file gets them too; DOS records them when the handle is closed. False,
+// with the error left for the dialog, when the file cannot be opened or the date
+// and time do not reach it.
+bool stamp_file(const std::string& name, std::uint16_t date, std::uint16_t time) {
+  take_critical_error();
+  dos_handle file = dos_handle::open(name, platform::open_read);
+  if (!file.is_open()) return false;
+  if (!platform::machine().dos.set_file_time(file.get(), date, time)) return false;
+  return file.close();
+}
+
+edit_outcome edit_row_date_time(const layout_pos& pos, const layout_colors& colors, entry_line& row) {
+  if (row_is_dir(row)) {  // marked by another command
+    beep();
+    return edit_outcome::skip;
+  }
+  const std::string name = row_dos_name(row);
+  for (;;) {
+    const int date = edit_until_valid(pos, colors, row, date_field);
+    if (date < 0) return esc_outcome();
+    const int time = edit_until_valid(pos, colors, row, time_field);
+    if (time < 0) return esc_outcome();
+    const auto date_word = static_cast<std::uint16_t>(date);
+    const auto time_word = static_cast<std::uint16_t>(time);
+    if (stamp_file(name, date_word, time_word)) {
+      set_row_date_time(row, date_word, time_word);
+      return edit_outcome::done;
+    }
+    const int answer = critical_error_dialog(colors.popup_frame_color, colors.popup_text_color, device_disk,
+                                             respond_retry_abort_continue, 0, "");
+    if (answer == 'A') return edit_outcome::stop;
+    if (answer == 'C') return edit_outcome::skip;
+    // Retry: the date and the time are typed again, from the row's old values.
+  }
+}
+
+}  // namespace
+
+int parse_date(const char* text, int& month, int& day, int& years_since_1980) {
+  std::string_view rest(text);
+  const int m = read_number(take_part(rest, '/'));
+  const int d = read_number(take_part(rest, '/'));
+  const int y = read_number(take_part(rest, '/'));
+  if (y > 99) return -1;
+  const int year = full_year(y);
+  if (m < 1 || m > 12) return -1;
+  const int limit = m == 2 && year % 4 == 0 ? 29 : month_days[static_cast<std::size_t>(m)];
+  if (d < 1 || d > limit) return -1;
+  month = m;
+  day = d;
+  years_since_1980 = year - 1980;
+  return years_since_1980 * 512 + m * 32 + d;
+}
+
+int parse_time(const char* text) {
+  std::string_view rest(text);
+  const int hour = read_number(take_part(rest, ':'));
+  if (hour < 1 || hour > 12) return -1;
+  const int minute = read_number(rest);
+  if (minute > 59) return -1;
+  if (std::strlen(text) < time_length) return -1;
+  const char half = text[time_length - 1];
+  const bool pm = half == 'p' || half == 'P';
+  if (!pm && half != 'a' && half != 'A') return -1;
+  // 12a is midnight, 12p noon.
+  const int hour_of_day = pm ? (hour < 12 ? hour + 12 : hour) : (hour == 12 ? 0 : hour);
+  return hour_of_day * 2048 + minute * 32;
+}
+
+int edit_date_time(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals) {
+  return walk_marked_rows(view, pos, colors, totals, date_time_walk,
+                          [&](int, entry_line& row) { return edit_row_date_time(pos, colors, row); });
+}
+
+}  // namespace corvina

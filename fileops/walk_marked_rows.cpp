@@ -1,0 +1,90 @@
+#include "fileops/walk_marked_rows.h"
+
+#include <string>
+
+#include "listing/list_window.h"
+#include "listing/marking.h"
+#include "shell/program_values.h"
+#include "ui/primitives.h"
+
+namespace corvina {
+
+namespace {
+
+// The BIOS shift byte with Ctrl alone held.
+constexpr int shift_ctrl_alone = 4;
+
+enum class pass_end { went_through, stopped };
+
+// Edits one marked row: the title, the highlight on the row, the step.
+pass_end edit_marked_row(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+                         const row_walk& walk, const edit_step& step, int index) {
+  clear_path_line(colors, pos);
+  write_text(walk.title);
+  move_highlight_to(view, pos, colors, index);
+  entry_line& row = listing_row(index);
+  switch (step(index, row)) {
+    case edit_outcome::done: set_row_mark(row, mark_clear, totals); break;
+    case edit_outcome::skip: break;
+    case edit_outcome::stop: return pass_end::stopped;
+  }
+  return pass_end::went_through;
+}
+
+// One pass over the rows: below the highlight downwards, then from the highlighted
+// row upwards. The highlighted row is visited also when it is row 0, so that a row
+// the walk marked itself is always reached. `processed` counts the marked rows.
+pass_end walk_once(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+                   const row_walk& walk, const edit_step& step, int& processed) {
+  const int start = view.highlight_index;
+  auto visit = [&](int index) {
+    if (listing_row(index)[col_mark] != mark_set) return pass_end::went_through;
+    ++processed;
+    return edit_marked_row(view, pos, colors, totals, walk, step, index);
+  };
+  for (int i = start + 1; i < view.row_count; ++i) {
+    if (visit(i) == pass_end::stopped) return pass_end::stopped;
+  }
+  for (int i = start; i >= 0; --i) {
+    if (visit(i) == pass_end::stopped) return pass_end::stopped;
+  }
+  return pass_end::went_through;
+}
+
+void show_auto_mark(const dir_view& view, const layout_pos& pos, const layout_colors& colors,
+                    const mark_totals& totals, auto_mark_shows how) {
+  if (how == auto_mark_shows::status_panel) {
+    draw_status_panel(colors, pos, totals, view);
+  } else {
+    draw_current_row(view, pos.bar_row, pos.list_left, colors.list_color);
+  }
+}
+
+void end_walk(const dir_view& view, const layout_pos& pos, const layout_colors& colors, const mark_totals& totals) {
+  draw_status_panel(colors, pos, totals, view);
+  draw_path_line(view.search_path, pos.list_left, pos.path_row, colors.path_color);
+}
+
+}  // namespace
+
+int walk_marked_rows(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+                     const row_walk& walk, const edit_step& step) {
+  for (;;) {
+    help_topic = std::string(walk.help_topic);
+    int processed = 0;
+    const pass_end end = walk_once(view, pos, colors, totals, walk, step, processed);
+    if (end == pass_end::stopped || processed > 0) break;
+    // Nothing was marked: the highlighted row becomes the only marked row.
+    if (mark_one(walk.mark_one_mode, view, totals) != 0) {
+      end_walk(view, pos, colors, totals);
+      return -1;
+    }
+    show_auto_mark(view, pos, colors, totals, walk.auto_mark);
+  }
+  end_walk(view, pos, colors, totals);
+  return 0;
+}
+
+edit_outcome esc_outcome() { return shift_state() == shift_ctrl_alone ? edit_outcome::stop : edit_outcome::skip; }
+
+}  // namespace corvina

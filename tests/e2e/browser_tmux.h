@@ -1,0 +1,140 @@
+#pragma once
+// The built program in a tmux window of its own at 80x25, over drives made of
+// temporary folders: the session, and the fixture that starts the program in it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/support/file_text.h"
+#include "tests/support/run_output.h"
+
+namespace corvina::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A tmux server of its own (its own socket), with one 80x25 window.
+class TmuxSession {
+ public:
+  explicit TmuxSession(std::string socket) : socket_(std::move(socket)) {}
+  ~TmuxSession() { run_output(tmux("kill-server") + " 2>/dev/null"); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  std::string tmux(const std::string& arguments) const {
+    return "TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + arguments;
+  }
+  void start(const fs::path& cwd, const std::string& command) const {
+    run_output(tmux("new-session -d -s main -x 80 -y 25 -c " + quoted(cwd.string()) + " " +
+                    quoted(command)));
+  }
+  // Keys by tmux name (Down, C-g, F1, Escape).
+  void send(const std::string& keys) const { run_output(tmux("send-keys -t main " + keys)); }
+  // Text typed one key at a time, each waited for on the screen: the field editor
+  // drops keys that arrive while it is still busy with the one before.
+  bool type(const std::string& text) const {
+    std::string shown;
+    for (const char c : text) {
+      run_output(tmux("send-keys -t main -l " + quoted(std::string(1, c))));
+      shown += c;
+      if (!wait_for(shown, 5s)) return false;
+    }
+    return true;
+  }
+  // Text typed over a masked field one key at a time, each waited for by the cursor
+  // moving on; the field then shows `field` (the cursor stays on the last cell).
+  bool type_over(const std::string& text, const std::string& field) const {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      const std::string before = format("#{cursor_x}");
+      run_output(tmux("send-keys -t main -l " + quoted(text.substr(i, 1))));
+      if (!eventually([&] { return format("#{cursor_x}") != before; }, 5s, 20ms)) return false;
+    }
+    if (!text.empty()) run_output(tmux("send-keys -t main -l " + quoted(text.substr(text.size() - 1))));
+    return wait_for(field, 5s);
+  }
+  std::string screen() const { return run_output(tmux("capture-pane -p -t main")); }
+  std::string format(const std::string& format_text) const {
+    std::string out = run_output(tmux("display-message -p -t main " + quoted(format_text)));
+    while (!out.empty() && (out.back() == '\n')) out.pop_back();
+    return out;
+  }
+  // Waits until the screen shows `text`; false when it did not within the deadline.
+  bool wait_for(const std::string& text, std::chrono::milliseconds deadline = 10s) const {
+    return eventually([&] { return screen().find(text) != std::string::npos; }, deadline, 50ms);
+  }
+
+ private:
+  std::string socket_;
+};
+
+// The screen row that holds `text`, or an empty string.
+inline std::string line_with(const std::string& screen, const std::string& text) {
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return {};
+}
+
+class BrowserInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (run_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/corvina-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    work_ = root_ / "c" / "work";
+    fs::create_directories(work_ / "sub");
+    fs::create_directories(root_ / "d");
+    fs::create_directories(root_ / "home");
+    std::ofstream(work_ / "alpha.txt") << "0123456789";
+    std::ofstream(work_ / "beta.txt") << "01234567890123456789";
+    std::ofstream(work_ / "gamma.doc") << "012345678901234567890123456789";
+    std::ofstream(work_ / "sub" / "inner.txt") << "inner";
+    session_ = std::make_unique<TmuxSession>("corvina-e2e-" + std::to_string(::getpid()));
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  // The program under a shell that keeps its exit status and the terminal settings
+  // from before and after it, and then stays, so that the pane's state can be read. Drive E holds the build, so that the help file shipped
+  // beside the binary lies on a drive.
+  std::string command() const {
+    const std::string drives = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string() +
+                               ";E=" + fs::path(CORVINA_BINARY).parent_path().string();
+    const std::string env = "env HOME=" + quoted((root_ / "home").string()) +
+                            " CORVINA_DRIVES=" + quoted(drives) +
+                            " COMSPEC=/bin/sh CORVINA_PRINTER=" +
+                            quoted((root_ / "printer.txt").string());
+    const std::string state = quoted(root_.string());
+    return "stty -g > " + state + "/stty.before; " + env + " " + quoted(CORVINA_BINARY) +
+           "; echo $? > " + state + "/status.new; stty -g > " + state + "/stty.after; mv " + state +
+           "/status.new " + state + "/status; sleep 60";
+  }
+
+  // Starts the program in the work folder and sorts the listing by name: the parent,
+  // the drives A, C, D and E, SUB, then the files.
+  void start_sorted_by_name() {
+    TmuxSession& t = *session_;
+    t.start(work_, command());
+    ASSERT_TRUE(t.wait_for("C:\\WORK\\*.*")) << t.screen();
+    t.send("F9");
+    ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
+  }
+
+  fs::path root_;
+  fs::path work_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+}  // namespace corvina::test
