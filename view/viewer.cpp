@@ -23,7 +23,6 @@ using platform::key_code;
 constexpr int screen_columns = 80;
 constexpr int blank_row = 24;
 constexpr int status_row = 25;
-constexpr int ctrl_only = 4;  // the shift state of Ctrl held alone
 // Right slides on from the offsets below this one: from 150 to 175, and no further.
 constexpr int slide_right_below = 160;
 static_assert(region_viewer_text.size == static_cast<std::size_t>(viewer_rows * text_columns));
@@ -154,7 +153,7 @@ int view_file(const char* name) {
         }
         break;
       case key_code("Esc"):
-        result = shift_state() == ctrl_only ? view_stop_all : 0;
+        result = ctrl_alone_held() ? view_stop_all : 0;
         next = step::leave;
         break;
       case key_code("Home"):
