@@ -11,7 +11,9 @@
 #include "browser/goto_command.h"
 #include "browser/leave_commands.h"
 #include "browser/list_commands.h"
+#include "browser/listing_printout.h"
 #include "browser/navigation.h"
+#include "browser/view_print_command.h"
 #include "platform/key_table.h"
 
 namespace corvina {
@@ -30,12 +32,15 @@ constexpr std::array entries{
     command_entry{key_code("Alt+U"), unmark_every_file},
     command_entry{key_code("Ctrl+U"), unmark_and_advance},
     command_entry{key_code("Ctrl+O"), copy_or_move},
+    command_entry{key_code("Ctrl+P"), view_or_print_marked},
     command_entry{key_code("Ctrl+A"), attributes_key},
     command_entry{key_code("Alt+D"), delete_marked},
     command_entry{key_code("Ctrl+D"), delete_marked},
     command_entry{key_code("Ctrl+F"), change_filespec},
     command_entry{key_code("Ctrl+G"), goto_highlighted},
+    command_entry{key_code("Ctrl+L"), print_listing},
     command_entry{key_code("Ctrl+C"), copy_or_move},
+    command_entry{key_code("Ctrl+V"), view_or_print_marked},
     command_entry{key_code("Alt+M"), mark_every_file},
     command_entry{key_code("Ctrl+M"), mark_and_advance},
     command_entry{key_code("F1"), help_key},

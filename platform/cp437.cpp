@@ -92,4 +92,41 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+int utf8_sequence(std::string_view bytes, char32_t& cp) {
+  if (bytes.empty()) return -1;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  }
+  int length = 0;
+  // The range the second byte must lie in keeps out overlong forms, surrogates and
+  // code points above U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (static_cast<std::size_t>(k) >= bytes.size()) return -1;
+    const auto next = static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
 }  // namespace corvina::platform

@@ -18,6 +18,7 @@ struct Runtime::State {
   std::size_t in_use = 0;
   std::size_t limit = 0;  // 0: no limit
   bool printer_job = false;
+  bool printer_failed = false;  // a write failed; reported by the next status read
 };
 
 Runtime::Runtime(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {}
@@ -73,6 +74,7 @@ std::size_t Runtime::far_heap_in_use() const { return state_->in_use; }
 
 bool Runtime::printer_open() {
   if (state_->printer_job) return true;
+  if (state_->printer_failed) return false;
   state_->printer_job = machine_.host.printer.open();
   return state_->printer_job;
 }
@@ -81,18 +83,29 @@ bool Runtime::printer_write(std::string_view bytes) {
   // The standard printer stream is always there: a write outside a job starts one.
   if (!printer_open() || !machine_.host.printer.write(bytes)) {
     last_error_ = dos_write_fault;
+    // What follows would land in a new job with a gap before it, or be lost.
+    printer_close();
+    state_->printer_failed = true;
     return false;
   }
   return true;
 }
 
 void Runtime::printer_close() {
+  state_->printer_failed = false;
   if (!state_->printer_job) return;
   state_->printer_job = false;
   machine_.host.printer.close();
 }
 
-std::uint8_t Runtime::printer_status() { return machine_.host.printer.status(); }
+std::uint8_t Runtime::printer_status() {
+  constexpr std::uint8_t failed = 0x09;  // time-out and I/O error: not ready
+  if (state_->printer_failed) {
+    state_->printer_failed = false;
+    return failed;
+  }
+  return machine_.host.printer.status();
+}
 
 int Runtime::run_command(std::string_view line) {
   Dos& dos = machine_.dos;

@@ -29,7 +29,14 @@ class TextFile {
   // As fgets: reads at most size - 1 characters, up to and including a line feed,
   // and a NUL after them. False at the end of the file with nothing read.
   bool read_piece(char* buffer, int size);
-  long long tell() const;          // the position a later seek() returns to
+  // One character of the text at a time: get() takes it, peek() leaves it; -1 at
+  // the end. A CR before an LF is dropped here as in read_piece.
+  int get();
+  int peek();
+  // Copies up to `count` (at most 4096) of the file's next bytes as they are, CRs
+  // included, without taking them; stops at a Ctrl+Z. Gives how many it copied.
+  std::size_t look_ahead(char* out, std::size_t count);
+  long long tell() const;          // the position a later seek() returns to (64-bit)
   bool seek(long long position);   // a position tell() gave, or 0
 
  private:
@@ -67,7 +74,10 @@ class Runtime {
 
   // The standard printer stream (PRN) and the BIOS printer status (17h/02h). One
   // print job runs from printer_open to printer_close; a write outside a job opens
-  // one. Bytes go to the printer unchanged.
+  // one. Bytes go to the printer unchanged. A write the printer does not take (a
+  // print command that ended early, a full disk under a file sink) ends the job:
+  // until the status has been read, every further write fails, and that read gives
+  // "not ready" (time-out, I/O error), so that the failure is never lost.
   bool printer_open();
   bool printer_write(std::string_view bytes);
   void printer_close();

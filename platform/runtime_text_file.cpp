@@ -1,5 +1,6 @@
 // Text-mode reading over a DOS handle: buffered, a carriage return before a line
 // feed dropped, Ctrl+Z taken as the end of the file.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -42,8 +43,8 @@ struct TextFile::State {
     return true;
   }
 
-  // The next character of the text, or -1 at its end.
-  int next(Dos& dos, int handle) {
+  // The next character of the text, or -1 at its end; taken only with `take`.
+  int next(Dos& dos, int handle, bool take = true) {
     if (at_end || !hold(dos, handle, 1)) {
       at_end = true;
       return -1;
@@ -54,10 +55,10 @@ struct TextFile::State {
       return -1;
     }
     if (c == '\r' && hold(dos, handle, 2) && buffer[pos + 1] == '\n') {
-      pos += 2;
+      if (take) pos += 2;
       return '\n';
     }
-    ++pos;
+    if (take) ++pos;
     return static_cast<unsigned char>(c);
   }
 };
@@ -81,6 +82,22 @@ bool TextFile::read_piece(char* buffer, int size) {
   }
   buffer[count] = '\0';
   return count > 0;
+}
+
+int TextFile::get() { return state_->next(machine_.dos, handle_); }
+
+int TextFile::peek() { return state_->next(machine_.dos, handle_, false); }
+
+std::size_t TextFile::look_ahead(char* out, std::size_t count) {
+  State& s = *state_;
+  if (s.at_end) return 0;
+  count = std::min(count, s.buffer.size());
+  s.hold(machine_.dos, handle_, count);  // as much as the file has, when it has less
+  const std::size_t held = std::min(count, s.length - s.pos);
+  const char* from = s.buffer.data() + s.pos;
+  const char* end = std::find(from, from + held, ctrl_z);
+  std::copy(from, end, out);
+  return static_cast<std::size_t>(end - from);
 }
 
 long long TextFile::tell() const { return state_->start + static_cast<long long>(state_->pos); }

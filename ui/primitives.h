@@ -17,6 +17,9 @@ int make_attr(int foreground, int background);
 int attr_foreground(int attr);
 int attr_background(int attr);
 int shift_state();
+// Ctrl held and nothing else: no Shift, Alt, lock or Insert state (the shift state is
+// exactly 4). Esc read so is Ctrl+Esc.
+inline bool ctrl_alone_held() { return shift_state() == 4; }
 int dos_major_version();
 // beep() is declared in shell/beep.h, included above.
 int get_answer_key();

@@ -77,6 +77,7 @@ bool SimPrinter::open() {
 }
 
 bool SimPrinter::write(std::string_view bytes) {
+  if (on_write) on_write(bytes);
   if (fail_after >= 0 && static_cast<long long>(bytes.size()) > fail_after) {
     output += bytes.substr(0, static_cast<std::size_t>(fail_after));
     fail_after = 0;

@@ -94,6 +94,9 @@ class SimPrinter : public PrinterSink {
   // print command that ended early does; -1: never.
   long long fail_after = -1;
   int jobs = 0;
+  // Runs before each write, with the bytes about to be printed: the world changing
+  // while the printer prints (a key pressed, the paper running out).
+  std::function<void(std::string_view bytes)> on_write;
   bool open() override;
   bool write(std::string_view bytes) override;
   void close() override {}

@@ -78,5 +78,40 @@ TEST(Cp437, Utf8) {
   EXPECT_EQ(s, "A\xc3\xa9\xe2\x95\x94\xf0\x9f\x98\x80");
 }
 
+TEST(Cp437, Utf8SequencesAreReadStrictly) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int length;
+    char32_t cp;
+  };
+  const Case cases[] = {
+      {"ASCII", "A\xc3", 1, U'A'},
+      {"two bytes", "\xc3\xa9x", 2, U'é'},
+      {"three bytes", "\xe2\x95\x94", 3, U'╔'},
+      {"four bytes", "\xf0\x9f\x98\x80", 4, U'\U0001F600'},
+      {"the last code point", "\xf4\x8f\xbf\xbf", 4, 0x10FFFF},
+      {"cut short", "\xe2\x95", -1, 0},
+      {"nothing", "", -1, 0},
+      {"a continuation byte alone", "\xa9", 0, 0},
+      {"overlong two bytes", "\xc0\xaf", 0, 0},
+      {"overlong three bytes", "\xe0\x80\xaf", 0, 0},
+      {"overlong four bytes", "\xf0\x80\x80\xaf", 0, 0},
+      {"a surrogate", "\xed\xa0\x80", 0, 0},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", 0, 0},
+      {"a Latin-1 e acute before ASCII", "\xe9t\xe9", 0, 0},
+      {"CP437 box lines", "\xc4\xc4\xc4", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char32_t cp = 0;
+    const int length = utf8_sequence(c.bytes, cp);
+    EXPECT_EQ(length, c.length);
+    if (length > 0) {
+      EXPECT_EQ(cp, c.cp);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvina::platform

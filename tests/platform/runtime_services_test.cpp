@@ -70,6 +70,27 @@ TEST(RuntimePrinter, APrinterThatStopsTakingBytesFailsTheWrite) {
   EXPECT_EQ(sim.printer.output, "abcde");
 }
 
+TEST(RuntimePrinter, AFailedWriteEndsTheJobAndTheNextStatusReadSaysNotReady) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  sim.printer.fail_after = 2;
+  EXPECT_FALSE(rt.printer_write("abc"));
+  sim.printer.fail_after = -1;  // the printer would take bytes again
+  EXPECT_FALSE(rt.printer_write("d")) << "nothing is sent until the failure has been seen";
+  EXPECT_EQ(rt.printer_status(), 0x09) << "time-out and I/O error";
+  EXPECT_EQ(rt.printer_status(), 0x90) << "once seen, the printer's own status again";
+  EXPECT_TRUE(rt.printer_write("e"));
+  rt.printer_close();
+  EXPECT_EQ(sim.printer.output, "abe");
+  EXPECT_EQ(sim.printer.jobs, 2) << "what follows a failure is a new job";
+
+  // A failure the command never looked at does not reach the next command.
+  sim.printer.fail_after = 0;
+  EXPECT_FALSE(rt.printer_write("f"));
+  rt.printer_close();
+  EXPECT_EQ(rt.printer_status(), 0x90);
+}
+
 TEST(RuntimePrinter, TheStatusComesFromThePrinter) {
   sim::SimMachine sim;
   for (const std::uint8_t status : {0x90, 0x30, 0x09}) {

@@ -131,6 +131,36 @@ TEST(TextFile, SeekingBackBeforeACtrlZReadsOnAndTheEndStaysAtIt) {
   EXPECT_EQ(std::string(buffer), "ab\n");
 }
 
+TEST(TextFile, CharactersOneAtATimeAndBytesAheadLeaveThePositionAsItWas) {
+  sim::SimMachine sim;
+  const std::string before_boundary(4094, 'b');  // the look ahead reaches past what is held
+  sim.write_file("c.txt", "a\r\n\rb" + before_boundary + "\r\nxyz\x1arest");
+  const auto file = sim.machine.runtime.open_text("C.TXT");
+  ASSERT_NE(file, nullptr);
+  char ahead[16] = {};
+  ASSERT_EQ(file->look_ahead(ahead, 4), 4u);
+  EXPECT_EQ(std::string(ahead, 4), "a\r\n\r") << "the bytes as they are";
+  EXPECT_EQ(file->peek(), 'a');
+  EXPECT_EQ(file->get(), 'a');
+  EXPECT_EQ(file->peek(), '\n') << "CR LF is one line feed";
+  EXPECT_EQ(file->get(), '\n');
+  EXPECT_EQ(file->tell(), 3);
+  EXPECT_EQ(file->get(), '\r') << "a lone CR is kept";
+  EXPECT_EQ(file->get(), 'b');
+  for (std::size_t i = 0; i < before_boundary.size(); ++i) ASSERT_EQ(file->get(), 'b');
+  ASSERT_EQ(file->look_ahead(ahead, sizeof ahead), 5u) << "the look ahead stops at Ctrl+Z";
+  EXPECT_EQ(std::string(ahead, 5), "\r\nxyz");
+  EXPECT_EQ(file->get(), '\n');
+  EXPECT_EQ(file->get(), 'x');
+  EXPECT_EQ(file->get(), 'y');
+  EXPECT_EQ(file->get(), 'z');
+  EXPECT_EQ(file->peek(), -1);
+  EXPECT_EQ(file->get(), -1);
+  EXPECT_EQ(file->look_ahead(ahead, sizeof ahead), 0u);
+  ASSERT_TRUE(file->seek(3));
+  EXPECT_EQ(file->get(), '\r');
+}
+
 TEST(TextFile, OpeningAMissingFileSetsTheLastError) {
   sim::SimMachine sim;
   struct Case {

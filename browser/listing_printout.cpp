@@ -1,0 +1,84 @@
+#include "browser/listing_printout.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "listing/list_window.h"
+#include "listing/marking.h"
+#include "listing/sort.h"
+#include "platform/machine.h"
+#include "ui/primitives.h"
+#include "view/printer_output.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr int rows_per_page = 56;
+
+// The two header lines of a page, and the empty line after them.
+std::string page_header(const browser_state& state, int page, int pages, const std::tm& today,
+                        const char* total) {
+  char text[256];
+  std::snprintf(text, sizeof text, "    %-46.46s             Page %d of %d \r\n", state.view.search_path, page, pages);
+  std::string header = text;
+  std::snprintf(text, sizeof text, "    Date: %d/%d/%d   Files: %d   Sort Order: %s  Total: %-11s\r\n\r\n",
+                today.tm_mon + 1, today.tm_mday, today.tm_year + 1900, state.view.row_count - state.view.first_sortable,
+                sort_order_name(state.totals.sort_order), total);
+  return header + text;
+}
+
+// What the row shows on the screen, as a printed line.
+std::string printed_row(const entry_line& row) {
+  return "    " + std::string(row.data(), strnlen(row.data(), visible_width)) + "\r\n";
+}
+
+}  // namespace
+
+command_end print_listing(browser_state& state, std::uint16_t) {
+  const std::tm today = platform::machine().runtime.local_time();
+  char total[16];
+  format_amount(state.totals.listing_bytes, total);
+  const int first_row = state.view.first_sortable;
+  const int pages = (state.view.row_count - first_row + rows_per_page - 1) / rows_per_page;
+
+  clear_path_line(state.colors, state.pos);
+  write_text("Printing Directory ...  Esc to abort");
+  place_cursor(0, 0);
+
+  const printer_job job;
+  printer_stream out;
+  int page = 1;
+  for (int first = first_row; first < state.view.row_count;) {
+    if (esc_key_waiting()) {
+      out.put("\f");
+      out.flush();
+      break;
+    }
+    int answer = 0;
+    do {
+      answer = critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color, device_printer,
+                                     respond_retry_abort, 0, "");
+    } while (answer != 0 && answer != 'A');
+    if (answer == 'A') break;
+    out.put(page_header(state, page, pages, today, total));
+    for (int k = 0; k < rows_per_page && first + k < state.view.row_count; ++k) out.put(printed_row(listing_row(first + k)));
+    out.put("\f");
+    if (out.flush()) {
+      ++page;
+      first += rows_per_page;
+    } else {
+      // The printer did not take the page: the check before it comes again, and
+      // after Retry the page is printed again, as a new job.
+      out.start_again();
+    }
+  }
+  draw_path_line(state.view.search_path, state.pos.list_left, state.pos.path_row, state.colors.path_color);
+  return command_end::next_key;
+}
+
+}  // namespace corvina

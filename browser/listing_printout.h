@@ -1,0 +1,11 @@
+#pragma once
+// Ctrl+L: the listing as it is shown, printed 56 rows to a page.
+#include <cstdint>
+
+#include "browser/browser_state.h"
+
+namespace corvina {
+
+command_end print_listing(browser_state& state, std::uint16_t code);
+
+}  // namespace corvina

@@ -1,0 +1,94 @@
+#include "browser/view_print_command.h"
+
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "errors/critical.h"
+#include "errors/messages.h"
+#include "listing/list_window.h"
+#include "listing/mark_walk.h"
+#include "platform/key_table.h"
+#include "platform/machine.h"
+#include "shell/work_regions.h"
+#include "ui/primitives.h"
+#include "view/print_file.h"
+#include "view/printer_output.h"
+#include "view/viewer.h"
+
+namespace corvina {
+
+namespace {
+
+// The whole screen while files are viewed, in its region of the work block.
+void save_screen() {
+  const std::span<std::uint8_t> area = work_bytes(region_screen_save);
+  if (!area.empty()) platform::machine().console.save_rect(1, 1, 80, 25, area.data());
+}
+
+void restore_screen() {
+  const std::span<std::uint8_t> area = work_bytes(region_screen_save);
+  if (!area.empty()) platform::machine().console.restore_rect(1, 1, 80, 25, area.data());
+}
+
+// The DOS name of a row: its name column unpadded.
+void row_file_name(const entry_line& row, char (&name)[16]) {
+  std::memcpy(name, row.data() + col_name, 12);
+  name[12] = '\0';
+  unpad_name(name);
+}
+
+row_end print_row(browser_state& state, const char* name) {
+  clear_path_line(state.colors, state.pos);
+  write_format("Printing: %12s   Esc to abort", name);
+  place_cursor(0, 0);
+  switch (print_file(name, state.colors.popup_frame_color, state.colors.popup_text_color)) {
+    case print_done: return row_end::done;
+    case print_stop_all: return row_end::stop;
+    default: return row_end::flagged;
+  }
+}
+
+row_end view_row(browser_state& state, const char* name) {
+  for (;;) {
+    const int result = view_file(name);
+    if (result == 0) return row_end::done;
+    restore_screen();
+    if (result == view_stop_all) return row_end::done_then_stop;
+    // The dialog's save area lies inside the saved screen: the screen is put back
+    // before it opens and saved again after it, for Retry as for Continue.
+    const int answer = critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color,
+                                             device_disk, respond_retry_abort_continue, 0, "");
+    if (answer == 'A') return row_end::stop;
+    save_screen();
+    if (answer == 'C') return row_end::flagged;
+  }
+}
+
+}  // namespace
+
+command_end view_or_print_marked(browser_state& state, std::uint16_t code) {
+  const bool printing = code == platform::key_code("Ctrl+P");
+  std::optional<printer_job> job;  // Ctrl+P over all its files is one print job
+  if (printing) job.emplace();
+  mark_walk walk{state.view, state.pos, state.colors, state.totals, printing ? print_walk : view_walk};
+  const auto start = [&](mark_walk&, int) {
+    if (!printing) save_screen();
+    return walk_start::go;
+  };
+  const auto step = [&](mark_walk&, int, entry_line& row) {
+    if (row_is_dir(row)) {
+      beep();
+      return row_end::flagged;  // stays marked
+    }
+    char name[16];
+    row_file_name(row, name);
+    return printing ? print_row(state, name) : view_row(state, name);
+  };
+  const walk_end end = walk_marks_in_order(walk, start, step);
+  if (!printing && end != walk_end::refused) restore_screen();
+  end_mark_walk(walk, end);
+  return command_end::next_key;
+}
+
+}  // namespace corvina

@@ -1,0 +1,12 @@
+#pragma once
+// Ctrl+V and Ctrl+P: view or print the marked files one after another, or the
+// highlighted file when none is marked. One handler for both keys.
+#include <cstdint>
+
+#include "browser/browser_state.h"
+
+namespace corvina {
+
+command_end view_or_print_marked(browser_state& state, std::uint16_t code);
+
+}  // namespace corvina

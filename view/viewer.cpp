@@ -1,0 +1,212 @@
+#include "view/viewer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/key_table.h"
+#include "platform/machine.h"
+#include "shell/work_regions.h"
+#include "ui/primitives.h"
+#include "view/text_source.h"
+
+namespace corvina {
+
+namespace {
+
+using platform::key_code;
+
+constexpr int screen_columns = 80;
+constexpr int blank_row = 24;
+constexpr int status_row = 25;
+// Right slides on from the offsets below this one: from 150 to 175, and no further.
+constexpr int slide_right_below = 160;
+static_assert(region_viewer_text.size == static_cast<std::size_t>(viewer_rows * text_columns));
+
+// One page of the file and where the pages passed so far begin.
+struct viewer {
+  viewer(text_source& file_source, std::span<std::uint8_t> text_area) : source(file_source), text(text_area) {}
+
+  text_source& source;
+  std::span<std::uint8_t> text;  // 23 rows of 255 characters
+  std::array<long long, viewer_last_page + 1> page_offsets{};
+  int page = 0;
+  int column = 0;  // the column offset
+  bool at_end = false;
+  text_piece piece;
+
+  std::uint8_t* row(int i) { return text.data() + static_cast<std::size_t>(i) * text_columns; }
+
+  // Reads the page that starts where the file stands; false when its position
+  // cannot be read.
+  bool load_page() {
+    std::fill(text.begin(), text.end(), static_cast<std::uint8_t>(' '));
+    const long long here = source.tell();
+    if (here < 0) return false;
+    page_offsets[static_cast<std::size_t>(page)] = here;
+    for (int i = 0; i < viewer_rows; ++i) {
+      if (!source.next_piece(piece)) {
+        at_end = true;
+        break;
+      }
+      std::uint8_t* r = row(i);
+      piece.lay_out([&](int col, int ch) {
+        r[col] = ch < 0 ? ' ' : piece.chars[static_cast<std::size_t>(ch)].glyph;
+      });
+    }
+    return true;
+  }
+
+  // Reads the pages after this one up to the last, keeping only where each begins;
+  // the file then stands at the start of the last.
+  bool skip_to_last_page() {
+    while (!at_end && page < viewer_last_page) {
+      ++page;
+      const long long here = source.tell();
+      if (here < 0) return false;
+      page_offsets[static_cast<std::size_t>(page)] = here;
+      for (int i = 0; i < viewer_rows && !at_end; ++i) at_end = !source.next_piece(piece);
+    }
+    return source.seek(page_offsets[static_cast<std::size_t>(page)]);
+  }
+
+  bool go_back_to(int to) {
+    at_end = false;
+    page = to;
+    return source.seek(page_offsets[static_cast<std::size_t>(page)]);
+  }
+
+  void show(const char* name) {
+    std::array<char, screen_columns + 1> line{};
+    for (int i = 0; i < viewer_rows; ++i) {
+      const std::uint8_t* from = row(i) + column;
+      // A NUL byte of the file shows as the blank it is on the screen; it would end
+      // the text of direct_write.
+      std::transform(from, from + screen_columns, line.begin(),
+                     [](std::uint8_t c) { return c == 0 ? ' ' : static_cast<char>(c); });
+      direct_write(i + 1, 1, line.data(), viewer_text_attr, 0);
+    }
+    std::array<char, 128> status{};
+    std::snprintf(status.data(), status.size(),
+                  " Line %05d Col %03d \"%12s\" Esc ^Esc PgUp PgDn \x11--\x10 Home End ^PgUp ^PgDn ",
+                  viewer_rows * page + 1, column + 1, name);
+    status[screen_columns] = '\0';
+    direct_write(status_row, 1, status.data(), viewer_status_attr, 0);
+  }
+};
+
+// Where the viewer keeps its page: its region of the work block, or a block of its
+// own when no browser holds one.
+class page_area {
+ public:
+  page_area() : bytes_(work_bytes(region_viewer_text)) {
+    if (bytes_.empty()) {
+      own_.resize(region_viewer_text.size);
+      bytes_ = own_;
+    }
+  }
+  std::span<std::uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> own_;
+  std::span<std::uint8_t> bytes_;
+};
+
+enum class step { wait, show, load, leave };
+
+}  // namespace
+
+int view_file(const char* name) {
+  platform::Machine& m = platform::machine();
+  const std::unique_ptr<platform::TextFile> file = m.runtime.open_text(name);
+  if (file == nullptr) return view_failed;
+  const std::string blanks(screen_columns, ' ');
+  direct_write(blank_row, 1, blanks.c_str(), viewer_text_attr, 0);
+
+  text_source source(*file);
+  page_area area;
+  viewer v{source, area.bytes()};
+  int result = 0;
+  step next = step::load;
+  while (next != step::leave) {
+    if (next == step::load) {
+      if (!v.load_page()) {
+        result = view_failed;
+        break;
+      }
+      next = step::show;
+    }
+    if (next == step::show) v.show(name);
+    place_cursor(0, 0);
+    const std::uint16_t key = m.keyboard.read_key();
+    next = step::wait;
+    bool moved = true;  // false when a position could not be set
+    switch (key) {
+      case key_code("Ctrl+PgUp"):
+        if (v.page > 0) {
+          moved = v.go_back_to(0);
+          next = step::load;
+        }
+        break;
+      case key_code("Esc"):
+        result = ctrl_alone_held() ? view_stop_all : 0;
+        next = step::leave;
+        break;
+      case key_code("Home"):
+        if (v.column > 0) {
+          v.column = 0;
+          next = step::show;
+        }
+        break;
+      case key_code("PgUp"):
+        if (v.page > 0) {
+          moved = v.go_back_to(v.page - 1);
+          next = step::load;
+        }
+        break;
+      case key_code("Left"):
+        if (v.column > 0) {
+          v.column -= viewer_slide;
+          next = step::show;
+        }
+        break;
+      case key_code("Right"):
+        if (v.column < slide_right_below) {
+          v.column += viewer_slide;
+          next = step::show;
+        }
+        break;
+      case key_code("End"):
+        v.column = viewer_last_column;
+        next = step::show;
+        break;
+      case key_code("PgDn"):
+        if (!v.at_end && v.page < viewer_last_page) {
+          ++v.page;
+          next = step::load;
+        }
+        break;
+      case key_code("Ctrl+PgDn"):
+        if (!v.at_end && v.page < viewer_last_page) {
+          moved = v.skip_to_last_page();
+          next = step::load;
+        }
+        break;
+      default:
+        beep();
+        break;
+    }
+    if (!moved) {
+      result = view_failed;
+      break;
+    }
+  }
+  set_text_attr(viewer_text_attr);
+  return result;
+}
+
+}  // namespace corvina
