@@ -1,13 +1,14 @@
 #include "browser/view_print_command.h"
 
-#include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "errors/critical.h"
 #include "errors/messages.h"
 #include "listing/list_window.h"
 #include "listing/mark_walk.h"
+#include "listing/path_action.h"
 #include "platform/key_table.h"
 #include "platform/machine.h"
 #include "shell/work_regions.h"
@@ -31,17 +32,8 @@ void restore_screen() {
   if (!area.empty()) platform::machine().console.restore_rect(1, 1, 80, 25, area.data());
 }
 
-// The DOS name of a row: its name column unpadded.
-void row_file_name(const entry_line& row, char (&name)[16]) {
-  std::memcpy(name, row.data() + col_name, 12);
-  name[12] = '\0';
-  unpad_name(name);
-}
-
 row_end print_row(browser_state& state, const char* name) {
-  clear_path_line(state.colors, state.pos);
-  write_format("Printing: %12s   Esc to abort", name);
-  place_cursor(0, 0);
+  show_path_action(state.colors, state.pos, "Printing: ", name, 3);
   switch (print_file(name, state.colors.popup_frame_color, state.colors.popup_text_color)) {
     case print_done: return row_end::done;
     case print_stop_all: return row_end::stop;
@@ -81,9 +73,8 @@ command_end view_or_print_marked(browser_state& state, std::uint16_t code) {
       beep();
       return row_end::flagged;  // stays marked
     }
-    char name[16];
-    row_file_name(row, name);
-    return printing ? print_row(state, name) : view_row(state, name);
+    const std::string name = row_file_name(row);
+    return printing ? print_row(state, name.c_str()) : view_row(state, name.c_str());
   };
   const walk_end end = walk_marks_in_order(walk, start, step);
   if (!printing && end != walk_end::refused) restore_screen();
