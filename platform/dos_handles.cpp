@@ -164,12 +164,9 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
     s.fs.close(descriptor);
     return s.refuse(dos_access_denied);
   }
-  // The name now reports this file.
-  DirTable::Entry& entry = loc.table->entry(loc.entry);
-  entry.reported = true;
-  entry.dev = st.st_dev;
-  entry.ino = st.st_ino;
-  entry.attr_ctime_ns = -1;
+  // A new file was never shown: nothing is checked against it until a search
+  // reports it. A file written over keeps what it was checked against (itself).
+  loc.table->entry(loc.entry).attr_ctime_ns = -1;
   if (made_new) {
     s.expect_own_change(*loc.table, loc.host_name);
     s.table_changed(loc.drive, *loc.table);

@@ -507,9 +507,15 @@ TEST_F(DosIdentityTest, ChangesMadeThroughTheLayerDoNotTripIt) {
   write_through_dos("A.TXT", "new a");
   EXPECT_TRUE(dos.set_attributes("A.TXT", attr_archive));
   EXPECT_TRUE(dos.remove_file("A.TXT"));
-  // A name the listing did not show at all has nothing to be checked against.
+  // A name the listing did not show at all has nothing to be checked against, nor
+  // has a file the layer made and no search has reported since.
   make_file("late.txt", "l");
   EXPECT_TRUE(dos.remove_file("LATE.TXT"));
+  write_through_dos("MADE.TXT", "made");
+  make_file("made.new", "theirs");
+  fs::rename(host("made.new"), host("made.txt"));
+  write_through_dos("MADE.TXT", "written over");
+  EXPECT_EQ(read_host(host("made.txt")), "written over");
 }
 
 }  // namespace
