@@ -11,8 +11,11 @@
 // so that a "press any key" after a command is read on the ordinary screen.
 //
 // The terminal is left exactly as it was found on every way out: the destructor,
-// exit(), and the signals that end the program (INT, TERM, HUP, QUIT and the crash
-// signals, whose handlers put the terminal back and raise the signal again).
+// exit(), and the signals that end or stop the program (platform/host/
+// terminal_signals.h).
+//
+// The parts: terminal.cpp (modes, output, commands), terminal_draw.cpp (the frame),
+// terminal_input.cpp (keys), terminal_signals.cpp (the handlers).
 #include <cstdint>
 #include <deque>
 #include <memory>
