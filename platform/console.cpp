@@ -109,4 +109,9 @@ int Console::getch() {
 
 bool Console::kbhit() { return pending_scan_ >= 0 || keyboard_.key_waiting(); }
 
+void Console::discard_waiting() {
+  pending_scan_ = -1;
+  keyboard_.discard_waiting();
+}
+
 }  // namespace corvina::platform

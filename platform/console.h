@@ -40,6 +40,7 @@ class Console {
 
   int getch();   // key without echo: the character, or 0 and then the scan code
   bool kbhit();  // a key is waiting
+  void discard_waiting();  // drops every key waiting, the scan code of one half read too
 
  private:
   Video& video_;

@@ -279,6 +279,8 @@ int read_key_code(bool& extended) {
 int edit_field(int row, int column, int attr, char* buffer, int length, int width,
                const char* refused, const char* separator, int keep, int letter_case) {
   if (width > length) width = length;  // never show cells past the buffer
+  // Text pasted while the line is open is typed into it; a paste never ends it.
+  const platform::PasteTarget paste(platform::machine().keyboard);
   field f{row, column, attr, buffer, length, width, refused,
           separator != nullptr ? separator[0] : '\0', letter_case, {}};
   buffer[length - 1] = '\0';

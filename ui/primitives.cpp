@@ -95,7 +95,7 @@ void beep() {
 
 int get_answer_key() {
   platform::Console& con = machine().console;
-  while (con.kbhit()) con.getch();
+  con.discard_waiting();
   int ch = con.getch();
   if (ch == 0) {
     con.getch();  // the scan code of a key without a character

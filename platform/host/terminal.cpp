@@ -37,18 +37,25 @@ constexpr std::string_view kitty_push = "\x1b[>1u";
 constexpr std::string_view kitty_pop = "\x1b[<u";
 constexpr std::string_view other_keys_on = "\x1b[>4;2m";
 constexpr std::string_view other_keys_off = "\x1b[>4m";
+constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
+constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
 
 bool no_color_requested() {
   const char* v = std::getenv("NO_COLOR");
   return v != nullptr && *v != '\0';
 }
 
-std::string_view keyboard_on(const State& s) { return s.kitty ? kitty_push : other_keys_on; }
-std::string_view keyboard_off(const State& s) { return s.kitty ? kitty_pop : other_keys_off; }
+// The key modes, and bracketed paste with them.
+std::string keyboard_on(const State& s) {
+  return std::string(s.kitty ? kitty_push : other_keys_on) + std::string(bracketed_paste_on);
+}
+std::string keyboard_off(const State& s) {
+  return std::string(s.kitty ? kitty_pop : other_keys_off) + std::string(bracketed_paste_off);
+}
 
 // What puts the terminal back from full-screen mode, for the signal handlers.
 void arm_screen_restore(const State& s) {
-  std::string bytes(keyboard_off(s));
+  std::string bytes = keyboard_off(s);
   bytes += terminfo_string("sgr0");
   bytes += terminfo_string("cnorm");
   bytes += terminfo_string("rmcup");
@@ -56,13 +63,15 @@ void arm_screen_restore(const State& s) {
   host_signals::arm_screen_restore(bytes);
 }
 
+// Back on the ordinary screen, input stays raw: keys typed meanwhile are neither
+// echoed nor held back from the next discard.
 void leave_full_screen(State& s) {
-  set_key_mode(s, false);
   if (!s.full_screen) return;
   write_all(out_fd, keyboard_off(s));  // curses has written everything it had
   end_curses();
   s.full_screen = false;
   host_signals::disarm_screen_restore();
+  reapply_key_mode(s);
 }
 
 bool page_is_blank(const Video& video) {
@@ -132,7 +141,6 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 void enter_full_screen(State& s) {
-  set_key_mode(s, false);
   if (s.curses == nullptr) {
     create_screen(s);
   } else {
@@ -160,9 +168,8 @@ void handle_wake(State& s) {
       end_curses();  // the terminal may be anywhere now; curses starts from its own modes
       s.full_screen = false;
       enter_full_screen(s);
-    } else if (s.key_mode) {
-      s.key_mode = false;
-      set_key_mode(s, true);
+    } else {
+      reapply_key_mode(s);
     }
   }
   if (host_signals::take_resized() && s.full_screen) {
@@ -227,6 +234,10 @@ Terminal::Terminal() : state_(std::make_unique<TerminalState>()) {
   }
   // Installed before curses starts, which then leaves these signals to us.
   host_signals::install(s.have_original ? &s.original : nullptr);
+  // Raw from the start: a key typed while the program starts is not echoed over its
+  // screen, and the first question discards it like any key typed ahead. curses
+  // takes this mode as the one to come back to.
+  set_key_mode(s, true);
 }
 
 Terminal::~Terminal() {
@@ -268,7 +279,7 @@ void Terminal::write_err(std::string_view text) { write_text(*state_, err_fd, te
 void Terminal::begin_child() {
   TerminalState& s = *state_;
   leave_for_output(s);
-  if (s.have_original) ::tcsetattr(in_fd, TCSANOW, &s.original);
+  set_key_mode(s, false);
   s.decoder.clear();
   s.early.clear();
   remember_page(s);
@@ -276,10 +287,15 @@ void Terminal::begin_child() {
 
 void Terminal::end_child() {
   TerminalState& s = *state_;
-  // A command may leave the terminal in any state; the user's own comes back.
-  if (s.have_original) ::tcsetattr(in_fd, TCSANOW, &s.original);
+  // A command may leave the terminal in any state; the program's own comes back.
+  reapply_key_mode(s);
   s.decoder.clear();
   remember_page(s);
+}
+
+void Terminal::show_screen() {
+  TerminalState& s = *state_;
+  if (s.video != nullptr && (s.full_screen || page_changed(s))) present();
 }
 
 void Terminal::sound(int /*hertz*/) {

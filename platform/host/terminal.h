@@ -4,11 +4,13 @@
 // the program's standard output and error on the terminal's ordinary screen, hands
 // the terminal to child programs, and rings its bell.
 //
-// Full-screen mode (alternate screen, raw input, the kitty keyboard protocol or
-// xterm's modifyOtherKeys) is taken up when the program waits for a key, and left
-// while standard output or error is written and while a command runs. It is taken
-// up again at the next key wait only when the screen's contents changed meanwhile,
-// so that a "press any key" after a command is read on the ordinary screen.
+// Full-screen mode (alternate screen, the kitty keyboard protocol or xterm's
+// modifyOtherKeys, bracketed paste) is taken up when the program waits for a key,
+// and left while standard output or error is written and while a command runs. It
+// is taken up again at the next key wait only when the screen's contents changed
+// meanwhile, so that a "press any key" after a command is read on the ordinary
+// screen. Input is raw (no echo, no signal keys) from the start, except while a
+// command has the terminal.
 //
 // The terminal is left exactly as it was found on every way out: the destructor,
 // exit(), and the signals that end or stop the program (platform/host/
@@ -59,6 +61,7 @@ class Terminal : public KeySource, public Teletype, public Speaker {
   // KeySource
   void collect_waiting(std::deque<Key>& queue) override;
   Key wait_key() override;
+  void show_screen() override;
 
   // Teletype
   void write_out(std::string_view text) override;

@@ -62,6 +62,11 @@ void set_key_mode(State& s, bool on) {
   s.key_mode = on;
 }
 
+void reapply_key_mode(State& s) {
+  s.key_mode = false;
+  set_key_mode(s, true);
+}
+
 void read_input(State& s, bool hang_up_on_end) {
   char buffer[4096];
   const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
@@ -103,8 +108,8 @@ void Terminal::collect_waiting(std::deque<Key>& queue) {
     queue.push_back(s.early.front());
     s.early.pop_front();
   }
-  // Without full-screen mode or key mode the terminal is cooked and holds its
-  // input until a line is complete: nothing is waiting yet.
+  // Without full-screen mode or key mode (a command has the terminal) nothing of the
+  // input is the program's.
   if (s.full_screen || s.key_mode) read_available(s);
   while (auto k = s.decoder.next()) queue.push_back(*k);
   if (s.decoder.pending() && now_ms() - s.last_byte_ms >= escape_timeout_ms) {
@@ -119,10 +124,6 @@ Key Terminal::wait_key() {
   } else {
     set_key_mode(s, true);
   }
-  struct EndKeyMode {
-    TerminalState& s;
-    ~EndKeyMode() { set_key_mode(s, false); }
-  } end_key_mode{s};
   for (;;) {
     if (!s.early.empty()) {
       const Key k = s.early.front();

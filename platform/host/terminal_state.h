@@ -78,6 +78,7 @@ void delete_screen(TerminalState& s);
 
 // terminal_input.cpp
 void set_key_mode(TerminalState& s, bool on);
+void reapply_key_mode(TerminalState& s);  // after something else may have changed the modes
 void read_input(TerminalState& s, bool hang_up_on_end);
 void query_keyboard(TerminalState& s);
 

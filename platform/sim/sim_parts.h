@@ -25,6 +25,10 @@ class ScriptKeys : public KeySource {
   // discard; other keys are delivered only when the program blocks for a key.
   void push(std::uint16_t code, std::uint8_t shift = 0, bool typed_ahead = false);
   void push_text(std::string_view text);  // printable characters as their BIOS codes
+  // Text the user pastes, as a terminal with bracketed paste sends it: the keys the
+  // front end makes of it, the first delivered when the program blocks for a key (or,
+  // `already_waiting`, before) and the rest already waiting behind it.
+  void push_paste(std::string_view text, bool already_waiting = false);
   std::size_t remaining() const { return script_.size(); }
   int waits() const { return waits_; }    // how often the program blocked for a key
 

@@ -48,8 +48,8 @@ void front_end(const ChildChannel& channel) {
           break;
         case 'k': {
           const Key k = terminal.wait_key();
-          char line[16];
-          std::snprintf(line, sizeof line, "%04X %02X", k.code, k.shift);
+          char line[24];
+          std::snprintf(line, sizeof line, "%04X %02X%s", k.code, k.shift, k.pasted ? " pasted" : "");
           channel.report(line);
           break;
         }
@@ -125,14 +125,18 @@ TEST(TerminalPty, ModifyOtherKeysWhereThereIsNoKittyProtocol) {
   PtyTerminal pty({}, front_end);
   pty.command('p');
   const auto shown = pty.next_report();
-  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[>4;2m"})) << shown.output;
+  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[>4;2m\x1b[?2004h"})) << shown.output;
   EXPECT_EQ(shown.output.find("\x1b[>1u"), std::string::npos);
   pty.command('k');
   pty.type("\x1b[27;5;109~");
   EXPECT_EQ(pty.next_report().line, "320D 04");
+  // Bracketed paste is on: pasted text comes as characters marked pasted.
+  pty.command('k');
+  pty.type("\x1b[200~A\r\x1b[201~");
+  EXPECT_EQ(pty.next_report().line, "1E41 02 pasted");
   pty.command('q');
   const auto ended = pty.next_report();
-  EXPECT_TRUE(in_order(ended.output, {"\x1b[>4m", alternate_off})) << ended.output;
+  EXPECT_TRUE(in_order(ended.output, {"\x1b[>4m\x1b[?2004l", alternate_off})) << ended.output;
 }
 
 // xterm-256color can redefine colours: the CGA's own, exactly, and the palette is
@@ -149,8 +153,10 @@ TEST(TerminalPty, ExactCgaColoursWhereTheTerminalCanRedefineThem) {
   EXPECT_NE(pty.next_report().output.find("\x1b]104"), std::string::npos);
 }
 
-TEST(TerminalPty, RawModeWhileShownAndTheUsersModesForAChild) {
+TEST(TerminalPty, RawModeFromTheStartAndTheUsersModesForAChild) {
   PtyTerminal pty({}, front_end);
+  pty.command('m');
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // before anything is shown
   pty.command('p');
   pty.next_report();
   pty.command('m');
@@ -160,7 +166,7 @@ TEST(TerminalPty, RawModeWhileShownAndTheUsersModesForAChild) {
   EXPECT_EQ(child.line, "icanon echo isig ixon");
   EXPECT_TRUE(in_order(child.output, {"\x1b[>4m", alternate_off})) << child.output;
   pty.command('e');
-  EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // the program's again
   // Nothing changed on the screen: the key is read on the ordinary screen.
   pty.command('k');
   pty.type("a");
@@ -188,7 +194,7 @@ TEST(TerminalPty, StandardOutputOnTheOrdinaryScreenInUtf8) {
   EXPECT_TRUE(in_order(written.output, {"\x1b[>4m", alternate_off, "Ordinary \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r"}))
       << written.output;
   pty.command('m');
-  EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // keys typed now are not echoed
   pty.command('q');
   EXPECT_EQ(pty.next_report().line, "ended");
 }
@@ -239,7 +245,7 @@ TEST(TerminalPty, ASignalPutsTheTerminalBackAndEndsTheProgram) {
   pty.command('t');
   std::string rest;
   EXPECT_EQ(pty.wait_exit(rest), 128 + SIGTERM);
-  EXPECT_TRUE(in_order(rest, {"\x1b[>4m", alternate_off})) << rest;
+  EXPECT_TRUE(in_order(rest, {"\x1b[>4m\x1b[?2004l", alternate_off})) << rest;
 }
 
 }  // namespace

@@ -84,6 +84,24 @@ TEST_F(ShellLoopTest, TypedCommandKeepsTheCaseOfItsLetters) {
   EXPECT_EQ(sim.shell.lines[0], "touch Report.txt");
 }
 
+TEST_F(ShellLoopTest, APastedLineEndRunsNothing) {
+  type({ctrl_e});
+  sim.keys.push_paste("touch pasted.txt\nrm -rf *");
+  run_until_waiting();
+  EXPECT_TRUE(sim.shell.lines.empty());
+  EXPECT_EQ(sim.text(7, 3, 17), "touch pasted.txt ");
+}
+
+TEST_F(ShellLoopTest, APastedCommandRunsWhenEnterIsPressed) {
+  type({ctrl_e});
+  sim.keys.push_paste("touch pasted.txt");
+  type({enter, space});
+  quit();
+  EXPECT_EQ(run_program(), 0);
+  ASSERT_EQ(sim.shell.lines.size(), 1u);
+  EXPECT_EQ(sim.shell.lines[0], "touch pasted.txt");
+}
+
 TEST_F(ShellLoopTest, PreviousCommandComesBackWithCtrlHome) {
   type({ctrl_e});
   sim.keys.push_text("ls");

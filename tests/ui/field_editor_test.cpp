@@ -263,5 +263,54 @@ TEST_F(FieldEditor, KeysTypedAheadAreDiscarded) {
   EXPECT_EQ(sim.keys.remaining(), 0u);
 }
 
+// A paste is one action of the user: its characters go in as if typed, one after
+// another, though they arrive all at once; its line end does not act as Enter.
+TEST_F(FieldEditor, PastedTextIsTypedInAndNeverEndsTheLine) {
+  struct Case {
+    const char* what;
+    Form form;
+    std::string initial;
+    std::string paste;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a command", free_kept, "", "touch pasted.txt", "touch pasted.txt"},
+      {"a line end and what follows it", free_kept, "", "ls -l\nrm -rf *", "ls -l"},
+      {"control characters", free_kept, "", "a\tb\x1b[1mc", "ab[1mc"},
+      {"over the text, at the cursor", free_kept, "12345", "ab", "ab345"},
+      {"letters turned as typed ones are", command_form, "", "dir a*", "DIR A*"},
+      {"a refused character", target_form, "", "a?b", "AB"},
+      {"the separator jumps", filespec_form, "        .   ", "ab.c", "AB      .C  "},
+  };
+  for (const Case& c : cases) {
+    sim.keys.push_paste(c.paste);
+    sim.keys.push(key::enter);
+    std::vector<char> buffer;
+    EXPECT_EQ(edit(c.form, c.initial, buffer), 13) << c.what;
+    EXPECT_EQ(std::string(buffer.data()), c.text) << c.what;
+    EXPECT_EQ(sim.keys.remaining(), 0u) << c.what;
+  }
+}
+
+TEST_F(FieldEditor, KeysTypedAheadAreDroppedAroundAPaste) {
+  sim.keys.push_text("A");
+  sim.keys.push_paste("bc");
+  sim.keys.push(0x1F53, 0, true);  // "S", typed while the paste went in
+  sim.keys.push_text("D");
+  sim.keys.push(key::enter);
+  std::vector<char> buffer;
+  EXPECT_EQ(edit(free_kept, "", buffer), 13);
+  EXPECT_EQ(std::string(buffer.data()), "AbcD");
+}
+
+TEST_F(FieldEditor, APasteMadeBeforeTheLineOpenedIsDropped) {
+  sim.keys.push_paste("rm -rf *", true);
+  sim.keys.push_text("x");
+  sim.keys.push(key::enter);
+  std::vector<char> buffer;
+  EXPECT_EQ(edit(free_kept, "", buffer), 13);
+  EXPECT_EQ(std::string(buffer.data()), "x");
+}
+
 }  // namespace
 }  // namespace corvina::test
