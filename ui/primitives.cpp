@@ -174,6 +174,8 @@ void set_text_attr(int attr) { machine().console.set_text_attr(attr); }
 
 void write_text(std::string_view text) { machine().console.write(text); }
 
+void write_glyphs(std::string_view text) { machine().console.write_glyphs(text); }
+
 void write_format(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

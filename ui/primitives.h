@@ -26,6 +26,8 @@ void popup_box(int top, int left, int height, int width, int frame_color, int te
 // Console output at the cursor in the current text attribute.
 void set_text_attr(int attr);
 void write_text(std::string_view text);
+// Text shown as it stands: control codes show their glyphs instead of acting.
+void write_glyphs(std::string_view text);
 void write_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace corvina

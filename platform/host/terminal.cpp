@@ -192,9 +192,17 @@ bool Terminal::check_start() {
     return false;
   }
   int err = 0;
+  const char* term = std::getenv("TERM");
   if (setupterm(nullptr, out_fd, &err) != OK) {
-    const char* term = std::getenv("TERM");
     std::fprintf(stderr, "corvina: the terminal type \"%s\" is not known\n", term ? term : "");
+    return false;
+  }
+  // A full screen needs cursor addressing: a printing terminal, a generic type (dumb,
+  // unknown) or one without the capability cannot show it.
+  if (terminfo_string("cup").empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
+    del_curterm(cur_term);
+    std::fprintf(stderr, "corvina: the terminal type \"%s\" cannot place the cursor, which a full screen needs\n",
+                 term ? term : "");
     return false;
   }
   int cols = 0;

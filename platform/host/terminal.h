@@ -36,8 +36,9 @@ class Terminal : public KeySource, public Teletype, public Speaker {
   static constexpr int min_rows = Video::rows;
 
   // Whether the program can run here: standard input and output are one terminal
-  // that terminfo knows, of at least 80 columns and 25 rows. If not, says why on one
-  // line of standard error. Touches nothing on the terminal.
+  // that terminfo knows, that can place the cursor, of at least 80 columns and 25
+  // rows. If not, says why on one line of standard error. Touches nothing on the
+  // terminal.
   static bool check_start();
 
   // Takes nothing from the terminal yet: it is put in full-screen mode at the first

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/host/terminal.h"
 #include "platform/video.h"
 #include "tests/platform/terminal_pty.h"
@@ -68,6 +69,12 @@ void front_end(const ChildChannel& channel) {
         case 'g':
           video.put_cell(0, 0, {'Z', 0x4F});
           channel.report("changed");
+          break;
+        case 'G':  // the control codes' glyphs, at the start of row 2
+          for (int ch = 1; ch < 32; ++ch) video.put_cell(1, ch - 1, {static_cast<std::uint8_t>(ch), 0x07});
+          video.put_cell(1, 31, {127, 0x07});
+          terminal.present();
+          channel.report("glyphs");
           break;
         case 'm':
           channel.report(terminal_modes());
@@ -195,6 +202,22 @@ TEST(TerminalPty, StandardOutputOnTheOrdinaryScreenInUtf8) {
       << written.output;
   pty.command('m');
   EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // keys typed now are not echoed
+  pty.command('q');
+  EXPECT_EQ(pty.next_report().line, "ended");
+}
+
+// Every glyph of code page 437 reaches the screen, those of the control codes too.
+TEST(TerminalPty, ControlCodesShowTheirGlyphs) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('G');
+  const auto shown = pty.next_report();
+  ASSERT_EQ(shown.line, "glyphs");
+  std::string row;
+  for (int ch = 1; ch < 32; ++ch) append_utf8(row, cp437_to_unicode(static_cast<std::uint8_t>(ch)));
+  append_utf8(row, cp437_to_unicode(127));
+  EXPECT_NE(shown.output.find(row), std::string::npos) << shown.output;
   pty.command('q');
   EXPECT_EQ(pty.next_report().line, "ended");
 }
