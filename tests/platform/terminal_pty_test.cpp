@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host/terminal.h"
+#include "platform/host/terminal_signals.h"
 #include "platform/video.h"
 #include "tests/platform/terminal_pty.h"
 #include "ui/layout.h"
@@ -269,6 +270,22 @@ TEST(TerminalPty, ASignalPutsTheTerminalBackAndEndsTheProgram) {
   std::string rest;
   EXPECT_EQ(pty.wait_exit(rest), 128 + SIGTERM);
   EXPECT_TRUE(in_order(rest, {"\x1b[>4m\x1b[?2004l", alternate_off})) << rest;
+}
+
+// What puts the terminal back is written whole by a signal's handler, however long
+// the terminal's strings make it.
+TEST(TerminalPty, TheEmergencyRestoreIsWrittenWhole) {
+  const std::string restore = "<" + std::string(3000, 'r') + ">";
+  PtyTerminal pty({}, [&](const ChildChannel& channel) {
+    host_signals::install(nullptr);
+    host_signals::arm_screen_restore(restore);
+    channel.next_command();
+    std::raise(SIGTERM);
+  });
+  pty.command('t');
+  std::string rest;
+  EXPECT_EQ(pty.wait_exit(rest), 128 + SIGTERM);
+  EXPECT_NE(rest.find(restore), std::string::npos) << rest.size() << " bytes";
 }
 
 }  // namespace
