@@ -77,7 +77,8 @@ void restore_saved(field& f) {
 void draw(field& f) {
   set_text_attr(f.attr);
   place_cursor(f.column, f.row);
-  write_text(std::string_view(f.text + f.offset, static_cast<std::size_t>(f.width - 1)));
+  // Verbatim: a control character in the text shows as its glyph and moves nothing.
+  write_glyphs(std::string_view(f.text + f.offset, static_cast<std::size_t>(f.width - 1)));
   if (f.scrolls()) {
     if (f.column > 1) {
       place_cursor(f.column - 1, f.row);

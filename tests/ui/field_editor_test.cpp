@@ -292,6 +292,16 @@ TEST_F(FieldEditor, PastedTextIsTypedInAndNeverEndsTheLine) {
   }
 }
 
+// The text is written verbatim: a control character a caller's text holds shows as its
+// glyph and moves nothing off the field's row.
+TEST_F(FieldEditor, ControlCharactersOfTheTextShowAsGlyphs) {
+  sim.machine.video.put_cell(row, col - 1, {'x', 0x07});  // the row below the field
+  edit_until_keys_run_out(free_kept, "a\nb\rc\bd\a", {});
+  EXPECT_EQ(sim.text(row, col, 8), "a\nb\rc\bd\a");
+  EXPECT_EQ(sim.ch(row + 1, col), 'x');
+  EXPECT_EQ(sim.speaker.beeps, 0);
+}
+
 TEST_F(FieldEditor, KeysTypedAheadAreDroppedAroundAPaste) {
   sim.keys.push_text("A");
   sim.keys.push_paste("bc");
