@@ -14,6 +14,8 @@ constexpr char esc = 0x1B;
 // Bracketed paste: CSI 200 ~ opens a paste, CSI 201 ~ closes it.
 constexpr long paste_start_number = 200;
 constexpr std::string_view paste_end = "\x1b[201~";
+// DECLRMM: the mode that lets a terminal scroll between left and right margins.
+constexpr long left_right_margin_mode = 69;
 // Longer than any key sequence; an introducer followed by more parameter bytes than
 // this is garbage, dropped up to its final byte.
 constexpr std::size_t max_sequence = 64;
@@ -35,7 +37,7 @@ struct Press {
   std::uint16_t code = 0;
 };
 
-enum class Status { key, drop, incomplete, kitty_reply, device_attributes, paste_start };
+enum class Status { key, drop, incomplete, kitty_reply, device_attributes, paste_start, margins_reply };
 
 struct Parsed {
   Status status = Status::drop;
@@ -218,6 +220,15 @@ Parsed interpret_csi(char marker, std::string_view param_text, std::string_view 
                      char final, std::size_t length) {
   if (marker == '?' && final == 'u') return status_of(Status::kitty_reply, length);
   if (marker == '?' && final == 'c') return status_of(Status::device_attributes, length);
+  if (marker == '?' && final == 'y' && intermediates == "$") {
+    // A mode report (DECRPM): 1 set, 2 reset, 3 always set; 0 and 4 cannot be used.
+    const Params params(param_text);
+    const long value = params.get(1);
+    if (params.get(0) == left_right_margin_mode && (value == 1 || value == 2 || value == 3)) {
+      return status_of(Status::margins_reply, length);
+    }
+    return dropped(length);
+  }
   if (marker != 0 || !intermediates.empty()) return dropped(length);
   const Params params(param_text);
   if (params.malformed()) return dropped(length);
@@ -421,6 +432,7 @@ void KeyDecoder::clear() {
   paste_ended_line_ = false;
   kitty_reply_ = false;
   device_attributes_ = false;
+  margins_reply_ = false;
 }
 
 namespace {
@@ -590,6 +602,7 @@ std::optional<Key> KeyDecoder::next(bool timed_out) {
     switch (p.status) {
       case Status::kitty_reply: kitty_reply_ = true; break;
       case Status::device_attributes: device_attributes_ = true; break;
+      case Status::margins_reply: margins_reply_ = true; break;
       case Status::paste_start: paste_ = true; break;
       case Status::key:
         if (auto key = key_of_press(p.press)) return key;

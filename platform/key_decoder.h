@@ -49,10 +49,13 @@ class KeyDecoder {
   bool pending() const { return head_ < buffer_.size() && !paste_; }
   void clear();
 
-  // Replies of the terminal to the kitty protocol query (CSI ? flags u) and to the
-  // primary device attributes request (CSI ? ... c), seen since the last clear.
+  // Replies of the terminal to the kitty protocol query (CSI ? flags u), to the
+  // primary device attributes request (CSI ? ... c) and, saying it has the mode, to
+  // the request for the left and right margin mode (CSI ? 69 ; 1 to 3 $ y), seen
+  // since the last clear.
   bool kitty_reply_seen() const { return kitty_reply_; }
   bool device_attributes_seen() const { return device_attributes_; }
+  bool margins_reply_seen() const { return margins_reply_; }
 
   // Where in an over-long sequence the bytes being dropped are.
   enum class Discard { none, csi_params, csi_marked_params, csi_intermediates, ss3 };
@@ -67,6 +70,7 @@ class KeyDecoder {
   bool paste_ = false;             // inside a paste
   bool paste_ended_line_ = false;  // the paste's first line has ended
   bool kitty_reply_ = false;
+  bool margins_reply_ = false;
   bool device_attributes_ = false;
 };
 

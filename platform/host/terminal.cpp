@@ -39,18 +39,23 @@ constexpr std::string_view other_keys_on = "\x1b[>4;2m";
 constexpr std::string_view other_keys_off = "\x1b[>4m";
 constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
 constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
+constexpr std::string_view margins_on = "\x1b[?69h";
+constexpr std::string_view margins_off = "\x1b[?69l";
 
 bool no_color_requested() {
   const char* v = std::getenv("NO_COLOR");
   return v != nullptr && *v != '\0';
 }
 
-// The key modes, and bracketed paste with them.
+// The key modes, bracketed paste, and the left and right margin mode (so that a
+// window narrower than the screen can scroll) where the terminal has it.
 std::string keyboard_on(const State& s) {
-  return std::string(s.kitty ? kitty_push : other_keys_on) + std::string(bracketed_paste_on);
+  return std::string(s.kitty ? kitty_push : other_keys_on) + std::string(bracketed_paste_on) +
+         std::string(s.margins ? margins_on : "");
 }
 std::string keyboard_off(const State& s) {
-  return std::string(s.kitty ? kitty_pop : other_keys_off) + std::string(bracketed_paste_off);
+  return std::string(s.kitty ? kitty_pop : other_keys_off) + std::string(bracketed_paste_off) +
+         std::string(s.margins ? margins_off : "");
 }
 
 // What puts the terminal back from full-screen mode, for the signal handlers.
@@ -149,7 +154,7 @@ void enter_full_screen(State& s) {
   s.shown_valid = false;
   draw_frame(s);
   refresh_screen();  // the alternate screen, program modes, and the whole frame
-  if (!s.queried) query_keyboard(s);
+  if (!s.queried) query_terminal(s);
   write_all(out_fd, keyboard_on(s));
   s.full_screen = true;
   arm_screen_restore(s);

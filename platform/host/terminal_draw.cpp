@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <term.h>  // last: it defines macros named like common words
 #undef columns
@@ -38,6 +41,97 @@ int pair_for(State& s, int fg, int bg) {
 // A colour level 0-255 on curses' scale of 0-1000, rounded up so that the terminal's
 // conversion back (level * 255 / 1000, rounded down) gives exactly the level.
 int curses_level(int level) { return (level * 1000 + 254) / 255; }
+
+// A window the program scrolled since the last frame, and by how many lines in all
+// (up positive, down negative).
+struct Moved {
+  ScrollRecord window;
+  int lines = 0;
+};
+
+// The scrolls since the frame on the terminal, when they moved one window by fewer
+// lines than it has; nothing when there were none, when they moved different windows
+// or cleared one, or when too many came to be known.
+std::optional<Moved> moved_lines(State& s, const Video& video) {
+  const std::uint64_t first = s.scrolls_drawn;
+  const std::uint64_t count = video.scroll_count();
+  s.scrolls_drawn = count;
+  if (first == count || count - first > Video::kept_scrolls) return std::nullopt;
+  Moved moved{video.scroll_record(first), 0};
+  for (std::uint64_t n = first; n < count; ++n) {
+    const ScrollRecord r = video.scroll_record(n);
+    const int height = r.bottom - r.top + 1;
+    if (r.top != moved.window.top || r.bottom != moved.window.bottom || r.left != moved.window.left ||
+        r.right != moved.window.right || r.lines >= height) {
+      return std::nullopt;
+    }
+    moved.lines += r.up ? r.lines : -r.lines;
+  }
+  const int height = moved.window.bottom - moved.window.top + 1;
+  if (moved.lines == 0 || moved.lines >= height || -moved.lines >= height) return std::nullopt;
+  return moved;
+}
+
+// The row of the window on the terminal that holds, once the lines have moved, what
+// `row` held before; -1 for a row that comes in new.
+int row_before(const Moved& m, int row) {
+  const int from = row + m.lines;
+  return from >= m.window.top && from <= m.window.bottom ? from : -1;
+}
+
+// Whether moving the lines on the terminal leaves fewer cells to draw than drawing
+// them all again, by enough to pay for the bytes that move them.
+bool worth_moving(const State& s, const Video& video, const Moved& m) {
+  constexpr int sequence_cost = 30;
+  int gained = 0;
+  for (int row = m.window.top; row <= m.window.bottom; ++row) {
+    const int from = row_before(m, row);
+    for (int col = m.window.left; col <= m.window.right; ++col) {
+      const Cell now = video.cell(row, col);
+      const bool same_in_place = s.shown[static_cast<std::size_t>(row * Video::columns + col)] == now;
+      const bool same_moved = from >= 0 && s.shown[static_cast<std::size_t>(from * Video::columns + col)] == now;
+      gained += static_cast<int>(same_moved) - static_cast<int>(same_in_place);
+    }
+  }
+  return gained > sequence_cost;
+}
+
+// Moves the lines of the window on the terminal itself, and tells curses' copy of
+// the terminal's screen: the lines that moved hold what they held before, the lines
+// that came in hold nothing curses could match. A window narrower than the screen
+// moves between left and right margins (the terminal said it has them); the
+// cursor and the colours are saved around it, so curses finds them as it left them.
+void move_lines(State& s, const Moved& m) {
+  const ScrollRecord& w = m.window;
+  const bool full_width = w.left == 0 && w.right == Video::columns - 1;
+  std::string bytes = "\x1b" "7";
+  bytes += "\x1b[" + std::to_string(w.top + 1) + ";" + std::to_string(w.bottom + 1) + "r";
+  if (!full_width) bytes += "\x1b[" + std::to_string(w.left + 1) + ";" + std::to_string(w.right + 1) + "s";
+  const int lines = m.lines > 0 ? m.lines : -m.lines;
+  bytes += "\x1b[" + (lines == 1 ? std::string() : std::to_string(lines)) + (m.lines > 0 ? "S" : "T");
+  if (!full_width) bytes += "\x1b[s";
+  bytes += "\x1b[r\x1b" "8";
+  // curses wrote out all it had at the end of the last frame.
+  write_all(out_fd, bytes);
+
+  std::vector<cchar_t> line(static_cast<std::size_t>(w.right - w.left + 1));
+  std::vector<std::vector<cchar_t>> before;
+  for (int row = w.top; row <= w.bottom; ++row) {
+    for (int col = w.left; col <= w.right; ++col) mvwin_wch(curscr, row, col, &line[static_cast<std::size_t>(col - w.left)]);
+    before.push_back(line);
+  }
+  cchar_t unknown{};
+  const wchar_t nothing[2] = {L'\uFFFD', L'\0'};
+  setcchar(&unknown, nothing, A_NORMAL, 0, nullptr);
+  for (int row = w.top; row <= w.bottom; ++row) {
+    const int from = row_before(m, row);
+    for (int col = w.left; col <= w.right; ++col) {
+      const cchar_t* cell = from >= 0 ? &before[static_cast<std::size_t>(from - w.top)][static_cast<std::size_t>(col - w.left)]
+                                      : &unknown;
+      mvwadd_wch(curscr, row, col, cell);
+    }
+  }
+}
 
 void draw_cell(State& s, int row, int col, Cell cell, bool mono) {
   const CellLook look = look_of(cell.attr, mono ? ColorModel::monochrome : s.model);
@@ -87,6 +181,7 @@ void create_screen(State& s) {
   leaveok(stdscr, FALSE);
   if (s.model != ColorModel::monochrome && has_colors()) {
     start_color();
+    use_default_colors();
     if (s.model == ColorModel::palette) {
       for (int c = 0; c < 16; ++c) {
         const Rgb rgb = cga_rgb(c);
@@ -120,22 +215,42 @@ void draw_frame(State& s) {
   const bool mono = video.mode() == 7 || s.model == ColorModel::monochrome;
   const bool whole = !s.shown_valid || s.shown_mode != video.mode();
   if (whole) erase();
+  // Lines the program scrolled move on the terminal, where it can move them; the
+  // cells of their window are then all given to curses, which draws only those that
+  // differ from what moved.
+  std::optional<Moved> moved = whole ? std::nullopt : moved_lines(s, video);
+  if (moved) {
+    const bool full_width = moved->window.left == 0 && moved->window.right == Video::columns - 1;
+    if ((full_width || s.margins) && !terminfo_string("csr").empty() && worth_moving(s, video, *moved)) {
+      move_lines(s, *moved);
+    } else {
+      moved.reset();
+    }
+  }
+  const auto in_moved = [&](int r, int c) {
+    return moved && r >= moved->window.top && r <= moved->window.bottom && c >= moved->window.left &&
+           c <= moved->window.right;
+  };
   const int rows = std::min(Video::rows, LINES);
   const int cols = std::min(Video::columns, COLS);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const Cell cell = video.cell(r, c);
       Cell& shown = s.shown[static_cast<std::size_t>(r * Video::columns + c)];
-      if (!whole && shown == cell) continue;
+      if (!whole && shown == cell && !in_moved(r, c)) continue;
       draw_cell(s, r, c, cell, mono);
       shown = cell;
     }
   }
+  if (whole) s.scrolls_drawn = video.scroll_count();
   // Cells outside a terminal too small to show them are drawn after it grows.
   s.shown_valid = rows == Video::rows && cols == Video::columns;
   s.shown_mode = video.mode();
   const bool cursor = video.cursor_on_screen() && video.cursor_shape() != cursor_none &&
                       video.cursor_row() < LINES && video.cursor_col() < COLS;
+  // A hidden cursor is left wherever the drawing ends, instead of being moved to a
+  // place nobody sees.
+  leaveok(stdscr, cursor ? FALSE : TRUE);
   if (cursor) {
     curs_set(video.cursor_shape() == cursor_solid ? 2 : 1);
     move(video.cursor_row(), video.cursor_col());

@@ -27,7 +27,9 @@ constexpr int query_timeout_ms = 300;
 // this often when it tests for a key, so that progress shows.
 constexpr std::uint64_t progress_interval_ms = 250;
 
-constexpr std::string_view keyboard_query = "\x1b[?u\x1b[c";
+// The kitty protocol, the left and right margin mode, and the device attributes that
+// every terminal answers.
+constexpr std::string_view terminal_query = "\x1b[?u\x1b[?69$p\x1b[c";
 
 [[noreturn]] void hang_up() {
   // The terminal has gone: end as the hang-up signal ends the program, or, where
@@ -79,11 +81,12 @@ void read_input(State& s, bool hang_up_on_end) {
   if (hang_up_on_end) hang_up();
 }
 
-// The terminal answers the kitty query only if it speaks the protocol; every terminal
-// answers the device attributes request that follows.
-void query_keyboard(State& s) {
+// The terminal answers the kitty query only if it speaks the protocol, and the margin
+// mode request only if it knows the mode; every terminal answers the device
+// attributes request that follows.
+void query_terminal(State& s) {
   s.queried = true;
-  write_all(out_fd, keyboard_query);
+  write_all(out_fd, terminal_query);
   const std::uint64_t deadline = now_ms() + query_timeout_ms;
   while (!s.decoder.device_attributes_seen()) {
     const std::uint64_t now = now_ms();
@@ -94,6 +97,7 @@ void query_keyboard(State& s) {
     while (auto k = s.decoder.next()) s.early.push_back(*k);
   }
   s.kitty = s.decoder.kitty_reply_seen();
+  s.margins = s.decoder.margins_reply_seen();
 }
 
 }  // namespace terminal_parts

@@ -35,11 +35,13 @@ struct TerminalState {
   bool key_mode = false;   // raw input on the ordinary screen
   bool queried = false;    // the keyboard protocol query has been made
   bool kitty = false;      // the terminal speaks the kitty keyboard protocol
+  bool margins = false;    // the terminal scrolls between left and right margins
 
   // The frame on the terminal, for drawing only what changed.
   std::array<Cell, Video::columns * Video::rows> shown{};
   bool shown_valid = false;
   int shown_mode = -1;
+  std::uint64_t scrolls_drawn = 0;  // the adapter's scrolls up to the frame on the terminal
   std::uint64_t last_present_ms = 0;
 
   // The screen's contents when the ordinary screen was last written to.
@@ -80,7 +82,7 @@ void delete_screen(TerminalState& s);
 void set_key_mode(TerminalState& s, bool on);
 void reapply_key_mode(TerminalState& s);  // after something else may have changed the modes
 void read_input(TerminalState& s, bool hang_up_on_end);
-void query_keyboard(TerminalState& s);
+void query_terminal(TerminalState& s);
 
 // terminal.cpp
 void enter_full_screen(TerminalState& s);

@@ -29,6 +29,9 @@ struct PtyOptions {
   std::string term = "xterm-256color";
   bool kitty = false;      // answer the kitty keyboard query as a kitty terminal does
   bool no_color = false;   // NO_COLOR=1 in the child's environment
+  // Answer the mode request for left and right margins (DECLRMM, mode 69) as xterm
+  // does: known, and reset.
+  bool left_right_margins = true;
 };
 
 // The child's side: commands come in, reports go out.
@@ -156,6 +159,21 @@ class PtyTerminal {
   }
   pid_t pid() const { return pid_; }
 
+  // Everything the child writes until it has been quiet for `quiet_ms` (at most
+  // `limit_ms` in all): what a key made it draw.
+  std::string output_until_quiet(int quiet_ms = 150, int limit_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, quiet_ms) <= 0 || !(p.revents & POLLIN)) break;
+      read_master();
+      if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    std::string out = std::move(output_);
+    output_.clear();
+    return out;
+  }
+
  private:
   void write_master(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -173,6 +191,9 @@ class PtyTerminal {
     all_output_.append(buffer, static_cast<std::size_t>(n));
     while (answer_next("\x1b[?u", kitty_queries_)) {
       if (options_.kitty) write_master("\x1b[?0u");
+    }
+    while (answer_next("\x1b[?69$p", margin_requests_)) {
+      if (options_.left_right_margins) write_master("\x1b[?69;2$y");
     }
     while (answer_next("\x1b[c", attribute_requests_)) write_master("\x1b[?62;22c");
   }
@@ -219,6 +240,7 @@ class PtyTerminal {
   std::string all_output_;  // since the start
   std::size_t kitty_queries_ = 0;
   std::size_t attribute_requests_ = 0;
+  std::size_t margin_requests_ = 0;
   std::string pending_reports_;
 };
 

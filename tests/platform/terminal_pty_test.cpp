@@ -114,7 +114,7 @@ TEST(TerminalPty, KittyProtocolIsPushedOnTheAlternateScreenAndPopped) {
   pty.command('p');
   const auto shown = pty.next_report();
   ASSERT_EQ(shown.line, "shown");
-  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[?u\x1b[c", "\x1b[>1u"})) << shown.output;
+  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[?u\x1b[?69$p\x1b[c", "\x1b[>1u"})) << shown.output;
   EXPECT_EQ(shown.output.find("\x1b[>4;2m"), std::string::npos);
   // Ctrl+M and Ctrl+C with Num Lock, as kitty sends them.
   for (auto [bytes, read] : {std::pair{"\x1b[109;5u", "320D 04"}, std::pair{"\x1b[99;133u", "2E03 24"},
