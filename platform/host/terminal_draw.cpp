@@ -123,14 +123,28 @@ void move_lines(State& s, const Moved& m) {
   cchar_t unknown{};
   const wchar_t nothing[2] = {L'\uFFFD', L'\0'};
   setcchar(&unknown, nothing, A_NORMAL, 0, nullptr);
-  for (int row = w.top; row <= w.bottom; ++row) {
-    const int from = row_before(m, row);
-    for (int col = w.left; col <= w.right; ++col) {
-      const cchar_t* cell = from >= 0 ? &before[static_cast<std::size_t>(from - w.top)][static_cast<std::size_t>(col - w.left)]
-                                      : &unknown;
-      mvwadd_wch(curscr, row, col, cell);
+  const auto put_moved = [&] {
+    for (int row = w.top; row <= w.bottom; ++row) {
+      const int from = row_before(m, row);
+      if (from >= 0) {
+        line = before[static_cast<std::size_t>(from - w.top)];
+      } else {
+        std::fill(line.begin(), line.end(), unknown);
+      }
+      mvwadd_wchnstr(curscr, row, w.left, line.data(), static_cast<int>(line.size()));
     }
+  };
+  put_moved();
+  // curses keeps a hash of every line of its copy to find lines that moved; lines
+  // changed behind its back would keep the hashes of what they held, and a line
+  // that now looks like one of those would be taken for it. Redrawing one column of
+  // the window's lines makes curses hash them again (with that column unknown, so
+  // that they match no line); the column is then put back.
+  if (WINDOW* column = newwin(w.bottom - w.top + 1, 1, w.top, w.left)) {
+    wredrawln(column, 0, w.bottom - w.top + 1);
+    delwin(column);
   }
+  put_moved();
 }
 
 void draw_cell(State& s, int row, int col, Cell cell, bool mono) {

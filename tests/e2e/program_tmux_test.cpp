@@ -101,12 +101,19 @@ class ProgramInTmux : public ::testing::Test {
     const std::string pane = session_->format("#{pane_pid}");
     return std::atoi(run_output("pgrep -P " + pane + " -x corvina").c_str());
   }
+  // Ctrl+E, and the command line open: its cursor shows on the path line. (A paste
+  // made before the line opened would be dropped, as keys typed ahead are.)
+  bool open_command_line() const {
+    session_->send("C-e");
+    return session_->wait_for("Enter DOS Command") && eventually([&] {
+             return session_->format("#{cursor_flag} #{cursor_y}") == "1 6";
+           });
+  }
   // Ctrl+E, the line pasted, Enter; true once the command has begun (it touches
   // `begun` first). The command runs in work_, two levels below root_; the line holds
   // 79 characters at most.
   bool run_command(const std::string& line) const {
-    session_->send("C-e");
-    if (!session_->wait_for("Enter DOS Command")) return false;
+    if (!open_command_line()) return false;
     session_->paste("touch ../../begun; " + line);
     session_->send("Enter");
     return eventually([&] { return fs::exists(root_ / "begun"); });
@@ -233,8 +240,7 @@ TEST_F(ProgramInTmux, AStopAndAContinueGiveTheTerminalBackToTheCommand) {
 TEST_F(ProgramInTmux, APastedCommandRunsOnEnterAndItsLineEndRunsNothing) {
   start();
   ASSERT_TRUE(session_->wait_for("C:\\WORK\\*.*")) << session_->screen();
-  session_->send("C-e");
-  ASSERT_TRUE(session_->wait_for("Enter DOS Command"));
+  ASSERT_TRUE(open_command_line()) << session_->screen();
   session_->paste("touch pasted.txt\ntouch second.txt\n");
   ASSERT_TRUE(session_->wait_for("touch pasted.txt ")) << session_->screen();
   std::this_thread::sleep_for(300ms);
@@ -257,8 +263,7 @@ TEST_F(ProgramInTmux, APastedCommandRunsOnEnterAndItsLineEndRunsNothing) {
 TEST_F(ProgramInTmux, EscOnTheCommandLineRunsNothing) {
   start();
   ASSERT_TRUE(session_->wait_for("C:\\WORK\\*.*")) << session_->screen();
-  session_->send("C-e");
-  ASSERT_TRUE(session_->wait_for("Enter DOS Command"));
+  ASSERT_TRUE(open_command_line()) << session_->screen();
   session_->paste("touch escaped.txt");
   ASSERT_TRUE(session_->wait_for("touch escaped.txt")) << session_->screen();
   session_->send("Escape");
