@@ -210,10 +210,20 @@ struct Counts {
   std::optional<double> down_inside, down_scrolls, page_down, enter_directory;
 };
 
-Counts measure(const Contender& c, const fs::path& root, const fs::path& work) {
+// The terminal the programs run in: xterm as it is (with left and right margins), or
+// what tmux gives the programs in its panes (no margins).
+struct TerminalKind {
+  const char* term;
+  bool margins;
+  bool goals_measured_elsewhere;  // the counts of the issue apply here
+};
+
+Counts measure(const Contender& c, const fs::path& root, const fs::path& work, const TerminalKind& kind) {
   Counts counts;
   if (c.program.empty()) return counts;
   pty_test::PtyOptions options;
+  options.term = kind.term;
+  options.left_right_margins = kind.margins;
   pty_test::PtyTerminal pty(options, [&](const pty_test::ChildChannel&) {
     ::chdir(work.c_str());
     ::setenv("HOME", (root / "home").c_str(), 1);
@@ -238,6 +248,9 @@ Counts measure(const Contender& c, const fs::path& root, const fs::path& work) {
   return counts;
 }
 
+struct TerminalKind;
+bool print_counts(const TerminalKind& kind, const std::vector<Counts>& counts);
+
 int side_by_side() {
   char pattern[] = "/tmp/corvina-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
@@ -252,14 +265,22 @@ int side_by_side() {
       {"mc", on_path("mc"), {"MC_HOME=" + (root / "home").string()}, "", "\x1b[1~" /* Home */, "\x1b[B", "\r"},
       {"nnn", on_path("nnn"), {}, "", "\x1b[1~", "", "\r"},
   };
-  std::vector<Counts> counts;
   for (const Contender& c : contenders) {
     if (c.program.empty()) std::printf("%s is not installed: skipped\n", c.name.c_str());
-    counts.push_back(measure(c, root, work));
+  }
+  bool met = true;
+  for (const TerminalKind& kind : {TerminalKind{"xterm-256color", true, true}, TerminalKind{"tmux-256color", false, false}}) {
+    std::vector<Counts> counts;
+    for (const Contender& c : contenders) counts.push_back(measure(c, root, work, kind));
+    met = print_counts(kind, counts) && met;
   }
   std::error_code ec;
   fs::remove_all(root, ec);
+  return met ? 0 : 1;
+}
 
+// One table of counts; whether Corvina met every goal in it.
+bool print_counts(const TerminalKind& kind, const std::vector<Counts>& counts) {
   struct Row {
     const char* what;
     std::optional<double> Counts::*field;
@@ -271,7 +292,8 @@ int side_by_side() {
       {"PgDn", &Counts::page_down, 288},
       {"entering a directory", &Counts::enter_directory, 0},
   };
-  std::printf("\nBytes written for one key (80x25 xterm-256color pseudo-terminal):\n");
+  std::printf("\nBytes written for one key (80x25 %s pseudo-terminal%s):\n", kind.term,
+              kind.margins ? ", with left and right margins" : ", no left and right margins");
   std::printf("  %-24s %8s %8s %8s   %s\n", "", "corvina", "mc", "nnn", "goal");
   bool met = true;
   for (const Row& r : rows) {
@@ -287,7 +309,7 @@ int side_by_side() {
         source = "the smaller of mc and nnn";
       }
     }
-    if (goal == 0 && r.measured_elsewhere > 0) {
+    if (goal == 0 && r.measured_elsewhere > 0 && kind.goals_measured_elsewhere) {
       goal = r.measured_elsewhere;
       source = "as measured elsewhere";
     }
@@ -300,7 +322,7 @@ int side_by_side() {
     std::printf("  %-24s %8s %8s %8s   %s\n", r.what, shown(0).c_str(), shown(1).c_str(), shown(2).c_str(),
                 verdict.c_str());
   }
-  return met ? 0 : 1;
+  return met;
 }
 
 }  // namespace
