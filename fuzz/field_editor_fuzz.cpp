@@ -15,29 +15,15 @@
 #include "platform/key_table.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/program_values.h"
+#include "tests/support/field_forms.h"
 #include "ui/field_editor.h"
 
 namespace {
 
 using namespace corvina;
 
-struct Form {
-  int length;
-  int width;
-  const char* separator;
-  const char* refused;
-  int keep;
-  int letter_case;
-};
-const std::array forms{
-    Form{80, 45, "", refused_set_1, 0, case_upper},  // copy and move target
-    Form{13, 13, ".", refused_set_2, 1, case_upper}, // file specification
-    Form{13, 13, ".", refused_set_3, 1, case_upper}, // rename
-    Form{9, 9, "/", refused_set_4, 1, case_lower},   // date
-    Form{7, 7, ":", refused_set_4, 1, case_lower},   // time
-    Form{80, 45, "", nullptr, 0, 0},                 // DOS command
-    Form{80, 45, "", nullptr, 1, 0},                 // free, text kept
-};
+using test::Form;
+const auto& forms = test::all_forms;
 
 // The keys the editor acts on and some it ignores; F1 (the help box) is left out.
 const std::array<const char*, 14> named_keys{"Left", "Right", "Home",  "End", "Del",  "Ctrl+End", "Ctrl+Home",

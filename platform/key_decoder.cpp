@@ -296,6 +296,42 @@ Parsed parse_ss3(std::string_view s) {
   return key_of_final(ss3_final_keys, s[i], shift_of_modifiers(mods), i + 1);
 }
 
+// One UTF-8 character at the start of `s` (not empty): complete, with its length and
+// code point; incomplete (more bytes may finish it); or invalid, with the length of
+// the bytes that belong to no character.
+struct Utf8 {
+  enum class State { complete, incomplete, invalid };
+  State state = State::invalid;
+  std::size_t length = 1;
+  char32_t cp = 0;
+};
+
+Utf8 utf8_at(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80) return {Utf8::State::complete, 1, c};
+  std::size_t n = 0;
+  char32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k < n; ++k) {
+    if (k >= s.size()) return {Utf8::State::incomplete, k, 0};
+    const auto cont = static_cast<unsigned char>(s[k]);
+    if ((cont & 0xC0) != 0x80) return {Utf8::State::invalid, k, 0};
+    cp = (cp << 6) | (cont & 0x3F);
+  }
+  return {Utf8::State::complete, n, cp};
+}
+
 // One byte or UTF-8 character from s[at], not a sequence.
 Parsed parse_plain(std::string_view s, std::size_t at, bool timed_out) {
   const auto c = static_cast<unsigned char>(s[at]);
@@ -320,28 +356,13 @@ Parsed parse_plain(std::string_view s, std::size_t at, bool timed_out) {
     const CharKey typed = key_for_char(static_cast<char>(c));
     return key_of(typed.row, typed.shifted ? shift_left : 0, one);
   }
-  // UTF-8
-  std::size_t n = 0;
-  char32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return dropped(one);
+  const Utf8 u = utf8_at(s.substr(at));
+  switch (u.state) {
+    case Utf8::State::invalid: return dropped(at + u.length);
+    case Utf8::State::incomplete: return timed_out ? dropped(s.size()) : incomplete();
+    case Utf8::State::complete: break;
   }
-  for (std::size_t k = 1; k < n; ++k) {
-    if (at + k >= s.size()) return timed_out ? dropped(s.size()) : incomplete();
-    const auto cont = static_cast<unsigned char>(s[at + k]);
-    if ((cont & 0xC0) != 0x80) return dropped(at + k);
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  return key_of_codepoint(static_cast<long>(cp), 0, at + n);
+  return key_of_codepoint(static_cast<long>(u.cp), 0, at + u.length);
 }
 
 Parsed with_alt(Parsed p) {
@@ -459,38 +480,6 @@ std::size_t partial_paste_end(std::string_view s) {
   return 0;
 }
 
-// One UTF-8 character of pasted text: its length, and its code point (or -1 when the
-// bytes are not a character). 0 when the character is not complete yet.
-std::size_t pasted_character(std::string_view s, long& cp) {
-  const auto c = static_cast<unsigned char>(s[0]);
-  std::size_t n = 1;
-  cp = c;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    cp = -1;
-    return 1;
-  }
-  for (std::size_t k = 1; k < n; ++k) {
-    if (k >= s.size()) return 0;
-    const auto cont = static_cast<unsigned char>(s[k]);
-    if ((cont & 0xC0) != 0x80) {
-      cp = -1;
-      return k;
-    }
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  return n;
-}
-
 // The key a pasted character is typed as; none for control characters.
 std::optional<Key> key_of_pasted(long cp) {
   if (cp >= 32 && cp < 127) {
@@ -558,13 +547,11 @@ std::optional<Key> KeyDecoder::next_pasted() {
     std::string_view text = rest.substr(0, end);
     if (end == std::string_view::npos) text.remove_suffix(partial_paste_end(text));
     if (text.empty()) return std::nullopt;  // the rest of the end marker is still to come
-    long cp = 0;
-    std::size_t length = pasted_character(text, cp);
-    if (length == 0) {
-      if (end == std::string_view::npos) return std::nullopt;  // more of the character to come
-      length = text.size();  // broken off by the end marker
-      cp = -1;
-    }
+    const Utf8 u = utf8_at(text);
+    if (u.state == Utf8::State::incomplete && end == std::string_view::npos) return std::nullopt;  // more to come
+    // A character broken off by the end marker is no character.
+    const std::size_t length = u.state == Utf8::State::incomplete ? text.size() : u.length;
+    const long cp = u.state == Utf8::State::complete ? static_cast<long>(u.cp) : -1;
     head_ += length;
     if (cp == '\r' || cp == '\n') paste_ended_line_ = true;
     if (paste_ended_line_) continue;

@@ -106,14 +106,13 @@ void carry_on(pid_t pid, bool own_group) {
     ::kill(pid, SIGCONT);
     return;
   }
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  ::sigprocmask(SIG_BLOCK, &ttou, &old);
-  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
-  if (foreground == ::getpgrp()) ::tcsetpgrp(STDIN_FILENO, pid);
-  const bool carry = foreground == ::getpgrp() || foreground == pid;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  bool carry = false;
+  {
+    const host_signals::HeldTtou held;
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+    if (foreground == ::getpgrp()) ::tcsetpgrp(STDIN_FILENO, pid);
+    carry = foreground == ::getpgrp() || foreground == pid;
+  }
   if (carry) ::kill(-pid, SIGCONT);
 }
 
@@ -182,13 +181,9 @@ TerminalHandover::TerminalHandover()
 TerminalHandover::~TerminalHandover() {
   if (!active_) return;
   // Taking the terminal back from the background needs SIGTTOU held off.
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  const host_signals::HeldTtou held;
   ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
   host_signals::set_terminal_lent(false);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool needs_no_quoting(std::string_view word) {

@@ -66,24 +66,6 @@ void write_bytes(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-// Terminal calls from a process that may stand in the background: SIGTTOU would stop
-// it instead of letting the call through.
-class HeldTtou {
- public:
-  HeldTtou() {
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    ::sigprocmask(SIG_BLOCK, &ttou, &old_);
-  }
-  ~HeldTtou() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  HeldTtou(const HeldTtou&) = delete;
-  HeldTtou& operator=(const HeldTtou&) = delete;
-
- private:
-  sigset_t old_{};
-};
-
 void emergency_restore() {
   const HeldTtou held;
   if (emergency.terminal_lent) {
@@ -217,6 +199,15 @@ void install_handler(int sig, void (*handler)(int), int flags, struct sigaction&
 }
 
 }  // namespace
+
+HeldTtou::HeldTtou() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old_);
+}
+
+HeldTtou::~HeldTtou() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void install(const termios* original) {
   if (::pipe2(emergency.wake, O_CLOEXEC | O_NONBLOCK) != 0) emergency.wake[0] = emergency.wake[1] = -1;

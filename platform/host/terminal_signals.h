@@ -14,6 +14,7 @@
 //
 // This is the one piece of global state of the front end: a handler has no other
 // way to reach the terminal.
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -46,5 +47,18 @@ void set_foreground_command(pid_t group);
 // Whether the program has lent the terminal's foreground to a command and must
 // take it back.
 void set_terminal_lent(bool lent);
+
+// Holds SIGTTOU off for its life: terminal calls (tcsetpgrp, tcsetattr) from a
+// process that may stand in the background would be stopped by it instead of done.
+class HeldTtou {
+ public:
+  HeldTtou();
+  ~HeldTtou();
+  HeldTtou(const HeldTtou&) = delete;
+  HeldTtou& operator=(const HeldTtou&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 
 }  // namespace corvina::platform::host_signals

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/field_forms.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
 
@@ -30,22 +31,6 @@ struct Typed {
   std::string text;
 };
 
-// The forms of the callers.
-struct Form {
-  int length;
-  int width;
-  const char* separator;
-  const char* refused;
-  int keep;
-  int letter_case;
-};
-const Form command_form{80, 45, "", nullptr, 0, case_upper};
-const Form target_form{80, 45, "", refused_set_1, 0, case_upper};
-const Form free_kept{80, 45, "", nullptr, 1, 0};
-const Form filespec_form{13, 13, ".", refused_set_2, 1, case_upper};
-const Form rename_form{13, 13, ".", refused_set_3, 1, case_upper};
-const Form date_form{9, 9, "/", refused_set_4, 1, case_lower};
-const Form time_form{7, 7, ":", refused_set_4, 1, case_lower};
 
 struct EditCase {
   const char* name;
