@@ -156,22 +156,30 @@ struct DirectoryReport {
   std::string after_exec;  // the directory of a program the line replaced it with
 };
 
-// The last whole report's directory: the logical one when it is what it claims to
-// be, else the physical one.
-std::string reported_directory(const std::string& bytes) {
+// The last whole report: the logical directory when it is what it claims to be
+// (else empty), and the physical one.
+struct Reported {
+  std::string logical;
+  std::string physical;
+};
+
+Reported reported_directory(const std::string& bytes) {
   std::vector<std::string> fields;
   std::size_t begin = 0;
   for (std::size_t end = bytes.find('\0'); end != std::string::npos; end = bytes.find('\0', begin)) {
     fields.push_back(bytes.substr(begin, end - begin));
     begin = end + 1;
   }
-  if (fields.size() < 2) return {};
+  Reported r;
+  if (fields.size() < 2) return r;
   const std::size_t last = fields.size() / 2 - 1;  // reports come in pairs of fields
+  r.physical = fields[2 * last + 1];
+  if (r.physical.empty() || r.physical.front() != '/') r.physical.clear();
   const std::string& logical = fields[2 * last];
-  const std::string& physical = fields[2 * last + 1];
-  if (!logical.empty() && logical.front() == '/' && same_directory(logical, physical)) return logical;
-  if (!physical.empty() && physical.front() == '/') return physical;
-  return {};
+  if (!r.physical.empty() && !logical.empty() && logical.front() == '/' && same_directory(logical, r.physical)) {
+    r.logical = logical;
+  }
+  return r;
 }
 
 // Reads the report descriptor; true while it stays open. Its end before any report
@@ -194,11 +202,14 @@ bool read_report(int fd, pid_t interpreter, DirectoryReport& report) {
   return false;
 }
 
-// The directory the interpreter ended in, as the program shows it: the directory the
-// command started in keeps the form it was given in.
+// The directory the interpreter ended in, as the program shows it: the way the
+// command went (the interpreter starts with PWD set to the way the program came);
+// known only physically, the directory the command started in keeps the form it was
+// given in.
 std::string final_directory(const DirectoryReport& report, const std::string& cwd) {
-  std::string dir = reported_directory(report.bytes);
-  if (dir.empty()) dir = report.after_exec;
+  const Reported reported = reported_directory(report.bytes);
+  if (!reported.logical.empty()) return reported.logical;
+  std::string dir = reported.physical.empty() ? report.after_exec : reported.physical;
   if (dir.empty() || dir.front() != '/') return {};
   if (!cwd.empty() && same_directory(dir, cwd)) return cwd;
   return dir;
@@ -219,6 +230,9 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
   setup.argv.push_back(name);
   setup.env = current_environment();
   setup.cwd = cwd;
+  // The interpreter's $PWD starts as the way the program came to the directory, not
+  // whatever the program's own environment says.
+  if (!cwd.empty() && cwd.front() == '/') set_variable(setup.env, "PWD", cwd);
 
   const ShellKind kind = kind_of(name);
   Pipe record;

@@ -119,6 +119,32 @@ TEST_F(HostShellTest, CarriesTheFinalDirectoryBack) {
   }
 }
 
+// Started in a directory reached through a link, the interpreter starts there by
+// that name: a line that stays comes back by it, one that goes to the same directory
+// by another name comes back by that name.
+TEST_F(HostShellTest, TheWayTheLineWentIsTheWayItComesBack) {
+  fs::create_directory_symlink("sub", dir / "linkdir");
+  const std::string start = (dir / "linkdir").string();
+  struct Case {
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"true", start},
+      {"cd .", start},
+      {"cd " + (dir / "sub").string(), (dir / "sub").string()},
+      {"cd ..", dir.string()},
+  };
+  for (const std::string& interpreter : sh_family()) {
+    ScopedEnv comspec("COMSPEC", interpreter);
+    ScopedEnv stale("PWD", "/");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(interpreter + ": " + c.line);
+      EXPECT_EQ(run(c.line, start).final_dir, c.expected);
+    }
+  }
+}
+
 // The line runs as typed: its messages show nothing of the runner, it sees no
 // arguments and no descriptor beyond the standard three, and no file is left
 // behind (not even in TMPDIR).
