@@ -72,9 +72,17 @@ int main(int argc, char** argv) {
     case corvina::ProgramRequest::What::run:
       break;
   }
-  if (!request.start_dir.empty() && ::chdir(request.start_dir.c_str()) != 0) {
-    std::fprintf(stderr, "corvina: cannot start in %s: %s\n", request.start_dir.c_str(), std::strerror(errno));
-    return status_refused;
+  if (!request.start_dir.empty()) {
+    if (::chdir(request.start_dir.c_str()) != 0) {
+      std::fprintf(stderr, "corvina: cannot start in %s: %s\n", request.start_dir.c_str(), std::strerror(errno));
+      return status_refused;
+    }
+    // As cd would: the way there, from where the shell was, for the start directory.
+    const char* pwd = std::getenv("PWD");
+    const fs::path way = request.start_dir.front() == '/' || pwd == nullptr || pwd[0] != '/'
+                             ? fs::path(request.start_dir)
+                             : fs::path(pwd) / request.start_dir;
+    ::setenv("PWD", way.lexically_normal().string().c_str(), 1);
   }
   if (!corvina::platform::Terminal::check_start()) return status_cannot_run;
   // The machine lives inside the try: by the time a handler runs, the terminal has

@@ -152,9 +152,10 @@ TEST_F(ProgramInTmux, HelpVersionAndAnythingElseOnTheCommandLine) {
   }
 }
 
+// The directory given is entered as cd enters it: through a link, by the link's name.
 TEST_F(ProgramInTmux, StartsInTheDirectoryGivenAndLeavesTheShellWhereItWas) {
-  start("sub1");
-  ASSERT_TRUE(session_->wait_for("C:\\WORK\\SUB1\\*.*")) << session_->screen();
+  session_->start(work_, "export PWD=" + quoted(work_.string()) + "; " + wrapped("linkdir"));
+  ASSERT_TRUE(session_->wait_for("C:\\WORK\\LINKDIR\\*.*")) << session_->screen();
   session_->send("Escape");
   ASSERT_TRUE(session_->wait_for("Confirm Exit"));
   session_->send("y");
