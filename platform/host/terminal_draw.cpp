@@ -101,7 +101,7 @@ bool worth_moving(const State& s, const Video& video, const Moved& m) {
 // that came in hold nothing curses could match. A window narrower than the screen
 // moves between left and right margins (the terminal said it has them); the
 // cursor and the colours are saved around it, so curses finds them as it left them.
-void move_lines(State& s, const Moved& m) {
+void move_lines(const Moved& m) {
   const ScrollRecord& w = m.window;
   const bool full_width = w.left == 0 && w.right == Video::columns - 1;
   std::string bytes = "\x1b" "7";
@@ -236,7 +236,7 @@ void draw_frame(State& s) {
   if (moved) {
     const bool full_width = moved->window.left == 0 && moved->window.right == Video::columns - 1;
     if ((full_width || s.margins) && !terminfo_string("csr").empty() && worth_moving(s, video, *moved)) {
-      move_lines(s, *moved);
+      move_lines(*moved);
     } else {
       moved.reset();
     }
