@@ -215,7 +215,7 @@ struct Counts {
 struct TerminalKind {
   const char* term;
   bool margins;
-  bool goals_measured_elsewhere;  // the counts of the issue apply here
+  bool goals_measured_elsewhere;  // the counts mc and nnn were measured at elsewhere apply here
 };
 
 Counts measure(const Contender& c, const fs::path& root, const fs::path& work, const TerminalKind& kind) {

@@ -30,8 +30,13 @@ bool Keyboard::key_waiting() {
 }
 
 void Keyboard::discard_waiting() {
-  source_.show_screen();
   collect();
+  // In the middle of a paste nobody is answering a question: the screen is shown
+  // once the paste is in.
+  if (std::none_of(queue_.begin(), queue_.end(), [](const Key& k) { return k.pasted; })) {
+    source_.show_screen();
+    collect();
+  }
   std::erase_if(queue_, [](const Key& k) { return !k.pasted; });
 }
 

@@ -115,6 +115,9 @@ class ProgramInTmux : public ::testing::Test {
   bool run_command(const std::string& line) const {
     if (!open_command_line()) return false;
     session_->paste("touch ../../begun; " + line);
+    // Enter once the whole paste is in: a key that comes while the line is still busy
+    // with the one before is dropped, as ever.
+    if (!session_->wait_for(line.substr(line.size() > 20 ? line.size() - 20 : 0))) return false;
     session_->send("Enter");
     return eventually([&] { return fs::exists(root_ / "begun"); });
   }
@@ -174,6 +177,9 @@ TEST_F(ProgramInTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
 // An error the program does not expect (here: no descriptor left for the terminal)
 // puts the terminal back and is named on one line.
 TEST_F(ProgramInTmux, AnErrorOfTheProgramIsNamedAndTheTerminalPutBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own runtime needs descriptors the limit takes away";
+#endif
   session_->start(work_, wrapped("", "ulimit -n 4; "));
   EXPECT_EQ(status(), 1);
   EXPECT_TRUE(session_->wait_for("corvina: cannot open the terminal")) << session_->screen();
