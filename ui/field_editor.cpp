@@ -79,26 +79,19 @@ void draw(field& f) {
   place_cursor(f.column, f.row);
   // Verbatim: a control character in the text shows as its glyph and moves nothing.
   write_glyphs(std::string_view(f.text + f.offset, static_cast<std::size_t>(f.width - 1)));
+  // The markers go into their cells alone: written at the console's cursor, one in
+  // the screen's last cell would scroll the screen.
   if (f.scrolls()) {
-    if (f.column > 1) {
-      place_cursor(f.column - 1, f.row);
-      write_text(std::string_view(f.offset > 0 ? &guillemet_left : " ", 1));
-    }
-    place_cursor(f.column + f.width - 1, f.row);
-    write_text(std::string_view(f.offset < f.max_offset() ? &guillemet_right : " ", 1));
+    if (f.column > 1) write_cell(f.column - 1, f.row, f.offset > 0 ? guillemet_left : ' ', f.attr);
+    write_cell(f.column + f.width - 1, f.row, f.offset < f.max_offset() ? guillemet_right : ' ', f.attr);
   }
   place_cursor(f.column + f.position - 1, f.row);
 }
 
 void blank_markers(field& f) {
   if (!f.scrolls()) return;
-  set_text_attr(f.attr);
-  if (f.column > 1) {
-    place_cursor(f.column - 1, f.row);
-    write_text(" ");
-  }
-  place_cursor(f.column + f.width - 1, f.row);
-  write_text(" ");
+  if (f.column > 1) write_cell(f.column - 1, f.row, ' ', f.attr);
+  write_cell(f.column + f.width - 1, f.row, ' ', f.attr);
 }
 
 // Moves the characters from `from` to L - 3 one place left; the last cell blanks.

@@ -176,6 +176,8 @@ void write_text(std::string_view text) { machine().console.write(text); }
 
 void write_glyphs(std::string_view text) { machine().console.write_glyphs(text); }
 
+void write_cell(int column, int row, char ch, int attr) { put(column, row, static_cast<std::uint8_t>(ch), attr); }
+
 void write_format(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -47,15 +47,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   ::_exit(127);
 }
 
-// Puts `from` on descriptor `to` for the program: a descriptor that is already in
-// place only loses its close-on-exec flag.
-void place_fd(int from, int to) {
-  if (from == to) {
-    ::fcntl(to, F_SETFD, 0);
-  } else {
-    ::dup2(from, to);
-  }
-}
+// The most further descriptors a child can be given.
+constexpr std::size_t max_extra_fds = 8;
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_child(const ChildSetup& setup, char* const* argv, char* const* envp,
@@ -73,10 +66,15 @@ void place_fd(int from, int to) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-  // The status pipe must not be overwritten by a descriptor placed below.
+  // The status pipe and the further descriptors first go above every number a
+  // descriptor is placed on, so that placing one never overwrites another.
   int highest = 2;
   for (const auto& [from, to] : setup.extra_fds) highest = std::max(highest, to);
   if (status_fd <= highest) status_fd = ::fcntl(status_fd, F_DUPFD_CLOEXEC, highest + 1);
+  std::array<int, max_extra_fds> staged{};
+  for (std::size_t i = 0; i < setup.extra_fds.size(); ++i) {
+    staged[i] = ::fcntl(setup.extra_fds[i].first, F_DUPFD_CLOEXEC, highest + 1);
+  }
 
   const std::array<int, 3> wanted = {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd};
   for (int target = 0; target < 3; ++target) {
@@ -91,7 +89,8 @@ void place_fd(int from, int to) {
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (const auto& [from, to] : setup.extra_fds) place_fd(from, to);
+  // dup2 leaves the placed descriptor open across exec.
+  for (std::size_t i = 0; i < setup.extra_fds.size(); ++i) ::dup2(staged[i], setup.extra_fds[i].second);
   ::execve(setup.program.c_str(), argv, envp);
   report_and_exit(status_fd, 0);
 }
@@ -247,6 +246,10 @@ std::vector<std::string> current_environment() {
 
 ChildStarted start_child(const ChildSetup& setup) {
   ChildStarted started;
+  if (setup.extra_fds.size() > max_extra_fds) {
+    started.dos_error = dos_insufficient_memory;
+    return started;
+  }
   std::vector<char*> argv = c_strings(setup.argv);
   std::vector<char*> envp = c_strings(setup.env);
   int status_pipe[2];

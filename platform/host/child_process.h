@@ -32,8 +32,8 @@ struct ChildSetup {
   int stdin_fd = -1;              // -1: the parent's
   int stdout_fd = -1;
   int stderr_fd = -1;
-  // Further descriptors the child gets, as (the parent's descriptor, the number it
-  // has in the child); every other descriptor above 2 is closed.
+  // Further descriptors the child gets (eight at most), as (the parent's descriptor,
+  // the number it has in the child); every other descriptor above 2 is closed.
   std::vector<std::pair<int, int>> extra_fds;
   bool own_terminal = false;      // own process group, put in the terminal's foreground
 };

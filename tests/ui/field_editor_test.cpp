@@ -287,6 +287,17 @@ TEST_F(FieldEditor, ControlCharactersOfTheTextShowAsGlyphs) {
   EXPECT_EQ(sim.speaker.beeps, 0);
 }
 
+// A field whose right marker stands in the screen's last cell leaves the screen
+// where it is: the marker is put into its cell, not written at the console's cursor.
+TEST_F(FieldEditor, AMarkerInTheLastCellDoesNotScrollTheScreen) {
+  sim.machine.video.put_cell(0, 0, {'t', 0x07});
+  sim.keys.push(key::enter);
+  std::vector<char> buffer(81, '\0');
+  EXPECT_EQ(edit_field(25, 36, attr, buffer.data(), 80, 45, nullptr, "", 0, 0), 13);
+  EXPECT_EQ(sim.ch(1, 1), 't');
+  EXPECT_EQ(sim.ch(25, 80), ' ');
+}
+
 TEST_F(FieldEditor, KeysTypedAheadAreDroppedAroundAPaste) {
   sim.keys.push_text("A");
   sim.keys.push_paste("bc");
