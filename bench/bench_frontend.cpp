@@ -32,8 +32,8 @@
 
 #include "platform/host/terminal.h"
 #include "platform/video.h"
+#include "tests/platform/template_front_end.h"
 #include "tests/platform/terminal_pty.h"
-#include "ui/layout.h"
 
 namespace {
 
@@ -41,67 +41,32 @@ using corvina::platform::Terminal;
 using corvina::platform::Video;
 namespace pty_test = corvina::platform::pty_test;
 
-// The list window, 0-based.
-constexpr int list_top = 7;
-constexpr int list_bottom = 22;
-constexpr int list_left = 1;
-constexpr int list_width = 46;
-constexpr std::uint8_t list_attr = 0x1F;
-constexpr std::uint8_t bar_attr = 0x70;
-
-// A listing row as the browser shows it: name, extension, size or kind, date, time,
-// attributes. Neighbouring rows differ as much as a real listing's do.
-std::string listing_row(int n) {
-  static constexpr const char* names[] = {
-      "AUTOEXEC", "COMMAND",  "CONFIG",   "README",  "BUDGET94", "Q",        "LETTERS",  "WP51",
-      "PKUNZIP",  "NC",       "MOUSE",    "HIMEM",   "SETUP",    "GAMES",    "TAXES",    "X1",
-      "DRIVERS",  "REPORT",   "INSTALL",  "CHKLIST", "MEMO_03",  "TOOLS",    "ARCHIVE",  "SCAN"};
-  static constexpr const char* exts[] = {"BAT", "COM", "SYS", "TXT", "WK1", "", "DOC", "EXE", "DAT"};
-  const std::size_t count = sizeof names / sizeof names[0];
-  const unsigned h = static_cast<unsigned>(n) * 2654435761u;
-  const char* name = names[static_cast<std::size_t>(n) % count];
-  const char* ext = exts[(h >> 7) % (sizeof exts / sizeof exts[0])];
-  char size[16];
-  if ((h >> 3) % 5 == 0) {
-    std::snprintf(size, sizeof size, "%s", "<DIR>");
-  } else {
-    std::snprintf(size, sizeof size, "%u", (h >> 9) % 2000000);
-  }
-  char row[80];
-  std::snprintf(row, sizeof row, " %-8s %-3s %10s  %02u-%02u-%02u  %2u:%02u%c  %s", name, ext, size,
-                1 + (h >> 11) % 12, 1 + (h >> 15) % 28, 80 + (h >> 19) % 20, 1 + (h >> 23) % 12,
-                (h >> 5) % 60, (h & 1) ? 'p' : 'a', (h & 2) ? ".A.." : "RA.H");
-  std::string text(row);
-  text.resize(list_width, ' ');
-  return text;
-}
-
-void write_row(Video& video, int screen_row, const std::string& text, std::uint8_t attr) {
-  for (int i = 0; i < list_width; ++i) {
-    video.put_cell(screen_row, list_left + i, {static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attr});
-  }
-}
+using pty_test::bar_attr;
+using pty_test::list_attr;
+using pty_test::list_bottom;
+using pty_test::list_left;
+using pty_test::list_right;
+using pty_test::list_top;
+using pty_test::write_row;
 
 // The child on the pseudo-terminal: the template with a full list window, then a
 // frame for each command, each reported when it is drawn.
 void front_end(const pty_test::ChildChannel& channel) {
-  Video video;
-  Terminal terminal;
-  terminal.attach(video);
-  std::copy(corvina::screen_template.begin(), corvina::screen_template.end(), video.page(0).begin());
-  video.set_cursor(255, 255);
-  for (int r = list_top; r <= list_bottom; ++r) write_row(video, r, listing_row(r - list_top), list_attr);
+  pty_test::TemplateFrontEnd screen;
+  Video& video = screen.video;
+  Terminal& terminal = screen.terminal;
+  for (int r = list_top; r <= list_bottom; ++r) write_row(video, r, r - list_top, list_attr);
   terminal.present();
   channel.report("frame");
   int first = 0;
   int changed = 500;
   for (char c = channel.next_command(); c != 0 && c != 'q'; c = channel.next_command()) {
     if (c == 'r') {  // one row changes: another entry under the bar
-      write_row(video, list_top + 4, listing_row(++changed), bar_attr);
+      write_row(video, list_top + 4, ++changed, bar_attr);
     } else if (c == 's') {  // the window scrolls up one line, a new row at the bottom
       ++first;
-      video.scroll(true, 1, list_top, list_left, list_bottom, list_left + list_width - 1, list_attr);
-      write_row(video, list_bottom, listing_row(first + list_bottom - list_top), list_attr);
+      video.scroll(true, 1, list_top, list_left, list_bottom, list_right, list_attr);
+      write_row(video, list_bottom, first + list_bottom - list_top, list_attr);
     }
     terminal.present();
     channel.report("frame");

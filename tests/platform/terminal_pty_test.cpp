@@ -13,8 +13,8 @@
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_signals.h"
 #include "platform/video.h"
+#include "tests/platform/template_front_end.h"
 #include "tests/platform/terminal_pty.h"
-#include "ui/layout.h"
 
 namespace corvina::platform {
 namespace {
@@ -37,11 +37,9 @@ std::string terminal_modes() {
 // The child: a screen with the template, acting on the parent's commands.
 void front_end(const ChildChannel& channel) {
   {
-    Video video;
-    Terminal terminal;
-    terminal.attach(video);
-    std::copy(screen_template.begin(), screen_template.end(), video.page(0).begin());
-    video.set_cursor(255, 255);
+    pty_test::TemplateFrontEnd screen;
+    Video& video = screen.video;
+    Terminal& terminal = screen.terminal;
     for (char c = channel.next_command(); c != 0 && c != 'q'; c = channel.next_command()) {
       switch (c) {
         case 'p':

@@ -13,8 +13,8 @@
 #include "platform/cp437.h"
 #include "platform/host/terminal.h"
 #include "platform/video.h"
+#include "tests/platform/template_front_end.h"
 #include "tests/platform/terminal_pty.h"
-#include "ui/layout.h"
 
 namespace corvina::platform {
 namespace {
@@ -23,23 +23,13 @@ using pty_test::ChildChannel;
 using pty_test::PtyOptions;
 using pty_test::PtyTerminal;
 
-constexpr int list_top = 7;
-constexpr int list_bottom = 22;
-constexpr int list_left = 1;
-constexpr int list_right = 46;
-constexpr std::uint8_t list_attr = 0x1F;
-constexpr std::uint8_t bar_attr = 0x70;
-
-void write_row(Video& video, int row, int n, std::uint8_t attr) {
-  char text[64];
-  std::snprintf(text, sizeof text, " ENTRY%-4d %s %8d  %02d-%02d-%02d  ...A", n, n % 3 == 0 ? "TXT" : "DOC", n * 37 % 9999,
-                1 + n % 12, 1 + n % 28, 80 + n % 20);
-  std::string line(text);
-  line.resize(list_right - list_left + 1, ' ');
-  for (int i = 0; i <= list_right - list_left; ++i) {
-    video.put_cell(row, list_left + i, {static_cast<std::uint8_t>(line[static_cast<std::size_t>(i)]), attr});
-  }
-}
+using pty_test::bar_attr;
+using pty_test::list_attr;
+using pty_test::list_bottom;
+using pty_test::list_left;
+using pty_test::list_right;
+using pty_test::list_top;
+using pty_test::write_row;
 
 // The adapter's page as a report: characters and attributes in hex.
 std::string page_report(const Video& video) {
@@ -54,11 +44,9 @@ std::string page_report(const Video& video) {
 
 // The child: the template with a listing in its window, then the parent's moves.
 void front_end(const ChildChannel& channel) {
-  Video video;
-  Terminal terminal;
-  terminal.attach(video);
-  std::copy(screen_template.begin(), screen_template.end(), video.page(0).begin());
-  video.set_cursor(255, 255);
+  pty_test::TemplateFrontEnd screen;
+  Video& video = screen.video;
+  Terminal& terminal = screen.terminal;
   int first = 0;
   int bar = 0;
   const auto fill = [&] {
