@@ -28,6 +28,23 @@ void Console::advance_line() {
   }
 }
 
+void Console::put_and_advance(std::uint8_t byte) {
+  const int row = video_.cursor_row();
+  const int col = video_.cursor_col();
+  video_.put_cell(row, col, {byte, attr_});
+  if (col < last_col) {
+    video_.set_cursor(row, col + 1);
+  } else {
+    video_.set_cursor(row, 0);
+    advance_line();
+  }
+}
+
+void Console::write_glyphs(std::string_view text) {
+  if (!video_.cursor_on_screen()) video_.set_cursor(0, 0);
+  for (const char c : text) put_and_advance(static_cast<std::uint8_t>(c));
+}
+
 void Console::write(std::string_view text) {
   // Output while the cursor is parked off the screen starts at the top left.
   if (!video_.cursor_on_screen()) video_.set_cursor(0, 0);
@@ -52,13 +69,7 @@ void Console::write(std::string_view text) {
         if (col > 0) video_.set_cursor(row, col - 1);
         break;
       default:
-        video_.put_cell(row, col, {byte, attr_});
-        if (col < last_col) {
-          video_.set_cursor(row, col + 1);
-        } else {
-          video_.set_cursor(row, 0);
-          advance_line();
-        }
+        put_and_advance(byte);
     }
   }
 }
@@ -108,5 +119,10 @@ int Console::getch() {
 }
 
 bool Console::kbhit() { return pending_scan_ >= 0 || keyboard_.key_waiting(); }
+
+void Console::discard_waiting() {
+  pending_scan_ = -1;
+  keyboard_.discard_waiting();
+}
 
 }  // namespace corvina::platform

@@ -27,6 +27,9 @@ class Console {
   // Writes bytes at the cursor in the text attribute, advancing, wrapping at column
   // 80 and scrolling at the bottom; CR, LF, BEL and BS act as a console does.
   void write(std::string_view text);
+  // Writes the bytes as the characters they show, control codes included: nothing
+  // acts on the cursor or the speaker (the glyphs of code page 437 1 to 31 and 127).
+  void write_glyphs(std::string_view text);
   void clear_screen();  // blanks in the text attribute, cursor to 1,1
 
   // Rectangles as character/attribute pairs, row by row (inclusive corners).
@@ -40,6 +43,7 @@ class Console {
 
   int getch();   // key without echo: the character, or 0 and then the scan code
   bool kbhit();  // a key is waiting
+  void discard_waiting();  // drops every key waiting, the scan code of one half read too
 
  private:
   Video& video_;
@@ -49,6 +53,7 @@ class Console {
   Speaker* speaker_ = nullptr;
 
   void advance_line();
+  void put_and_advance(std::uint8_t byte);
 };
 
 }  // namespace corvina::platform

@@ -13,10 +13,12 @@ namespace corvina::platform {
 class HostFs;  // platform/host_fs.h
 
 // One keystroke as the BIOS keyboard reports it: scan code in the high byte,
-// character in the low byte, and the shift-flags byte in force for that key.
+// character in the low byte, and the shift-flags byte in force for that key. A
+// pasted key is a character of text the user pasted, not a key pressed.
 struct Key {
   std::uint16_t code = 0;
   std::uint8_t shift = 0;
+  bool pasted = false;
 };
 
 // BIOS shift-flag bits.
@@ -37,6 +39,9 @@ class KeySource {
   virtual void collect_waiting(std::deque<Key>& queue) = 0;
   // Blocks until the next key arrives. The terminal draws the screen first.
   virtual Key wait_key() = 0;
+  // Before the keys already waiting are dropped: the terminal brings the screen up to
+  // date, so that a question is on the screen before any key can answer it.
+  virtual void show_screen() {}
 };
 
 // Standard output and error, and the hand-over of the terminal to a child program.

@@ -11,6 +11,11 @@ namespace corvina::platform {
 namespace {
 
 constexpr char esc = 0x1B;
+// Bracketed paste: CSI 200 ~ opens a paste, CSI 201 ~ closes it.
+constexpr long paste_start_number = 200;
+constexpr std::string_view paste_end = "\x1b[201~";
+// DECLRMM: the mode that lets a terminal scroll between left and right margins.
+constexpr long left_right_margin_mode = 69;
 // Longer than any key sequence; an introducer followed by more parameter bytes than
 // this is garbage, dropped up to its final byte.
 constexpr std::size_t max_sequence = 64;
@@ -32,7 +37,7 @@ struct Press {
   std::uint16_t code = 0;
 };
 
-enum class Status { key, drop, incomplete, kitty_reply, device_attributes };
+enum class Status { key, drop, incomplete, kitty_reply, device_attributes, paste_start, margins_reply };
 
 struct Parsed {
   Status status = Status::drop;
@@ -70,7 +75,8 @@ std::uint8_t shift_of_modifiers(long param) {
 }
 
 // The numeric parameters of a sequence: fields split by ';', subfields by ':'.
-// Absent numbers are -1.
+// Absent numbers are -1; a number above max_number makes the parameters malformed.
+constexpr long max_number = 99'999'999;
 class Params {
  public:
   explicit Params(std::string_view text) {
@@ -83,7 +89,12 @@ class Params {
       } else if (c >= '0' && c <= '9') {
         long& n = fields_.back().back();
         if (n < 0) n = 0;
-        if (n < 100000000) n = n * 10 + (c - '0');
+        // No key or report has a number this large: the sequence is garbage.
+        if (n > (max_number - (c - '0')) / 10) {
+          malformed_ = true;
+        } else {
+          n = n * 10 + (c - '0');
+        }
       } else {
         malformed_ = true;  // '<', '=', '>', '?' inside the parameters
       }
@@ -209,6 +220,15 @@ Parsed interpret_csi(char marker, std::string_view param_text, std::string_view 
                      char final, std::size_t length) {
   if (marker == '?' && final == 'u') return status_of(Status::kitty_reply, length);
   if (marker == '?' && final == 'c') return status_of(Status::device_attributes, length);
+  if (marker == '?' && final == 'y' && intermediates == "$") {
+    // A mode report (DECRPM): 1 set, 2 reset, 3 always set; 0 and 4 cannot be used.
+    const Params params(param_text);
+    const long value = params.get(1);
+    if (params.get(0) == left_right_margin_mode && (value == 1 || value == 2 || value == 3)) {
+      return status_of(Status::margins_reply, length);
+    }
+    return dropped(length);
+  }
   if (marker != 0 || !intermediates.empty()) return dropped(length);
   const Params params(param_text);
   if (params.malformed()) return dropped(length);
@@ -218,6 +238,7 @@ Parsed interpret_csi(char marker, std::string_view param_text, std::string_view 
       return key_of_codepoint(params.get(0), shift_of_modifiers(params.get(1, 0, 1)), length);
     }
     case '~': {
+      if (params.count() == 1 && params.get(0) == paste_start_number) return status_of(Status::paste_start, length);
       if (params.get(0) == 27) {  // modifyOtherKeys: 27;mods;code
         return key_of_codepoint(params.get(2), shift_of_modifiers(params.get(1, 0, 1)), length);
       }
@@ -275,6 +296,42 @@ Parsed parse_ss3(std::string_view s) {
   return key_of_final(ss3_final_keys, s[i], shift_of_modifiers(mods), i + 1);
 }
 
+// One UTF-8 character at the start of `s` (not empty): complete, with its length and
+// code point; incomplete (more bytes may finish it); or invalid, with the length of
+// the bytes that belong to no character.
+struct Utf8 {
+  enum class State { complete, incomplete, invalid };
+  State state = State::invalid;
+  std::size_t length = 1;
+  char32_t cp = 0;
+};
+
+Utf8 utf8_at(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80) return {Utf8::State::complete, 1, c};
+  std::size_t n = 0;
+  char32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k < n; ++k) {
+    if (k >= s.size()) return {Utf8::State::incomplete, k, 0};
+    const auto cont = static_cast<unsigned char>(s[k]);
+    if ((cont & 0xC0) != 0x80) return {Utf8::State::invalid, k, 0};
+    cp = (cp << 6) | (cont & 0x3F);
+  }
+  return {Utf8::State::complete, n, cp};
+}
+
 // One byte or UTF-8 character from s[at], not a sequence.
 Parsed parse_plain(std::string_view s, std::size_t at, bool timed_out) {
   const auto c = static_cast<unsigned char>(s[at]);
@@ -299,28 +356,13 @@ Parsed parse_plain(std::string_view s, std::size_t at, bool timed_out) {
     const CharKey typed = key_for_char(static_cast<char>(c));
     return key_of(typed.row, typed.shifted ? shift_left : 0, one);
   }
-  // UTF-8
-  std::size_t n = 0;
-  char32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return dropped(one);
+  const Utf8 u = utf8_at(s.substr(at));
+  switch (u.state) {
+    case Utf8::State::invalid: return dropped(at + u.length);
+    case Utf8::State::incomplete: return timed_out ? dropped(s.size()) : incomplete();
+    case Utf8::State::complete: break;
   }
-  for (std::size_t k = 1; k < n; ++k) {
-    if (at + k >= s.size()) return timed_out ? dropped(s.size()) : incomplete();
-    const auto cont = static_cast<unsigned char>(s[at + k]);
-    if ((cont & 0xC0) != 0x80) return dropped(at + k);
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  return key_of_codepoint(static_cast<long>(cp), 0, at + n);
+  return key_of_codepoint(static_cast<long>(u.cp), 0, at + u.length);
 }
 
 Parsed with_alt(Parsed p) {
@@ -390,43 +432,174 @@ std::optional<Key> key_of_press(const Press& press) {
 
 std::span<const KeyAlternative> key_alternatives() { return alternatives; }
 
-void KeyDecoder::feed(std::string_view bytes) { buffer_.append(bytes); }
+void KeyDecoder::feed(std::string_view bytes) {
+  // Bytes already taken are dropped from the front now and then, not at every key,
+  // so that a long paste costs time in proportion to its length.
+  if (head_ == buffer_.size()) {
+    buffer_.clear();
+    head_ = 0;
+  } else if (head_ > 4096 && head_ > buffer_.size() / 2) {
+    buffer_.erase(0, head_);
+    head_ = 0;
+  }
+  buffer_.append(bytes);
+}
 
 void KeyDecoder::clear() {
   buffer_.clear();
-  discarding_ = false;
+  head_ = 0;
+  discard_ = Discard::none;
+  paste_ = false;
+  paste_ended_line_ = false;
   kitty_reply_ = false;
   device_attributes_ = false;
+  margins_reply_ = false;
+}
+
+namespace {
+
+// The part of a sequence that an over-long one is in when its first bytes are
+// dropped: the rest is dropped by the same rules parse_csi and parse_ss3 follow.
+KeyDecoder::Discard discard_state_of(std::string_view s) {
+  if (s.size() > 2 && s[1] == esc) s.remove_prefix(1);  // Alt before the sequence
+  if (s.size() < 2) return KeyDecoder::Discard::none;
+  if (s[1] == 'O') return KeyDecoder::Discard::ss3;
+  std::size_t i = 2;
+  const bool marked = i < s.size() && (s[i] == '<' || s[i] == '=' || s[i] == '>' || s[i] == '?');
+  for (; i < s.size(); ++i) {
+    if (is_intermediate_byte(s[i])) return KeyDecoder::Discard::csi_intermediates;
+  }
+  return marked ? KeyDecoder::Discard::csi_marked_params : KeyDecoder::Discard::csi_params;
+}
+
+// How many bytes at the end of `s` could be the start of the paste's end marker.
+std::size_t partial_paste_end(std::string_view s) {
+  for (std::size_t n = std::min(s.size(), paste_end.size() - 1); n > 0; --n) {
+    if (s.substr(s.size() - n) == paste_end.substr(0, n)) return n;
+  }
+  return 0;
+}
+
+// The key a pasted character is typed as; none for control characters.
+std::optional<Key> key_of_pasted(long cp) {
+  if (cp >= 32 && cp < 127) {
+    const CharKey typed = key_for_char(static_cast<char>(cp));
+    if (typed.row == nullptr) return std::nullopt;
+    const std::uint8_t shift = typed.shifted ? shift_left : 0;
+    return Key{bios_code(*typed.row, shift), shift, true};
+  }
+  if (cp >= 0xA0 && cp <= 0x10FFFF) {
+    const auto ch = unicode_to_cp437(static_cast<char32_t>(cp));
+    if (ch && *ch >= 0x80) return Key{*ch, 0, true};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool KeyDecoder::skip_discarded() {
+  const std::string_view rest = std::string_view(buffer_).substr(head_);
+  std::size_t i = 0;
+  for (; i < rest.size() && discard_ != Discard::none; ++i) {
+    const char c = rest[i];
+    switch (discard_) {
+      case Discard::csi_params:
+      case Discard::csi_marked_params:
+        if (is_param_byte(c)) continue;
+        if (c == '$' && discard_ == Discard::csi_params) {  // rxvt's Shift ending
+          discard_ = Discard::none;
+          continue;
+        }
+        if (is_intermediate_byte(c)) {
+          discard_ = Discard::csi_intermediates;
+          continue;
+        }
+        break;
+      case Discard::csi_intermediates:
+        if (is_intermediate_byte(c)) continue;
+        break;
+      case Discard::ss3:
+        if (is_param_byte(c)) continue;
+        break;
+      case Discard::none:
+        break;
+    }
+    // The end of the sequence: a final byte is its last byte, anything else is not
+    // part of it.
+    if (!is_final_byte(c)) --i;
+    discard_ = Discard::none;
+  }
+  head_ += i;
+  return discard_ == Discard::none;
+}
+
+std::optional<Key> KeyDecoder::next_pasted() {
+  for (;;) {
+    const std::string_view rest = std::string_view(buffer_).substr(head_);
+    if (rest.empty()) return std::nullopt;
+    if (rest.substr(0, paste_end.size()) == paste_end) {
+      head_ += paste_end.size();
+      paste_ = false;
+      paste_ended_line_ = false;
+      return std::nullopt;
+    }
+    const std::size_t end = rest.find(paste_end);
+    std::string_view text = rest.substr(0, end);
+    if (end == std::string_view::npos) text.remove_suffix(partial_paste_end(text));
+    if (text.empty()) return std::nullopt;  // the rest of the end marker is still to come
+    const Utf8 u = utf8_at(text);
+    if (u.state == Utf8::State::incomplete && end == std::string_view::npos) return std::nullopt;  // more to come
+    // A character broken off by the end marker is no character.
+    const std::size_t length = u.state == Utf8::State::incomplete ? text.size() : u.length;
+    const long cp = u.state == Utf8::State::complete ? static_cast<long>(u.cp) : -1;
+    head_ += length;
+    if (cp == '\r' || cp == '\n') paste_ended_line_ = true;
+    if (paste_ended_line_) continue;
+    if (auto key = key_of_pasted(cp)) return key;
+  }
 }
 
 std::optional<Key> KeyDecoder::next(bool timed_out) {
-  while (!buffer_.empty()) {
-    if (discarding_) {
-      std::size_t i = 0;
-      while (i < buffer_.size() && (is_param_byte(buffer_[i]) || is_intermediate_byte(buffer_[i]))) ++i;
-      if (i < buffer_.size()) {
-        discarding_ = false;
-        if (is_final_byte(buffer_[i])) ++i;
-      }
-      buffer_.erase(0, i);
+  while (head_ < buffer_.size()) {
+    if (paste_) {
+      if (auto key = next_pasted()) return key;
+      if (paste_) return std::nullopt;  // waiting for more of the paste
       continue;
     }
-    const Parsed p = parse_one(buffer_, timed_out);
-    if (p.status == Status::incomplete) {
-      if (buffer_.size() <= max_sequence) return std::nullopt;
-      discarding_ = true;
-      buffer_.clear();
-      return std::nullopt;
+    if (discard_ != Discard::none) {
+      if (!skip_discarded()) {
+        // What never came is not waited for: later bytes are new input.
+        if (timed_out) discard_ = Discard::none;
+        return std::nullopt;
+      }
+      continue;
     }
-    buffer_.erase(0, p.length);
+    const std::string_view rest = std::string_view(buffer_).substr(head_);
+    Parsed p = parse_one(rest, timed_out);
+    if (p.status == Status::incomplete) {
+      // A sequence is never this long: the rest of it is dropped as it comes, so the
+      // same bytes give the same keys however the reads split them.
+      if (rest.size() < max_sequence) return std::nullopt;
+      discard_ = discard_state_of(rest);
+      head_ = buffer_.size();
+      continue;
+    }
+    if (rest[0] == esc && p.length > max_sequence) p = dropped(p.length);
+    head_ += p.length;
     switch (p.status) {
       case Status::kitty_reply: kitty_reply_ = true; break;
       case Status::device_attributes: device_attributes_ = true; break;
+      case Status::margins_reply: margins_reply_ = true; break;
+      case Status::paste_start: paste_ = true; break;
       case Status::key:
         if (auto key = key_of_press(p.press)) return key;
         break;
       default: break;
     }
+  }
+  if (head_ == buffer_.size() && head_ > 0) {
+    buffer_.clear();
+    head_ = 0;
   }
   return std::nullopt;
 }

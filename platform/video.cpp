@@ -77,6 +77,7 @@ void Video::scroll(bool up, int lines, int top, int left, int bottom, int right,
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines >= height) lines = height;  // clears the whole window
+  scrolls_[scroll_count_++ % kept_scrolls] = {up, lines, top, left, bottom, right};
 
   const auto copy_row = [&](int from, int to) {
     for (int col = left; col <= right; ++col) put_cell(to, col, cell(from, col));

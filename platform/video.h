@@ -14,6 +14,18 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// One BIOS scroll of a window of page 0, as the adapter was asked for it (after the
+// window was cut to the screen): the terminal front end moves the same lines on the
+// terminal instead of drawing them again.
+struct ScrollRecord {
+  bool up = true;
+  int lines = 0;  // the lines moved; the window's height or more: the window cleared
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
 class Video {
  public:
   static constexpr int columns = 80;
@@ -56,6 +68,12 @@ class Video {
   // clears the window. New lines are blanks in `attr`.
   void scroll(bool up, int lines, int top, int left, int bottom, int right, std::uint8_t attr);
 
+  // The scrolls so far, counted from the adapter's start; the last `kept_scrolls` of
+  // them can be read back, by their number (count - 1 is the latest).
+  static constexpr std::uint64_t kept_scrolls = 64;
+  std::uint64_t scroll_count() const { return scroll_count_; }
+  ScrollRecord scroll_record(std::uint64_t number) const { return scrolls_[number % kept_scrolls]; }
+
  private:
   std::array<std::uint8_t, pages * page_bytes> memory_{};
   int mode_ = 3;
@@ -63,6 +81,8 @@ class Video {
   int cursor_col_ = 0;
   int cursor_shape_ = 2;
   std::uint8_t crt_toggle_ = 0;
+  std::array<ScrollRecord, kept_scrolls> scrolls_{};
+  std::uint64_t scroll_count_ = 0;
 };
 
 }  // namespace corvina::platform

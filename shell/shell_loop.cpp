@@ -25,6 +25,7 @@ constexpr int command_width = 45;
 // The host's file names are case-sensitive, so the command keeps its letters as
 // typed instead of being turned into capitals.
 constexpr int command_case = 0;
+constexpr int key_esc = 27;
 
 void show_template() {
   auto& console = platform::machine().console;
@@ -39,11 +40,24 @@ void wait_any_key() {
   if (key == 0 || key == 224) console.getch();  // the scan code of an extended key
 }
 
-// Reads the command on the path line, runs it and pauses for a key.
+// Esc leaves the command line without running anything (its box says Enter is
+// the way to abort nothing): the typed line stays for Ctrl+Home next time.
+void keep_for_next_time(std::array<char, 80>& command_line) {
+  std::string_view typed(command_line.data());
+  const std::size_t end = typed.find_last_not_of(' ');
+  command_line[end == std::string_view::npos ? 0 : end + 1] = '\0';
+}
+
+// Reads the command on the path line, runs it and pauses for a key. Nothing runs
+// when the line is left with Esc.
 void run_dos_command(std::array<char, 80>& command_line, int console_attr) {
   auto& m = platform::machine();
-  edit_field(command_row, command_column, command_attr, command_line.data(),
-             static_cast<int>(command_line.size()), command_width, nullptr, "", 0, command_case);
+  const int key = edit_field(command_row, command_column, command_attr, command_line.data(),
+                             static_cast<int>(command_line.size()), command_width, nullptr, "", 0, command_case);
+  if (key == key_esc) {
+    keep_for_next_time(command_line);
+    return;
+  }
   m.console.set_text_attr(console_attr);
   m.console.clear_screen();
   m.runtime.set_last_error(0);

@@ -87,27 +87,21 @@ void restore_saved(field& f) {
 void draw(field& f) {
   set_text_attr(f.attr);
   place_cursor(f.column, f.row);
-  write_text(std::string_view(f.text + f.offset, static_cast<std::size_t>(f.width - 1)));
+  // Verbatim: a control character in the text shows as its glyph and moves nothing.
+  write_glyphs(std::string_view(f.text + f.offset, static_cast<std::size_t>(f.width - 1)));
+  // The markers go into their cells alone: written at the console's cursor, one in
+  // the screen's last cell would scroll the screen.
   if (f.scrolls()) {
-    if (f.column > 1) {
-      place_cursor(f.column - 1, f.row);
-      write_text(std::string_view(f.offset > 0 ? &guillemet_left : " ", 1));
-    }
-    place_cursor(f.column + f.width - 1, f.row);
-    write_text(std::string_view(f.offset < f.max_offset() ? &guillemet_right : " ", 1));
+    if (f.column > 1) write_cell(f.column - 1, f.row, f.offset > 0 ? guillemet_left : ' ', f.attr);
+    write_cell(f.column + f.width - 1, f.row, f.offset < f.max_offset() ? guillemet_right : ' ', f.attr);
   }
   place_cursor(f.column + f.position - 1, f.row);
 }
 
 void blank_markers(field& f) {
   if (!f.scrolls()) return;
-  set_text_attr(f.attr);
-  if (f.column > 1) {
-    place_cursor(f.column - 1, f.row);
-    write_text(" ");
-  }
-  place_cursor(f.column + f.width - 1, f.row);
-  write_text(" ");
+  if (f.column > 1) write_cell(f.column - 1, f.row, ' ', f.attr);
+  write_cell(f.column + f.width - 1, f.row, ' ', f.attr);
 }
 
 // Moves the characters from `from` to L - 3 one place left; the last cell blanks.
@@ -289,6 +283,8 @@ int read_key_code(bool& extended) {
 int edit_field(int row, int column, int attr, char* buffer, int length, int width,
                const char* refused, const char* separator, int keep, int letter_case) {
   if (width > length) width = length;  // never show cells past the buffer
+  // Text pasted while the line is open is typed into it; a paste never ends it.
+  const platform::PasteTarget paste(platform::machine().keyboard);
   field f{row, column, attr, buffer, length, width, refused,
           separator != nullptr ? separator[0] : '\0', letter_case, {}};
   buffer[length - 1] = '\0';

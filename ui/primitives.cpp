@@ -89,7 +89,7 @@ int dos_major_version() { return machine().dos.version_major(); }
 
 int get_answer_key(int& scan_code) {
   platform::Console& con = machine().console;
-  while (con.kbhit()) con.getch();
+  con.discard_waiting();
   int ch = con.getch();
   scan_code = 0;
   if (ch == 0) {
@@ -178,6 +178,10 @@ void popup_box(int top, int left, int height, int width, int frame_color, int te
 void set_text_attr(int attr) { machine().console.set_text_attr(attr); }
 
 void write_text(std::string_view text) { machine().console.write(text); }
+
+void write_glyphs(std::string_view text) { machine().console.write_glyphs(text); }
+
+void write_cell(int column, int row, char ch, int attr) { put(column, row, static_cast<std::uint8_t>(ch), attr); }
 
 void write_format(const char* format, ...) {
   std::va_list args;

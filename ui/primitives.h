@@ -42,6 +42,10 @@ constexpr std::size_t box_save_bytes(int height, int width) {
 // Console output at the cursor in the current text attribute.
 void set_text_attr(int attr);
 void write_text(std::string_view text);
+// Text shown as it stands: control codes show their glyphs instead of acting.
+void write_glyphs(std::string_view text);
+// One character in one cell (1-based), the cursor left where it is.
+void write_cell(int column, int row, char ch, int attr);
 void write_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace corvina

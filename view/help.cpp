@@ -116,14 +116,12 @@ void write_at(int column, int row, std::string_view text) {
   write_text(text);
 }
 
-// A help line as the box shows it: the bytes the console acts on instead of showing
-// them (carriage return, backspace, bell) become blanks, so that no line moves the
-// cursor out of the box or sounds.
-std::string shown_line(std::string_view line) {
-  std::string shown(line);
-  for (char& c : shown)
-    if (c == '\r' || c == '\b' || c == '\a') c = ' ';
-  return shown;
+// A help line as the box shows it: every byte as its glyph, so that a carriage
+// return, backspace or bell shows (as ♪, ◘, •) instead of moving the cursor out of
+// the box or sounding.
+void write_line_at(int column, int row, std::string_view line) {
+  place_cursor(column, row);
+  write_glyphs(line);
 }
 
 void show_page(const char* text, const help_tables& tables, int page) {
@@ -132,7 +130,7 @@ void show_page(const char* text, const help_tables& tables, int page) {
     write_at(text_column - 1, row, std::string(46, ' '));
   int row = first_text_row;
   for (std::string_view line : help_page_text(text, tables, page))
-    write_at(text_column, row++, shown_line(line));
+    write_line_at(text_column, row++, line);
   set_text_attr(help_frame_color);
   const char* label = label_middle_page;
   if (page + 1 >= help_page_count(tables))

@@ -1,179 +1,22 @@
 #include "platform/host/command_shell.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-
-#include "platform/dos_types.h"
-
-extern char** environ;
 
 namespace corvina::platform {
 
 namespace {
 
-// What the child reports through its status pipe when it cannot run the program.
-struct StartFailure {
-  int entering_cwd;  // 1: chdir failed; 0: exec failed
-  int host_errno;
-};
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-std::vector<char*> c_strings(const std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  out.reserve(strings.size() + 1);
-  for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
-  out.push_back(nullptr);
-  return out;
-}
-
-[[noreturn]] void report_and_exit(int status_fd, int entering_cwd) {
-  const StartFailure failure{entering_cwd, errno};
-  [[maybe_unused]] const ssize_t n = ::write(status_fd, &failure, sizeof failure);
-  ::_exit(127);
-}
-
-// Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_child(const ChildSetup& setup, char* const* argv, char* const* envp,
-                               int status_fd) {
-  if (setup.own_terminal) {
-    ::setpgid(0, 0);
-    ::tcsetpgrp(STDIN_FILENO, ::getpid());  // every signal is still blocked here
-  }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  const std::array<int, 3> wanted = {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd};
-  for (int target = 0; target < 3; ++target) {
-    if (wanted[target] >= 0 && wanted[target] != target) ::dup2(wanted[target], target);
-  }
-  if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) report_and_exit(status_fd, 1);
-  // The program gets no descriptor of ours beyond the standard three.
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    const long max = ::sysconf(_SC_OPEN_MAX);
-    for (int fd = 3; fd < (max > 0 && max < 65536 ? max : 65536); ++fd) {
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-  ::execve(setup.program.c_str(), argv, envp);
-  report_and_exit(status_fd, 0);
-}
-
-// While a command runs, Ctrl+C and Ctrl+\ belong to it, not to the program that
-// waits for it (as system() does it).
-class QuietInterrupts {
- public:
-  QuietInterrupts() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGINT, &ignore, &old_int_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
-  }
-  ~QuietInterrupts() {
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  QuietInterrupts(const QuietInterrupts&) = delete;
-  QuietInterrupts& operator=(const QuietInterrupts&) = delete;
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_quit_ {};
-};
-
-// Hands the terminal's foreground to the command's process group and takes it back
-// afterwards; inactive when the program does not own a terminal's foreground.
-class TerminalHandover {
- public:
-  TerminalHandover() : active_(::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {}
-  ~TerminalHandover() {
-    if (!active_) return;
-    // Taking the terminal back from the background needs SIGTTOU held off.
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    ::sigprocmask(SIG_BLOCK, &ttou, &old);
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  }
-  TerminalHandover(const TerminalHandover&) = delete;
-  TerminalHandover& operator=(const TerminalHandover&) = delete;
-  bool active() const { return active_; }
-
- private:
-  bool active_;
-};
-
-// A private temporary file whose path can stand unquoted in a shell command.
-class TempFile {
- public:
-  explicit TempFile(const char* stem) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = (tmp != nullptr && *tmp == '/' && needs_no_quoting(tmp)) ? tmp : "/tmp";
-    path_ = dir + "/" + stem + "-XXXXXX";
-    const int fd = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd < 0) {
-      path_.clear();
-      return;
-    }
-    ::close(fd);
-  }
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  bool write(std::string_view text) const {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n > 0) done += static_cast<std::size_t>(n);
-      else ok = (n < 0 && errno == EINTR);
-    }
-    return ::close(fd) == 0 && ok;
-  }
-
-  std::string read() const {
-    std::string text;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n > 0) text.append(chunk, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR) break;
-    }
-    ::close(fd);
-    return text;
-  }
-
- private:
-  std::string path_;
-};
+// The interpreter's descriptors for the report of its final directory and for its
+// interactive start-up file.
+constexpr int record_fd = 3;
+constexpr int startup_fd = 4;
 
 // How much of the interpreter's start-up the runner understands.
 enum class ShellKind {
@@ -214,17 +57,30 @@ std::string sh_quote(std::string_view text) {
   return out + "'";
 }
 
-// Set before anything of the user's runs, so that a trap of the user's own replaces
-// it rather than the other way round.
-std::string exit_trap(const std::string& record_path) {
-  return "trap 'command pwd -P >|" + record_path + " 2>/dev/null' EXIT";
+// Writes the logical and the physical directory, each ended by a NUL, to the report
+// descriptor. `command` keeps a function of the line's named printf or pwd out of it.
+constexpr std::string_view report_directory =
+    "command printf '%s\\000%s\\000' \"$PWD\" \"$(command pwd -P)\" >&3 2>/dev/null";
+
+// The -c script: the line runs in this shell through eval (so that a cd carries,
+// and a syntax error names only the line), without the report descriptor; then the
+// report. The EXIT trap covers an exit inside the line; a trap of the line's own
+// takes its place, which leaves the report after eval.
+std::string command_script(std::string_view line) {
+  std::string script = "trap " + sh_quote(report_directory) + " EXIT\n";
+  script += "eval " + sh_quote(line) + " " + std::to_string(record_fd) + ">&-\n";
+  script += report_directory;
+  script += '\n';
+  return script;
 }
 
-// The start-up file of an interactive run: the trap, then the user's own file.
-// The program asks the user to type EXIT to come back, so EXIT works as exit
-// unless the user has a command of that name.
-std::string interactive_startup(ShellKind kind, const std::string& record_path) {
-  std::string text = exit_trap(record_path) + "\n";
+// The start-up file of an interactive run: the report at its exit, then the user's
+// own file. The program asks the user to type EXIT to come back, so EXIT works as
+// exit unless the user has a command of that name. The file's own descriptor closes
+// when it has been read; the report descriptor stays open in the session.
+std::string interactive_startup(ShellKind kind) {
+  std::string text = "trap " + sh_quote(report_directory) + " EXIT\n";
+  text += "exec " + std::to_string(startup_fd) + "<&-\n";
   if (kind == ShellKind::bash) {
     text += "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n";
   } else if (const char* user_env = std::getenv("ENV")) {
@@ -254,140 +110,112 @@ bool same_directory(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The directory the trap recorded: pwd's line without its line feed.
-std::string recorded_directory(const TempFile& record, const std::string& cwd) {
-  std::string dir = record.read();
-  if (!dir.empty() && dir.back() == '\n') dir.pop_back();
+// Both ends close-on-exec; the child gets its end on a number of its own.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      read = fds[0];
+      write = fds[1];
+    }
+  }
+  ~Pipe() {
+    close_read();
+    close_write();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  bool ok() const { return read >= 0; }
+  void close_read() {
+    if (read >= 0) ::close(read);
+    read = -1;
+  }
+  void close_write() {
+    if (write >= 0) ::close(write);
+    write = -1;
+  }
+};
+
+bool write_whole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the interpreter reported while it ran.
+struct DirectoryReport {
+  std::string bytes;       // every report, each two NUL-ended fields
+  std::string after_exec;  // the directory of a program the line replaced it with
+};
+
+// The last whole report: the logical directory when it is what it claims to be
+// (else empty), and the physical one.
+struct Reported {
+  std::string logical;
+  std::string physical;
+};
+
+Reported reported_directory(const std::string& bytes) {
+  std::vector<std::string> fields;
+  std::size_t begin = 0;
+  for (std::size_t end = bytes.find('\0'); end != std::string::npos; end = bytes.find('\0', begin)) {
+    fields.push_back(bytes.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  Reported r;
+  if (fields.size() < 2) return r;
+  const std::size_t last = fields.size() / 2 - 1;  // reports come in pairs of fields
+  r.physical = fields[2 * last + 1];
+  if (r.physical.empty() || r.physical.front() != '/') r.physical.clear();
+  const std::string& logical = fields[2 * last];
+  if (!r.physical.empty() && !logical.empty() && logical.front() == '/' && same_directory(logical, r.physical)) {
+    r.logical = logical;
+  }
+  return r;
+}
+
+// Reads the report descriptor; true while it stays open. Its end before any report
+// came means the interpreter ran another program in its place (exec closed it): that
+// program's directory, as it starts, is where the line left off.
+bool read_report(int fd, pid_t interpreter, DirectoryReport& report) {
+  char chunk[4096];
+  const ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n > 0) {
+    report.bytes.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (report.bytes.find('\0') == std::string::npos) {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(interpreter) + "/cwd";
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0) report.after_exec.assign(target, static_cast<std::size_t>(length));
+  }
+  return false;
+}
+
+// The directory the interpreter ended in, as the program shows it: the way the
+// command went (the interpreter starts with PWD set to the way the program came);
+// known only physically, the directory the command started in keeps the form it was
+// given in.
+std::string final_directory(const DirectoryReport& report, const std::string& cwd) {
+  const Reported reported = reported_directory(report.bytes);
+  if (!reported.logical.empty()) return reported.logical;
+  std::string dir = reported.physical.empty() ? report.after_exec : reported.physical;
   if (dir.empty() || dir.front() != '/') return {};
-  // The directory the command started in keeps the form it was given in.
   if (!cwd.empty() && same_directory(dir, cwd)) return cwd;
   return dir;
 }
 
 }  // namespace
-
-bool needs_no_quoting(std::string_view word) {
-  for (const char c : word) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
-    if (!plain) return false;
-  }
-  return true;
-}
-
-int dos_error_for_start(int host_errno) {
-  switch (host_errno) {
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return dos_access_denied;
-    case ENOEXEC:
-      return 11;  // invalid format
-    case ENOMEM:
-    case EAGAIN:
-    case E2BIG:
-      return dos_insufficient_memory;
-    default:
-      return dos_file_not_found;
-  }
-}
-
-std::string find_program(const std::string& name, int& dos_error) {
-  dos_error = dos_file_not_found;
-  if (name.empty()) return {};
-  const auto runnable = [&dos_error](const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-      dos_error = dos_access_denied;
-      return false;
-    }
-    return true;
-  };
-  if (name.find('/') != std::string::npos) return runnable(name) ? name : std::string();
-  const char* path_variable = std::getenv("PATH");
-  const std::string search = path_variable != nullptr ? path_variable : "/usr/local/bin:/usr/bin:/bin";
-  for (std::size_t begin = 0; begin <= search.size();) {
-    std::size_t end = search.find(':', begin);
-    if (end == std::string::npos) end = search.size();
-    const std::string dir = search.substr(begin, end - begin);
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (runnable(candidate)) return candidate;
-    begin = end + 1;
-  }
-  return {};
-}
-
-std::vector<std::string> current_environment() {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) env.emplace_back(*entry);
-  return env;
-}
-
-ChildStarted start_child(const ChildSetup& setup) {
-  ChildStarted started;
-  std::vector<char*> argv = c_strings(setup.argv);
-  std::vector<char*> envp = c_strings(setup.env);
-  int status_pipe[2];
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
-    started.dos_error = dos_error_for_start(errno);
-    return started;
-  }
-  // Every signal is held off across the fork: until the child has put its handlers
-  // back to the defaults, one of ours must not run in it (and SIGTTOU must not stop
-  // it while it takes the terminal).
-  sigset_t all, old_mask;
-  sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &old_mask);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) become_child(setup, argv.data(), envp.data(), status_pipe[1]);
-  const int fork_errno = errno;
-  close_fd(status_pipe[1]);
-  if (pid < 0) {
-    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    close_fd(status_pipe[0]);
-    started.dos_error = dos_error_for_start(fork_errno);
-    return started;
-  }
-  if (setup.own_terminal) {
-    // Both sides do it, so that neither order of running loses the terminal.
-    ::setpgid(pid, pid);
-    ::tcsetpgrp(STDIN_FILENO, pid);
-  }
-  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-
-  StartFailure failure{};
-  ssize_t n;
-  do {
-    n = ::read(status_pipe[0], &failure, sizeof failure);
-  } while (n < 0 && errno == EINTR);
-  close_fd(status_pipe[0]);
-  if (n == static_cast<ssize_t>(sizeof failure)) {
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    started.dos_error = failure.entering_cwd ? dos_path_not_found : dos_error_for_start(failure.host_errno);
-    return started;
-  }
-  started.pid = pid;  // exec closed the pipe: the program runs
-  return started;
-}
-
-void wait_child(pid_t pid, bool own_group) {
-  for (;;) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WUNTRACED);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (!WIFSTOPPED(status)) return;
-    // Nothing here could resume a stopped command later: carry it on now.
-    ::kill(own_group ? -pid : pid, SIGCONT);
-  }
-}
 
 CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
   CommandOutcome outcome;
@@ -402,35 +230,38 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
   setup.argv.push_back(name);
   setup.env = current_environment();
   setup.cwd = cwd;
+  // The interpreter's $PWD starts as the way the program came to the directory, not
+  // whatever the program's own environment says.
+  if (!cwd.empty() && cwd.front() == '/') set_variable(setup.env, "PWD", cwd);
 
   const ShellKind kind = kind_of(name);
-  std::optional<TempFile> record;
-  std::optional<TempFile> startup;
-  if (kind != ShellKind::other) record.emplace("corvina-dir");
-  const bool can_record = record && !record->path().empty();
+  Pipe record;
+  Pipe startup;
+  bool reports = false;
   if (!line.empty()) {
     setup.argv.push_back("-c");
-    if (can_record) {
-      setup.argv.push_back(exit_trap(record->path()) + "; " + std::string(line));
-    } else {
-      setup.argv.emplace_back(line);
-    }
+    reports = kind != ShellKind::other && record.ok();
+    setup.argv.push_back(reports ? command_script(line) : std::string(line));
   } else if (kind != ShellKind::other) {
-    // -i: interactive even when the program's input is not a terminal.
-    if (can_record && kind != ShellKind::sh) {
-      startup.emplace("corvina-rc");
-      if (!startup->path().empty() && startup->write(interactive_startup(kind, record->path()))) {
-        if (kind == ShellKind::bash) {
-          setup.argv.push_back("--rcfile");
-          setup.argv.push_back(startup->path());
-        } else {
-          set_variable(setup.env, "ENV", startup->path());
-        }
+    if (kind != ShellKind::sh && record.ok() && startup.ok() &&
+        write_whole(startup.write, interactive_startup(kind))) {
+      reports = true;
+      startup.close_write();
+      setup.extra_fds.emplace_back(startup.read, startup_fd);
+      const std::string startup_path = "/dev/fd/" + std::to_string(startup_fd);
+      if (kind == ShellKind::bash) {
+        setup.argv.push_back("--rcfile");
+        setup.argv.push_back(startup_path);
+      } else {
+        set_variable(setup.env, "ENV", startup_path);
       }
     }
+    // -i: interactive even when the program's input is not a terminal.
     setup.argv.push_back("-i");
   }
+  if (reports) setup.extra_fds.emplace_back(record.write, record_fd);
 
+  DirectoryReport report;
   tty_.begin_child();
   ChildStarted started;
   {
@@ -438,7 +269,18 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
     const TerminalHandover handover;
     setup.own_terminal = handover.active();
     started = start_child(setup);
-    if (started.pid > 0) wait_child(started.pid, setup.own_terminal);
+    // Only the interpreter holds the write end now: its end is the interpreter's end.
+    record.close_write();
+    startup.close_read();
+    if (started.pid > 0) {
+      ChildWatch watch;
+      if (reports) {
+        ::fcntl(record.read, F_SETFL, O_NONBLOCK);
+        watch.fd = record.read;
+        watch.readable = [&] { return read_report(record.read, started.pid, report); };
+      }
+      wait_child(started.pid, setup.own_terminal, watch);
+    }
   }
   tty_.end_child();
 
@@ -447,7 +289,10 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
     return outcome;
   }
   outcome.started = true;
-  if (can_record) outcome.final_dir = recorded_directory(*record, cwd);
+  // An interactive session hands its report descriptor on to everything it runs, so
+  // the descriptor's end says nothing about an exec there.
+  if (line.empty()) report.after_exec.clear();
+  if (reports) outcome.final_dir = final_directory(report, cwd);
   return outcome;
 }
 

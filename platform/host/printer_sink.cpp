@@ -11,7 +11,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/host/command_shell.h"
+#include "platform/host/child_process.h"
 
 namespace corvina::platform {
 

@@ -4,15 +4,20 @@
 // the program's standard output and error on the terminal's ordinary screen, hands
 // the terminal to child programs, and rings its bell.
 //
-// Full-screen mode (alternate screen, raw input, the kitty keyboard protocol or
-// xterm's modifyOtherKeys) is taken up when the program waits for a key, and left
-// while standard output or error is written and while a command runs. It is taken
-// up again at the next key wait only when the screen's contents changed meanwhile,
-// so that a "press any key" after a command is read on the ordinary screen.
+// Full-screen mode (alternate screen, the kitty keyboard protocol or xterm's
+// modifyOtherKeys, bracketed paste) is taken up when the program waits for a key,
+// and left while standard output or error is written and while a command runs. It
+// is taken up again at the next key wait only when the screen's contents changed
+// meanwhile, so that a "press any key" after a command is read on the ordinary
+// screen. Input is raw (no echo, no signal keys) from the start, except while a
+// command has the terminal.
 //
 // The terminal is left exactly as it was found on every way out: the destructor,
-// exit(), and the signals that end the program (INT, TERM, HUP, QUIT and the crash
-// signals, whose handlers put the terminal back and raise the signal again).
+// exit(), and the signals that end or stop the program (platform/host/
+// terminal_signals.h).
+//
+// The parts: terminal.cpp (modes, output, commands), terminal_draw.cpp (the frame),
+// terminal_input.cpp (keys), terminal_signals.cpp (the handlers).
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -31,8 +36,9 @@ class Terminal : public KeySource, public Teletype, public Speaker {
   static constexpr int min_rows = Video::rows;
 
   // Whether the program can run here: standard input and output are one terminal
-  // that terminfo knows, of at least 80 columns and 25 rows. If not, says why on one
-  // line of standard error. Touches nothing on the terminal.
+  // that terminfo knows, that can place the cursor, of at least 80 columns and 25
+  // rows. If not, says why on one line of standard error. Touches nothing on the
+  // terminal.
   static bool check_start();
 
   // Takes nothing from the terminal yet: it is put in full-screen mode at the first
@@ -56,6 +62,7 @@ class Terminal : public KeySource, public Teletype, public Speaker {
   // KeySource
   void collect_waiting(std::deque<Key>& queue) override;
   Key wait_key() override;
+  void show_screen() override;
 
   // Teletype
   void write_out(std::string_view text) override;

@@ -1,5 +1,6 @@
 #include "platform/sim/sim_parts.h"
 
+#include "platform/key_decoder.h"
 #include "platform/key_table.h"
 
 namespace corvina::platform::sim {
@@ -37,6 +38,18 @@ void ScriptKeys::push_text(std::string_view text) {
 
 void ScriptKeys::push_action(std::function<void()> action) {
   script_.push_back({{}, false, std::move(action)});
+}
+
+void ScriptKeys::push_paste(std::string_view text, bool already_waiting) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[200~");
+  decoder.feed(text);
+  decoder.feed("\x1b[201~");
+  bool first = !already_waiting;
+  while (auto key = decoder.next()) {
+    script_.push_back({*key, !first, {}});
+    first = false;
+  }
 }
 
 void ScriptKeys::collect_waiting(std::deque<Key>& queue) {

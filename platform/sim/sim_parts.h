@@ -29,6 +29,10 @@ class ScriptKeys : public KeySource {
   // for the next key (the world changing while the user looks at the screen), and the
   // script goes on with the key after it.
   void push_action(std::function<void()> action);
+  // Text the user pastes, as a terminal with bracketed paste sends it: the keys the
+  // front end makes of it, the first delivered when the program blocks for a key (or,
+  // `already_waiting`, before) and the rest already waiting behind it.
+  void push_paste(std::string_view text, bool already_waiting = false);
   std::size_t remaining() const { return script_.size(); }
   int waits() const { return waits_; }    // how often the program blocked for a key
 

@@ -187,6 +187,14 @@ TEST_F(LetterSearchTest, FromTheFirstRowALetterCanSelectADriveRow) {
   EXPECT_EQ(bar_name(), "CHERRY");
 }
 
+// Outside a typed line a paste is ignored: its letters search for nothing.
+TEST_F(LetterSearchTest, APasteIsNoLetterSearch) {
+  sim.keys.push_paste("bc\n");
+  type({key::letter('c')});
+  browse_until_waiting();
+  EXPECT_EQ(bar_row(), list_top + 1);  // the typed C: the drive row
+}
+
 TEST_F(LetterSearchTest, DigitsEnterAndFunctionKeysWithoutEntryDoNothing) {
   type({key::down, key::letter('7'), key::enter, 0x3D00 /* F3 */});
   browse_until_waiting();

@@ -14,65 +14,12 @@
 
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
+#include "tests/support/tmux_session.h"
 
 namespace corvina::test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A tmux server of its own (its own socket), with one 80x25 window.
-class TmuxSession {
- public:
-  explicit TmuxSession(std::string socket) : socket_(std::move(socket)) {}
-  ~TmuxSession() { run_output(tmux("kill-server") + " 2>/dev/null"); }
-  TmuxSession(const TmuxSession&) = delete;
-  TmuxSession& operator=(const TmuxSession&) = delete;
-
-  std::string tmux(const std::string& arguments) const {
-    return "TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + arguments;
-  }
-  void start(const fs::path& cwd, const std::string& command) const {
-    run_output(tmux("new-session -d -s main -x 80 -y 25 -c " + quoted(cwd.string()) + " " +
-                    quoted(command)));
-  }
-  // Keys by tmux name (Down, C-g, F1, Escape).
-  void send(const std::string& keys) const { run_output(tmux("send-keys -t main " + keys)); }
-  // Text typed one key at a time, each waited for on the screen: the field editor
-  // drops keys that arrive while it is still busy with the one before.
-  bool type(const std::string& text) const {
-    std::string shown;
-    for (const char c : text) {
-      run_output(tmux("send-keys -t main -l " + quoted(std::string(1, c))));
-      shown += c;
-      if (!wait_for(shown, 5s)) return false;
-    }
-    return true;
-  }
-  // Text typed over a masked field one key at a time, each waited for by the cursor
-  // moving on; the field then shows `field` (the cursor stays on the last cell).
-  bool type_over(const std::string& text, const std::string& field) const {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-      const std::string before = format("#{cursor_x}");
-      run_output(tmux("send-keys -t main -l " + quoted(text.substr(i, 1))));
-      if (!eventually([&] { return format("#{cursor_x}") != before; }, 5s, 20ms)) return false;
-    }
-    if (!text.empty()) run_output(tmux("send-keys -t main -l " + quoted(text.substr(text.size() - 1))));
-    return wait_for(field, 5s);
-  }
-  std::string screen() const { return run_output(tmux("capture-pane -p -t main")); }
-  std::string format(const std::string& format_text) const {
-    std::string out = run_output(tmux("display-message -p -t main " + quoted(format_text)));
-    while (!out.empty() && (out.back() == '\n')) out.pop_back();
-    return out;
-  }
-  // Waits until the screen shows `text`; false when it did not within the deadline.
-  bool wait_for(const std::string& text, std::chrono::milliseconds deadline = 10s) const {
-    return eventually([&] { return screen().find(text) != std::string::npos; }, deadline, 50ms);
-  }
-
- private:
-  std::string socket_;
-};
 
 // The screen row that holds `text`, or an empty string.
 inline std::string line_with(const std::string& screen, const std::string& text) {

@@ -213,7 +213,7 @@ TEST(KeyDecoder, ReportsAndKeysWithoutCodeAreNoKeys) {
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   const std::string longest = "\x1b[" + std::string(200, '1') + "~";
   const std::string cases[] = {
-      "\x1b[99;99;99X",  "\x1b[?1049h", "\x1b[>4;2m", "\x1b[200~", "\x1b[1;2;3;4;5;6;7;8q",
+      "\x1b[99;99;99X",  "\x1b[?1049h", "\x1b[>4;2m", "\x1b[201~", "\x1b[1;2;3;4;5;6;7;8q",
       "\x1b[12 q",       "\x1bO9z",     longest,
   };
   for (const std::string& seq : cases) {
@@ -298,6 +298,120 @@ TEST(KeyDecoder, SeveralKeysInOneRead) {
   for (const Key& k : keys) codes.push_back(k.code);
   // The CSI broken off by the next Esc is dropped; the Down after it is read.
   EXPECT_EQ(codes, (std::vector<std::uint16_t>{0x4800, 0x7600, 0x1071, 0x5000, 0x1C0D, 0x2E03}));
+}
+
+// A number larger than any key's makes the sequence unknown, never another key.
+TEST(KeyDecoder, AnOverflowingNumberMakesTheSequenceUnknown) {
+  const std::string cases[] = {
+      "\x1b[1;" + std::string(70, '5') + "H",  // 76 bytes: would be Home with Ctrl
+      "\x1b[1;99999999999H",
+      "\x1b[99999999997;5u",
+      "\x1b[5;100000005~",
+      "\x1bO100000005P",
+  };
+  for (const std::string& seq : cases) {
+    const std::vector<Key> keys = decode(seq + "x");
+    ASSERT_EQ(keys.size(), 1u) << seq.substr(1);
+    EXPECT_EQ(keys[0].code, 0x2D78) << seq.substr(1);
+  }
+}
+
+std::vector<Key> decode_in_pieces(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    decoder.feed(bytes.substr(from, cut - from));
+    while (auto k = decoder.next()) keys.push_back(*k);
+    from = cut;
+  }
+  decoder.feed(bytes.substr(from));
+  while (auto k = decoder.next()) keys.push_back(*k);
+  while (auto k = decoder.next(true)) keys.push_back(*k);
+  return keys;
+}
+
+std::string describe(const std::vector<Key>& keys) {
+  std::string out;
+  char one[24];
+  for (const Key& k : keys) {
+    std::snprintf(one, sizeof one, "%04X/%02X%s ", k.code, k.shift, k.pasted ? "p" : "");
+    out += one;
+  }
+  return out;
+}
+
+// The same bytes give the same keys, read in one piece, in two pieces cut anywhere,
+// or one byte at a time.
+TEST(KeyDecoder, HowReadsSplitTheBytesMakesNoDifference) {
+  const std::string inputs[] = {
+      "\x1b[1;" + std::string(70, '5') + "Hq",
+      "\x1b[" + std::string(62, '1') + "~a\x1b[" + std::string(63, '1') + "~b\x1b[" + std::string(64, '2') + "~c",
+      "\x1b[" + std::string(70, '1') + "$d\x1b[?" + std::string(70, '1') + "$ye\x1b[" + std::string(70, '1') + " q",
+      "\x1b[" + std::string(80, '1') + "\x03f\x1bO" + std::string(70, '1') + "Pg",
+      "\x1b\x1b[" + std::string(70, '3') + "~h\x1b\x1b[A",
+      "\x1b[A\x1b[6;5~q\x1b[1\x1b[B\r\x03\xe2\x96\x91\x1b[99;133u",
+      "a\x1b[200~past\xc3\xa9 \x1b[31m\ttext\nrm -rf *\r\x1b[201~b\x1b[200~\x1b[20\x1b[201~c",
+      "\x1b[200~" + std::string(100, 'x') + "\xe2\x96\x1b[201~\x1b[B",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const std::string whole = describe(decode(input));
+    for (std::size_t cut = 1; cut < input.size(); ++cut) {
+      EXPECT_EQ(describe(decode_in_pieces(input, {cut})), whole) << "cut at " << cut;
+    }
+    std::vector<std::size_t> every;
+    for (std::size_t i = 1; i < input.size(); ++i) every.push_back(i);
+    EXPECT_EQ(describe(decode_in_pieces(input, every)), whole) << "one byte at a time";
+  }
+}
+
+// A paste is text, not keys: its characters come marked as pasted, control
+// characters dropped, nothing after its first line end; keys before and after it
+// are keys as ever.
+TEST(KeyDecoder, PastedTextComesAsMarkedCharactersUpToItsFirstLineEnd) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;  // the pasted characters, as code page 437
+  };
+  const Case cases[] = {
+      {"a command", "\x1b[200~touch pasted.txt\x1b[201~", "touch pasted.txt"},
+      {"control characters", "\x1b[200~a\tb\x01" "c\x1b[31md\x7f\x1b[201~", "abc[31md"},
+      {"a line end", "\x1b[200~echo a\nrm -rf x\x1b[201~", "echo a"},
+      {"a carriage return", "\x1b[200~ls\rreboot\r\x1b[201~", "ls"},
+      {"a leading line end", "\x1b[200~\necho a\x1b[201~", ""},
+      {"code page 437 letters", "\x1b[200~caf\xc3\xa9 \xe2\x94\x82\xf0\x9f\x98\x80\x1b[201~", "caf\x82 \xb3"},
+      {"the start marker inside", "\x1b[200~a\x1b[200~b\x1b[201~", "a[200~b"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const Key& k : decode("q" + c.bytes + "q")) {
+      if (k.pasted) text += static_cast<char>(k.code & 0xFF);
+    }
+    EXPECT_EQ(text, c.text) << c.what;
+    const std::vector<Key> keys = decode("q" + c.bytes + "q");
+    ASSERT_GE(keys.size(), 2u) << c.what;
+    EXPECT_FALSE(keys.front().pasted);
+    EXPECT_EQ(keys.back().code, 0x1071) << c.what;
+    EXPECT_FALSE(keys.back().pasted) << c.what;
+  }
+  // Printable characters keep their BIOS codes, as typed.
+  const std::vector<Key> keys = decode("\x1b[200~aA\x1b[201~");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].code, 0x1E61);
+  EXPECT_EQ(keys[1].code, 0x1E41);
+  EXPECT_EQ(keys[1].shift, shift_left);
+  // Nothing inside a paste waits for the escape timeout; the paste waits for its end.
+  KeyDecoder decoder;
+  decoder.feed("\x1b[200~ab\x1b[2");
+  EXPECT_TRUE(decoder.next(true).has_value());
+  EXPECT_TRUE(decoder.next(true).has_value());
+  EXPECT_FALSE(decoder.next(true).has_value());
+  EXPECT_FALSE(decoder.pending());
+  decoder.feed("01~\x1b");
+  EXPECT_FALSE(decoder.next().has_value());
+  EXPECT_TRUE(decoder.pending());  // a lone Esc after the paste, as ever
 }
 
 }  // namespace

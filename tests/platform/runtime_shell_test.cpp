@@ -83,6 +83,7 @@ TEST_F(HostShellTest, RunsTheLineInTheGivenDirectoryOnTheTerminal) {
 }
 
 TEST_F(HostShellTest, CarriesTheFinalDirectoryBack) {
+  fs::create_directory_symlink("sub", dir / "linkdir");
   struct Case {
     const char* line;
     fs::path expected;
@@ -91,29 +92,83 @@ TEST_F(HostShellTest, CarriesTheFinalDirectoryBack) {
       {"cd sub", dir / "sub"},
       {"cd sub; exit 3", dir / "sub"},
       {"cd sub && cd ..", dir},
-      {"set -C; : > sub/x; cd sub", dir / "sub"},   // noclobber does not stop the record
-      {"pwd() { echo elsewhere; }; cd sub", dir / "sub"},
+      {"set -C; : > sub/x; cd sub", dir / "sub"},   // noclobber does not stop the report
+      {"pwd() { echo elsewhere; }; printf() { :; }; cd sub", dir / "sub"},
       {"cd sub; false", dir / "sub"},
+      {"set -e; cd sub; false", dir / "sub"},
+      {"cd sub; trap 'echo bye > bye.txt' EXIT", dir / "sub"},  // its own trap, and the report
+      {"trap - EXIT; cd sub", dir / "sub"},
+      {"cd sub; exec 3>three.txt", dir / "sub"},    // its own descriptor 3
+      {"cd linkdir", dir / "linkdir"},              // the way it went, not the link's target
+      {"cd linkdir; PWD=/; export PWD", dir / "sub"},  // a PWD that lies: where it is
+      {"cd sub; exec sleep 0.2", dir / "sub"},      // replaced by a program that runs on
   };
   for (const std::string& interpreter : sh_family()) {
     ScopedEnv comspec("COMSPEC", interpreter);
     for (const Case& c : cases) {
       SCOPED_TRACE(interpreter + ": " + c.line);
       fs::remove(dir / "sub" / "x");
+      fs::remove(dir / "sub" / "bye.txt");
       const CommandOutcome outcome = run(c.line, dir.string());
       EXPECT_TRUE(outcome.started);
       EXPECT_EQ(outcome.final_dir, c.expected.string());
+      if (std::string_view(c.line).find("bye") != std::string_view::npos) {
+        EXPECT_EQ(read_file(dir / "sub" / "bye.txt"), "bye\n");
+      }
     }
   }
 }
 
-TEST_F(HostShellTest, LeavesTheCommandsOwnExitTrapAlone) {
-  ScopedEnv comspec("COMSPEC", "/bin/sh");
-  const CommandOutcome outcome = run("trap 'echo bye > bye.txt' EXIT; cd sub", dir.string());
-  EXPECT_TRUE(outcome.started);
-  EXPECT_EQ(read_file(dir / "sub" / "bye.txt"), "bye\n");
-  // Its trap took the place of the record: the final directory is not known.
-  EXPECT_EQ(outcome.final_dir, "");
+// Started in a directory reached through a link, the interpreter starts there by
+// that name: a line that stays comes back by it, one that goes to the same directory
+// by another name comes back by that name.
+TEST_F(HostShellTest, TheWayTheLineWentIsTheWayItComesBack) {
+  fs::create_directory_symlink("sub", dir / "linkdir");
+  const std::string start = (dir / "linkdir").string();
+  struct Case {
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"true", start},
+      {"cd .", start},
+      {"cd " + (dir / "sub").string(), (dir / "sub").string()},
+      {"cd ..", dir.string()},
+  };
+  for (const std::string& interpreter : sh_family()) {
+    ScopedEnv comspec("COMSPEC", interpreter);
+    ScopedEnv stale("PWD", "/");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(interpreter + ": " + c.line);
+      EXPECT_EQ(run(c.line, start).final_dir, c.expected);
+    }
+  }
+}
+
+// The line runs as typed: its messages show nothing of the runner, it sees no
+// arguments and no descriptor beyond the standard three, and no file is left
+// behind (not even in TMPDIR).
+TEST_F(HostShellTest, TheLineRunsAsTypedAndLeavesNoFile) {
+  const fs::path tmp = dir / "tmp";
+  fs::create_directory(tmp);
+  ScopedEnv tmpdir("TMPDIR", tmp.string());
+  for (const std::string& interpreter : sh_family()) {
+    SCOPED_TRACE(interpreter);
+    ScopedEnv comspec("COMSPEC", interpreter);
+    {
+      const ScopedRedirect errors(STDERR_FILENO, dir / "errors.txt", O_WRONLY | O_CREAT | O_TRUNC);
+      EXPECT_TRUE(run("echo ( oops", dir.string()).started);
+    }
+    const std::string errors = read_file(dir / "errors.txt");
+    EXPECT_NE(errors.find("("), std::string::npos) << errors;  // the interpreter's own message
+    for (const char* ours : {"trap", "printf", "PWD", "3>&-", "command"}) {
+      EXPECT_EQ(errors.find(ours), std::string::npos) << ours << " in: " << errors;
+    }
+    fs::remove(dir / "seen.txt");
+    EXPECT_TRUE(run("echo \"$#:$*\" > seen.txt; ls /proc/self/fd >> seen.txt", dir.string()).started);
+    EXPECT_EQ(read_file(dir / "seen.txt"), "0:\n0\n1\n2\n3\n");  // 3 is ls's own listing
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
 }
 
 TEST_F(HostShellTest, ChoosesComspecThenShellThenBinSh) {

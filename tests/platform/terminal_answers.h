@@ -1,7 +1,8 @@
 #pragma once
 // The answers a terminal gives to the queries the program writes: the kitty keyboard
-// protocol query (answered only by a terminal that speaks the protocol) and the
-// device attributes request (answered by every terminal). Fed with the program's
+// protocol query (answered only by a terminal that speaks the protocol), the mode
+// request for left and right margins (answered as xterm does, by a terminal that
+// has them) and the device attributes request (answered by every terminal). Fed with the program's
 // output as it arrives, in pieces of any size: a query split across two reads is
 // still answered once.
 //
@@ -14,7 +15,7 @@ namespace corvina::platform::pty_test {
 
 class TerminalAnswers {
  public:
-  explicit TerminalAnswers(bool kitty) : kitty_(kitty) {}
+  explicit TerminalAnswers(bool kitty, bool margins = false) : kitty_(kitty), margins_(margins) {}
 
   // What to type back for the queries that end in `output`.
   std::string answer(std::string_view output) {
@@ -24,7 +25,7 @@ class TerminalAnswers {
     for (const Query& q : queries) {
       // A query lying wholly in the carried bytes was answered with the last piece.
       for (std::size_t at = window.find(q.request); at != std::string::npos; at = window.find(q.request, at + 1)) {
-        if (at + q.request.size() > carry_.size() && (kitty_ || !q.kitty_only)) reply += q.reply;
+        if (at + q.request.size() > carry_.size() && offered(q.by)) reply += q.reply;
       }
     }
     carry_ = window.substr(window.size() > keep ? window.size() - keep : 0);
@@ -32,19 +33,27 @@ class TerminalAnswers {
   }
 
  private:
+  enum class answered_by { every_terminal, kitty, margins };
   struct Query {
     std::string_view request;
     std::string_view reply;
-    bool kitty_only;
+    answered_by by;
   };
   static constexpr Query queries[] = {
-      {"\x1b[?u", "\x1b[?0u", true},
-      {"\x1b[c", "\x1b[?62;22c", false},
+      {"\x1b[?u", "\x1b[?0u", answered_by::kitty},
+      {"\x1b[?69$p", "\x1b[?69;2$y", answered_by::margins},
+      {"\x1b[c", "\x1b[?62;22c", answered_by::every_terminal},
   };
   // One byte less than the longest request: enough to see one split across pieces.
-  static constexpr std::size_t keep = 3;
+  static constexpr std::size_t keep = 6;
+
+  bool offered(answered_by by) const {
+    return by == answered_by::every_terminal || (by == answered_by::kitty && kitty_) ||
+           (by == answered_by::margins && margins_);
+  }
 
   bool kitty_;
+  bool margins_;
   std::string carry_;
 };
 

@@ -44,6 +44,8 @@ struct ProgramOptions {
   int rows = 25;
   std::string term = "xterm-256color";
   bool kitty = false;  // answer the kitty keyboard query as a kitty terminal does
+  // Answer the mode request for left and right margins as xterm does.
+  bool left_right_margins = true;
 };
 
 class ProgramTerminal {
@@ -52,7 +54,8 @@ class ProgramTerminal {
   // Every piece the program writes, with the moment it was read.
   using Sink = std::function<void(std::string_view, Clock::time_point)>;
 
-  ProgramTerminal(const ProgramOptions& options, Sink sink) : sink_(std::move(sink)), answers_(options.kitty) {
+  ProgramTerminal(const ProgramOptions& options, Sink sink)
+      : sink_(std::move(sink)), answers_(options.kitty, options.left_right_margins) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(options.rows);
     ws.ws_col = static_cast<unsigned short>(options.columns);

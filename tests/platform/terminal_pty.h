@@ -31,6 +31,9 @@ struct PtyOptions {
   std::string term = "xterm-256color";
   bool kitty = false;      // answer the kitty keyboard query as a kitty terminal does
   bool no_color = false;   // NO_COLOR=1 in the child's environment
+  // Answer the mode request for left and right margins (DECLRMM, mode 69) as xterm
+  // does: known, and reset.
+  bool left_right_margins = true;
 };
 
 // The child's side: commands come in, reports go out.
@@ -62,7 +65,7 @@ class PtyTerminal {
   };
 
   PtyTerminal(const PtyOptions& options, const std::function<void(const ChildChannel&)>& body)
-      : options_(options), answers_(options.kitty) {
+      : options_(options), answers_(options.kitty, options.left_right_margins) {
     int to_child[2];
     int from_child[2];
     if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe");
@@ -157,6 +160,21 @@ class PtyTerminal {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   pid_t pid() const { return pid_; }
+
+  // Everything the child writes until it has been quiet for `quiet_ms` (at most
+  // `limit_ms` in all): what a key made it draw.
+  std::string output_until_quiet(int quiet_ms = 150, int limit_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, quiet_ms) <= 0 || !(p.revents & POLLIN)) break;
+      read_master();
+      if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    std::string out = std::move(output_);
+    output_.clear();
+    return out;
+  }
 
  private:
   void write_master(std::string_view bytes) {

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/host/terminal.h"
+#include "platform/host/terminal_signals.h"
 #include "platform/video.h"
+#include "tests/platform/template_front_end.h"
 #include "tests/platform/terminal_pty.h"
-#include "ui/layout.h"
 
 namespace corvina::platform {
 namespace {
@@ -35,11 +37,9 @@ std::string terminal_modes() {
 // The child: a screen with the template, acting on the parent's commands.
 void front_end(const ChildChannel& channel) {
   {
-    Video video;
-    Terminal terminal;
-    terminal.attach(video);
-    std::copy(screen_template.begin(), screen_template.end(), video.page(0).begin());
-    video.set_cursor(255, 255);
+    pty_test::TemplateFrontEnd screen;
+    Video& video = screen.video;
+    Terminal& terminal = screen.terminal;
     for (char c = channel.next_command(); c != 0 && c != 'q'; c = channel.next_command()) {
       switch (c) {
         case 'p':
@@ -48,8 +48,8 @@ void front_end(const ChildChannel& channel) {
           break;
         case 'k': {
           const Key k = terminal.wait_key();
-          char line[16];
-          std::snprintf(line, sizeof line, "%04X %02X", k.code, k.shift);
+          char line[24];
+          std::snprintf(line, sizeof line, "%04X %02X%s", k.code, k.shift, k.pasted ? " pasted" : "");
           channel.report(line);
           break;
         }
@@ -68,6 +68,12 @@ void front_end(const ChildChannel& channel) {
         case 'g':
           video.put_cell(0, 0, {'Z', 0x4F});
           channel.report("changed");
+          break;
+        case 'G':  // the control codes' glyphs, at the start of row 2
+          for (int ch = 1; ch < 32; ++ch) video.put_cell(1, ch - 1, {static_cast<std::uint8_t>(ch), 0x07});
+          video.put_cell(1, 31, {127, 0x07});
+          terminal.present();
+          channel.report("glyphs");
           break;
         case 'm':
           channel.report(terminal_modes());
@@ -106,7 +112,7 @@ TEST(TerminalPty, KittyProtocolIsPushedOnTheAlternateScreenAndPopped) {
   pty.command('p');
   const auto shown = pty.next_report();
   ASSERT_EQ(shown.line, "shown");
-  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[?u\x1b[c", "\x1b[>1u"})) << shown.output;
+  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[?u\x1b[?69$p\x1b[c", "\x1b[>1u"})) << shown.output;
   EXPECT_EQ(shown.output.find("\x1b[>4;2m"), std::string::npos);
   // Ctrl+M and Ctrl+C with Num Lock, as kitty sends them.
   for (auto [bytes, read] : {std::pair{"\x1b[109;5u", "320D 04"}, std::pair{"\x1b[99;133u", "2E03 24"},
@@ -125,14 +131,18 @@ TEST(TerminalPty, ModifyOtherKeysWhereThereIsNoKittyProtocol) {
   PtyTerminal pty({}, front_end);
   pty.command('p');
   const auto shown = pty.next_report();
-  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[>4;2m"})) << shown.output;
+  EXPECT_TRUE(in_order(shown.output, {alternate_on, "\x1b[>4;2m\x1b[?2004h"})) << shown.output;
   EXPECT_EQ(shown.output.find("\x1b[>1u"), std::string::npos);
   pty.command('k');
   pty.type("\x1b[27;5;109~");
   EXPECT_EQ(pty.next_report().line, "320D 04");
+  // Bracketed paste is on: pasted text comes as characters marked pasted.
+  pty.command('k');
+  pty.type("\x1b[200~A\r\x1b[201~");
+  EXPECT_EQ(pty.next_report().line, "1E41 02 pasted");
   pty.command('q');
   const auto ended = pty.next_report();
-  EXPECT_TRUE(in_order(ended.output, {"\x1b[>4m", alternate_off})) << ended.output;
+  EXPECT_TRUE(in_order(ended.output, {"\x1b[>4m\x1b[?2004l", alternate_off})) << ended.output;
 }
 
 // xterm-256color can redefine colours: the CGA's own, exactly, and the palette is
@@ -149,8 +159,10 @@ TEST(TerminalPty, ExactCgaColoursWhereTheTerminalCanRedefineThem) {
   EXPECT_NE(pty.next_report().output.find("\x1b]104"), std::string::npos);
 }
 
-TEST(TerminalPty, RawModeWhileShownAndTheUsersModesForAChild) {
+TEST(TerminalPty, RawModeFromTheStartAndTheUsersModesForAChild) {
   PtyTerminal pty({}, front_end);
+  pty.command('m');
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // before anything is shown
   pty.command('p');
   pty.next_report();
   pty.command('m');
@@ -160,7 +172,7 @@ TEST(TerminalPty, RawModeWhileShownAndTheUsersModesForAChild) {
   EXPECT_EQ(child.line, "icanon echo isig ixon");
   EXPECT_TRUE(in_order(child.output, {"\x1b[>4m", alternate_off})) << child.output;
   pty.command('e');
-  EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // the program's again
   // Nothing changed on the screen: the key is read on the ordinary screen.
   pty.command('k');
   pty.type("a");
@@ -188,7 +200,23 @@ TEST(TerminalPty, StandardOutputOnTheOrdinaryScreenInUtf8) {
   EXPECT_TRUE(in_order(written.output, {"\x1b[>4m", alternate_off, "Ordinary \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r"}))
       << written.output;
   pty.command('m');
-  EXPECT_EQ(pty.next_report().line, "icanon echo isig ixon");
+  EXPECT_EQ(pty.next_report().line, "-icanon -echo -isig -ixon");  // keys typed now are not echoed
+  pty.command('q');
+  EXPECT_EQ(pty.next_report().line, "ended");
+}
+
+// Every glyph of code page 437 reaches the screen, those of the control codes too.
+TEST(TerminalPty, ControlCodesShowTheirGlyphs) {
+  PtyTerminal pty({}, front_end);
+  pty.command('p');
+  pty.next_report();
+  pty.command('G');
+  const auto shown = pty.next_report();
+  ASSERT_EQ(shown.line, "glyphs");
+  std::string row;
+  for (int ch = 1; ch < 32; ++ch) append_utf8(row, cp437_to_unicode(static_cast<std::uint8_t>(ch)));
+  append_utf8(row, cp437_to_unicode(127));
+  EXPECT_NE(shown.output.find(row), std::string::npos) << shown.output;
   pty.command('q');
   EXPECT_EQ(pty.next_report().line, "ended");
 }
@@ -239,7 +267,23 @@ TEST(TerminalPty, ASignalPutsTheTerminalBackAndEndsTheProgram) {
   pty.command('t');
   std::string rest;
   EXPECT_EQ(pty.wait_exit(rest), 128 + SIGTERM);
-  EXPECT_TRUE(in_order(rest, {"\x1b[>4m", alternate_off})) << rest;
+  EXPECT_TRUE(in_order(rest, {"\x1b[>4m\x1b[?2004l", alternate_off})) << rest;
+}
+
+// What puts the terminal back is written whole by a signal's handler, however long
+// the terminal's strings make it.
+TEST(TerminalPty, TheEmergencyRestoreIsWrittenWhole) {
+  const std::string restore = "<" + std::string(3000, 'r') + ">";
+  PtyTerminal pty({}, [&](const ChildChannel& channel) {
+    host_signals::install(nullptr);
+    host_signals::arm_screen_restore(restore);
+    channel.next_command();
+    std::raise(SIGTERM);
+  });
+  pty.command('t');
+  std::string rest;
+  EXPECT_EQ(pty.wait_exit(rest), 128 + SIGTERM);
+  EXPECT_NE(rest.find(restore), std::string::npos) << rest.size() << " bytes";
 }
 
 }  // namespace

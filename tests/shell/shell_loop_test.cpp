@@ -62,13 +62,36 @@ TEST_F(ShellLoopTest, EnterOnAnUntouchedLineStartsTheInterpreterInteractively) {
   EXPECT_EQ(sim.tty.out, empty_line_note + pause_line);
 }
 
-TEST_F(ShellLoopTest, EscOnAnUntouchedLineRunsABlankCommandWithoutTheNote) {
-  type({ctrl_e, esc, space});
+// Esc leaves the line: nothing runs, no pause, and a fresh browser comes back; the
+// typed line comes back with Ctrl+Home next time.
+TEST_F(ShellLoopTest, EscOnTheCommandLineRunsNothingAndKeepsTheLine) {
+  type({ctrl_e});
+  sim.keys.push_text("rm -rf *");
+  type({esc});
+  run_until_waiting();
+  EXPECT_TRUE(sim.shell.lines.empty());
+  EXPECT_EQ(sim.tty.out, "");
+  EXPECT_NE(sim.screen().find("C:\\*.*"), std::string::npos) << sim.screen();  // the browser again
+  EXPECT_EQ(sim.screen().find("Enter DOS Command"), std::string::npos) << sim.screen();
+}
+
+TEST_F(ShellLoopTest, AfterEscCtrlHomeBringsBackTheTypedLine) {
+  type({ctrl_e});
+  sim.keys.push_text("ls -l   ");
+  type({esc, ctrl_e, 0x7700 /* Ctrl+Home */, enter, space});
   quit();
   EXPECT_EQ(run_program(), 0);
   ASSERT_EQ(sim.shell.lines.size(), 1u);
-  EXPECT_EQ(sim.shell.lines[0], std::string(79, ' '));
+  EXPECT_EQ(sim.shell.lines[0], "ls -l");
   EXPECT_EQ(sim.tty.out, pause_line);
+}
+
+TEST_F(ShellLoopTest, EscOnAnUntouchedLineRunsNothing) {
+  type({ctrl_e, esc});
+  quit();
+  EXPECT_EQ(run_program(), 0);
+  EXPECT_TRUE(sim.shell.lines.empty());
+  EXPECT_EQ(sim.tty.out, "");
 }
 
 TEST_F(ShellLoopTest, TypedCommandKeepsTheCaseOfItsLetters) {
@@ -79,6 +102,24 @@ TEST_F(ShellLoopTest, TypedCommandKeepsTheCaseOfItsLetters) {
   EXPECT_EQ(run_program(), 0);
   ASSERT_EQ(sim.shell.lines.size(), 1u);
   EXPECT_EQ(sim.shell.lines[0], "touch Report.txt");
+}
+
+TEST_F(ShellLoopTest, APastedLineEndRunsNothing) {
+  type({ctrl_e});
+  sim.keys.push_paste("touch pasted.txt\nrm -rf *");
+  run_until_waiting();
+  EXPECT_TRUE(sim.shell.lines.empty());
+  EXPECT_EQ(sim.text(7, 3, 17), "touch pasted.txt ");
+}
+
+TEST_F(ShellLoopTest, APastedCommandRunsWhenEnterIsPressed) {
+  type({ctrl_e});
+  sim.keys.push_paste("touch pasted.txt");
+  type({enter, space});
+  quit();
+  EXPECT_EQ(run_program(), 0);
+  ASSERT_EQ(sim.shell.lines.size(), 1u);
+  EXPECT_EQ(sim.shell.lines[0], "touch pasted.txt");
 }
 
 TEST_F(ShellLoopTest, PreviousCommandComesBackWithCtrlHome) {

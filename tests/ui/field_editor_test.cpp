@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/field_forms.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
 
@@ -30,22 +31,6 @@ struct Typed {
   std::string text;
 };
 
-// The forms of the callers.
-struct Form {
-  int length;
-  int width;
-  const char* separator;
-  const char* refused;
-  int keep;
-  int letter_case;
-};
-const Form command_form{80, 45, "", nullptr, 0, case_upper};
-const Form target_form{80, 45, "", refused_set_1, 0, case_upper};
-const Form free_kept{80, 45, "", nullptr, 1, 0};
-const Form filespec_form{13, 13, ".", refused_set_2, 1, case_upper};
-const Form rename_form{13, 13, ".", refused_set_3, 1, case_upper};
-const Form date_form{9, 9, "/", refused_set_4, 1, case_lower};
-const Form time_form{7, 7, ":", refused_set_4, 1, case_lower};
 
 struct EditCase {
   const char* name;
@@ -261,6 +246,76 @@ TEST_F(FieldEditor, KeysTypedAheadAreDiscarded) {
   EXPECT_EQ(edit(free_kept, "", buffer), 13);
   EXPECT_EQ(std::string(buffer.data()), "AC");
   EXPECT_EQ(sim.keys.remaining(), 0u);
+}
+
+// A paste is one action of the user: its characters go in as if typed, one after
+// another, though they arrive all at once; its line end does not act as Enter.
+TEST_F(FieldEditor, PastedTextIsTypedInAndNeverEndsTheLine) {
+  struct Case {
+    const char* what;
+    Form form;
+    std::string initial;
+    std::string paste;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a command", free_kept, "", "touch pasted.txt", "touch pasted.txt"},
+      {"a line end and what follows it", free_kept, "", "ls -l\nrm -rf *", "ls -l"},
+      {"control characters", free_kept, "", "a\tb\x1b[1mc", "ab[1mc"},
+      {"over the text, at the cursor", free_kept, "12345", "ab", "ab345"},
+      {"letters turned as typed ones are", command_form, "", "dir a*", "DIR A*"},
+      {"a refused character", target_form, "", "a?b", "AB"},
+      {"the separator jumps", filespec_form, "        .   ", "ab.c", "AB      .C  "},
+  };
+  for (const Case& c : cases) {
+    sim.keys.push_paste(c.paste);
+    sim.keys.push(key::enter);
+    std::vector<char> buffer;
+    EXPECT_EQ(edit(c.form, c.initial, buffer), 13) << c.what;
+    EXPECT_EQ(std::string(buffer.data()), c.text) << c.what;
+    EXPECT_EQ(sim.keys.remaining(), 0u) << c.what;
+  }
+}
+
+// The text is written verbatim: a control character a caller's text holds shows as its
+// glyph and moves nothing off the field's row.
+TEST_F(FieldEditor, ControlCharactersOfTheTextShowAsGlyphs) {
+  sim.machine.video.put_cell(row, col - 1, {'x', 0x07});  // the row below the field
+  edit_until_keys_run_out(free_kept, "a\nb\rc\bd\a", {});
+  EXPECT_EQ(sim.text(row, col, 8), "a\nb\rc\bd\a");
+  EXPECT_EQ(sim.ch(row + 1, col), 'x');
+  EXPECT_EQ(sim.speaker.beeps, 0);
+}
+
+// A field whose right marker stands in the screen's last cell leaves the screen
+// where it is: the marker is put into its cell, not written at the console's cursor.
+TEST_F(FieldEditor, AMarkerInTheLastCellDoesNotScrollTheScreen) {
+  sim.machine.video.put_cell(0, 0, {'t', 0x07});
+  sim.keys.push(key::enter);
+  std::vector<char> buffer(81, '\0');
+  EXPECT_EQ(edit_field(25, 36, attr, buffer.data(), 80, 45, nullptr, "", 0, 0), 13);
+  EXPECT_EQ(sim.ch(1, 1), 't');
+  EXPECT_EQ(sim.ch(25, 80), ' ');
+}
+
+TEST_F(FieldEditor, KeysTypedAheadAreDroppedAroundAPaste) {
+  sim.keys.push_text("A");
+  sim.keys.push_paste("bc");
+  sim.keys.push(0x1F53, 0, true);  // "S", typed while the paste went in
+  sim.keys.push_text("D");
+  sim.keys.push(key::enter);
+  std::vector<char> buffer;
+  EXPECT_EQ(edit(free_kept, "", buffer), 13);
+  EXPECT_EQ(std::string(buffer.data()), "AbcD");
+}
+
+TEST_F(FieldEditor, APasteMadeBeforeTheLineOpenedIsDropped) {
+  sim.keys.push_paste("rm -rf *", true);
+  sim.keys.push_text("x");
+  sim.keys.push(key::enter);
+  std::vector<char> buffer;
+  EXPECT_EQ(edit(free_kept, "", buffer), 13);
+  EXPECT_EQ(std::string(buffer.data()), "x");
 }
 
 }  // namespace

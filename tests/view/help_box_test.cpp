@@ -160,14 +160,16 @@ TEST_F(HelpBox, LongPagesAndLongLinesAreCutToTheBox) {
   EXPECT_EQ(first_line(), "Next page");
 }
 
-TEST_F(HelpBox, ControlCharactersOfALineShowAsBlanksInsideTheBox) {
-  // A lone carriage return survives text-mode reading; so do backspace and bell.
-  write_help(page({"Left\rRight", "Back\b\bspace", "Bell\a"}));
+TEST_F(HelpBox, ControlCharactersOfALineShowAsTheirGlyphsInsideTheBox) {
+  // A lone carriage return survives text-mode reading; so do backspace, bell and the
+  // other control codes.
+  write_help(page({"Left\rRight", "Back\b\bspace", "Bell\a", "\x01\x0b\x1f\x7f"}));
   show_until_keys_run_out();
   SCOPED_TRACE(sim.screen());
-  EXPECT_EQ(trimmed(box_line(0)), "Left Right");
-  EXPECT_EQ(trimmed(box_line(1)), "Back  space");
-  EXPECT_EQ(trimmed(box_line(2)), "Bell");
+  EXPECT_EQ(trimmed(box_line(0)), "Left\rRight");
+  EXPECT_EQ(trimmed(box_line(1)), "Back\b\bspace");
+  EXPECT_EQ(trimmed(box_line(2)), "Bell\a");
+  EXPECT_EQ(trimmed(box_line(3)), "\x01\x0b\x1f\x7f");
   EXPECT_EQ(sim.speaker.beeps, 0);
 
   fill_screen();

@@ -1,0 +1,93 @@
+#include "shell/program_options.h"
+
+#include <system_error>
+
+#include "platform/key_decoder.h"
+
+namespace corvina {
+
+namespace fs = std::filesystem;
+
+ProgramRequest read_arguments(std::span<const std::string_view> arguments) {
+  ProgramRequest request;
+  bool options_end = false;
+  std::vector<std::string_view> dirs;
+  for (const std::string_view arg : arguments) {
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && (arg == "--help" || arg == "-h")) {
+      if (request.what == ProgramRequest::What::run) request.what = ProgramRequest::What::help;
+    } else if (!options_end && arg == "--version") {
+      if (request.what == ProgramRequest::What::run) request.what = ProgramRequest::What::version;
+    } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
+      request.what = ProgramRequest::What::refuse;
+      request.error = "corvina: unknown option " + std::string(arg) + " (corvina --help shows the usage)";
+      return request;
+    } else {
+      dirs.push_back(arg);
+    }
+  }
+  if (dirs.size() > 1) {
+    request.what = ProgramRequest::What::refuse;
+    request.error = "corvina: one directory at most (corvina --help shows the usage)";
+  } else if (dirs.size() == 1 && request.what == ProgramRequest::What::run) {
+    request.start_dir = dirs.front();
+    if (request.start_dir.empty()) {
+      request.what = ProgramRequest::What::refuse;
+      request.error = "corvina: the directory to start in is empty";
+    }
+  }
+  return request;
+}
+
+std::vector<fs::path> shipped_help_places() {
+  std::vector<fs::path> places;
+  std::error_code ec;
+  const fs::path binary = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    places.push_back(binary.parent_path() / "corvina.hlp");
+    places.push_back(binary.parent_path().parent_path() / "share" / "corvina" / "corvina.hlp");
+  }
+  const fs::path configured = fs::path(CORVINA_SHARE_DIR) / "corvina.hlp";
+  bool known = false;
+  for (const fs::path& place : places) known = known || place == configured;
+  if (!known) places.push_back(configured);
+  return places;
+}
+
+std::string usage_text(const std::vector<fs::path>& help_places) {
+  std::string text =
+      "Usage: corvina [DIR]\n"
+      "       corvina --help | --version\n"
+      "\n"
+      "A full-screen, keyboard-driven directory browser and file manager for a\n"
+      "terminal of at least 80 columns and 25 rows. It starts in DIR, or in the\n"
+      "current directory; quitting leaves the calling shell where it was.\n"
+      "\n"
+      "Environment:\n"
+      "  CORVINA_DRIVES   the drive map, LETTER=PATH pairs separated by ';', e.g.\n"
+      "                   'C=/;D=~/projects;A=/media/usb' (unset: C=/ and D=$HOME)\n"
+      "  CORVINA_PRINTER  where printing goes: a file to append to, or '|command'\n"
+      "                   to pipe each print job into (unset: '|lp' when lp is on\n"
+      "                   the PATH, else there is no printer)\n"
+      "  COMSPEC, SHELL   the interpreter of Ctrl+E, tried in this order (then /bin/sh)\n"
+      "  NO_COLOR         set and not empty: the monochrome screen\n"
+      "\n"
+      "Keys a terminal may not send, and what to press instead:\n";
+  for (const platform::KeyAlternative& a : platform::key_alternatives()) {
+    std::string line = "  " + std::string(a.stands_for);
+    line.resize(19, ' ');
+    text += line + std::string(a.press) + "\n";
+  }
+  text +=
+      "\n"
+      "F1 shows help from corvina.hlp, looked for in the directory the browser\n"
+      "starts in, then in:\n";
+  for (const fs::path& place : help_places) text += "  " + place.string() + "\n";
+  text += "\nSee corvina(1) for the keys and the rest.\n";
+  return text;
+}
+
+std::string version_text() { return "corvina " CORVINA_VERSION "\n"; }
+
+}  // namespace corvina

@@ -1,0 +1,43 @@
+// What `cmake --install` puts in place: the program, its help file and its manual
+// page, which man shows without a warning.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/file_text.h"
+#include "tests/support/run_output.h"
+
+namespace corvina::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Install, PutsTheProgramItsHelpFileAndItsManualPageInPlace) {
+  if (run_output("command -v cmake").empty()) GTEST_SKIP() << "cmake is not installed";
+  char pattern[] = "/tmp/corvina-install-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path prefix = pattern;
+  const fs::path build = fs::path(CORVINA_BINARY).parent_path();
+  run_output("cmake --install " + quoted(build.string()) + " --prefix " + quoted(prefix.string()) + " >/dev/null 2>&1");
+  EXPECT_TRUE(fs::exists(prefix / "bin" / "corvina"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "corvina" / "corvina.hlp"));
+  EXPECT_EQ(read_file(prefix / "share" / "man" / "man1" / "corvina.1"), read_file(CORVINA_MANUAL));
+  std::error_code ec;
+  fs::remove_all(prefix, ec);
+}
+
+TEST(Install, TheManualPageShowsWithoutWarnings) {
+  if (run_output("command -v man").empty()) GTEST_SKIP() << "man is not installed";
+  const std::string shown = run_output("MANWIDTH=80 man --warnings -l " + quoted(CORVINA_MANUAL) + " 2>&1");
+  EXPECT_EQ(shown.find("warning"), std::string::npos) << shown;
+  for (const char* part : {"NAME", "SYNOPSIS", "--help", "--version", "CORVINA_DRIVES", "CORVINA_PRINTER", "COMSPEC",
+                           "NO_COLOR", "Shift+F11", "EXIT STATUS", "corvina " CORVINA_VERSION}) {
+    EXPECT_NE(shown.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
+}  // namespace corvina::test
