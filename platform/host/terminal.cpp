@@ -148,6 +148,11 @@ void write_all(int fd, std::string_view bytes) {
 void enter_full_screen(State& s) {
   if (s.curses == nullptr) {
     create_screen(s);
+    // Until curses has once left its screen, it takes itself for a low-level caller
+    // and sends every cursor move to the terminal on its own: leaving the empty screen
+    // at once makes each later frame go out as one write.
+    refresh_screen();
+    end_curses();
   } else {
     sync_size(s);
   }

@@ -184,6 +184,9 @@ void create_screen(State& s) {
   s.out_file = ::fdopen(::dup(out_fd), "w");
   s.in_file = ::fdopen(::dup(in_fd), "r");
   if (s.out_file == nullptr || s.in_file == nullptr) throw std::runtime_error("cannot open the terminal");
+  // A stream on a terminal is line-buffered, and curses ends many rows with a line
+  // feed: fully buffered, a frame goes out in one write when curses flushes it.
+  std::setvbuf(s.out_file, nullptr, _IOFBF, 1 << 16);
   s.curses = newterm(nullptr, s.out_file, s.in_file);
   if (s.curses == nullptr) throw std::runtime_error("the terminal cannot be used");
   set_term(s.curses);
