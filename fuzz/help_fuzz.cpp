@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "browser/work_block.h"
 #include "errors/critical.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/key_table.h"
 #include "platform/sim/sim_machine.h"
+#include "shell/program_reset.h"
 #include "shell/program_values.h"
 #include "view/help.h"
 
@@ -27,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   platform::sim::SimMachine sim;
   reset_program_values();
-  listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(listing_buffer_max));
-  listing_buffer_size = listing_buffer_max;
+  // The work block of a PC with the most memory: 964 rows.
+  const std::size_t block = block_bytes_for_rows(964);
+  listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(block));
+  listing_buffer_size = block;
   start_drive = 2;
   start_dir = "\\";
   help_frame_color = 0x2F;
