@@ -34,7 +34,7 @@ int field_color(int panel_color) {
 
 void filespec_dialog(dir_view& view, const layout_pos& pos, const layout_colors& colors) {
   help_topic = "filespec";
-  // pad_name may add a full stop: room for one more than the specification holds.
+  // pad_name may add a full stop: room for one more than the filespec holds.
   char padded[sizeof view.file_spec + 2] = {};
   std::memcpy(padded, view.file_spec, ::strnlen(view.file_spec, sizeof view.file_spec - 1));
   pad_name(padded);
@@ -67,7 +67,7 @@ command_end change_filespec(browser_state& state, std::uint16_t) {
   draw_status_panel(state.colors, state.pos, state.totals, state.view);
   if (std::strcmp(before, state.view.file_spec) == 0) return command_end::next_key;
   // The browser's start-up from the shown drive and directory on: the new
-  // specification stays in force.
+  // filespec stays in force.
   take_current_place(state);
   return reload_listing(state);
 }

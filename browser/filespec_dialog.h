@@ -1,5 +1,5 @@
 #pragma once
-// Ctrl+F: the file specification edited in the status panel area; the directory is
+// Ctrl+F: the filespec (the listing's wildcard pattern) edited in the status panel area; the directory is
 // read again only when it changed.
 #include <cstdint>
 
@@ -7,7 +7,7 @@
 
 namespace corvina {
 
-// Edits the file specification of `view` in place (Enter) or leaves it (Esc). The
+// Edits the filespec of `view` in place (Enter) or leaves it (Esc). The
 // status panel area stays covered for the caller to redraw.
 void filespec_dialog(dir_view& view, const layout_pos& pos, const layout_colors& colors);
 

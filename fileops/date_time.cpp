@@ -55,7 +55,7 @@ int full_year(int two_digits) { return two_digits < 80 ? 2000 + two_digits : 190
 
 // One field edited over the row on the bar until it holds a valid value (or the user
 // leaves it); an invalid value beeps and brings the row's old value back.
-struct field_spec {
+struct field_form {
   int column;       // the row's column of the field's first character
   int length;       // characters
   const char* separator;
@@ -69,21 +69,21 @@ int parse_date_word(const char* text) {
   return parse_date(text, month, day, years);
 }
 
-constexpr field_spec date_field{col_date, date_length, "/", parse_date_word};
-constexpr field_spec time_field{time_column, time_length, ":", parse_time};
+constexpr field_form date_field{col_date, date_length, "/", parse_date_word};
+constexpr field_form time_field{time_column, time_length, ":", parse_time};
 
 // The value's DOS word, or -1 when the user left with Esc.
 int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const entry_line& row,
-                     const field_spec& spec) {
+                     const field_form& form) {
   static_assert(time_length <= date_length);
   char field[date_length + 1] = {};
   for (;;) {
-    std::memcpy(field, row.data() + spec.column, static_cast<std::size_t>(spec.length));
-    field[spec.length] = '\0';
-    const int key = edit_field(pos.bar_row, pos.list_left + spec.column, colors.bar_color, field, spec.length + 1,
-                               spec.length + 1, refused_set_4, spec.separator, 1, case_lower);
+    std::memcpy(field, row.data() + form.column, static_cast<std::size_t>(form.length));
+    field[form.length] = '\0';
+    const int key = edit_field(pos.bar_row, pos.list_left + form.column, colors.bar_color, field, form.length + 1,
+                               form.length + 1, refused_set_4, form.separator, 1, case_lower);
     if (key == key_esc) return -1;
-    const int word = spec.parse(field);
+    const int word = form.parse(field);
     if (word >= 0) return word;
     beep();
   }

@@ -87,7 +87,7 @@ struct reader {
     if (step == search_step::aborted) return -17;
 
     // A subdirectory's listing always has its parent row, also when its search fails
-    // (the directory became unreadable or was removed) or the file specification
+    // (the directory became unreadable or was removed) or the filespec
     // hides "..": the way up is never lost.
     const bool in_subdirectory = lists_subdirectory(view.search_path);
     if (in_subdirectory) {

@@ -1,4 +1,4 @@
-// Ctrl+F: the file specification edited in the status panel area, and the listing
+// Ctrl+F: the filespec edited in the status panel area, and the listing
 // read again only when it changed.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct FilespecTest : FileCommandFixture {
   }
 };
 
-TEST_F(FilespecTest, TheDialogInThePanelAreaShowsTheSpecificationInItsPaddedForm) {
+TEST_F(FilespecTest, TheDialogInThePanelAreaShowsTheFilespecInItsPaddedForm) {
   std::string shown;
   type({key::ctrl_f});
   then([&] {
@@ -62,7 +62,7 @@ TEST_F(FilespecTest, EnterWithoutAChangeAndEscAfterTypingReadNothingAgain) {
   EXPECT_EQ(bar_name(), "PLAN     DOC");
 }
 
-TEST_F(FilespecTest, TheNewSpecificationIsReadAsTyped) {
+TEST_F(FilespecTest, TheNewFilespecIsReadAsTyped) {
   struct Case {
     const char* what;
     std::vector<std::uint16_t> keys;

@@ -1,7 +1,7 @@
 // The built program in tmux at 80x25, used on files as a person would: three files
 // marked (one with a long host name) and copied to another drive, moved back from
 // there into a subdirectory, one of them deleted, and only the .TXT files listed by
-// the file specification. The screen shows each step; the host files are checked
+// the filespec. The screen shows each step; the host files are checked
 // after each.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -98,7 +98,7 @@ TEST_F(BrowserInTmux, AUserCopiesToAnotherDriveMovesBackIntoAFolderAndDeletes) {
   EXPECT_EQ(read_file(work_ / "sub" / "Quarterly Report.txt"), "long name");
   EXPECT_EQ(read_file(work_ / "gamma.doc"), "012345678901234567890123456789");
 
-  // Only the .TXT files, by the file specification.
+  // Only the .TXT files, by the filespec.
   std::ofstream(work_ / "sub" / "notes.doc") << "doc";
   t.send("C-f");
   ASSERT_TRUE(t.wait_for("** Change Filespec **")) << t.screen();

@@ -88,7 +88,7 @@ TEST_F(ReadDirectory, ASubdirectoryAlwaysHasItsParentRow) {
   EXPECT_EQ(sim.speaker.beeps, 0) << "a search that finds nothing is no error";
 }
 
-TEST_F(ReadDirectory, SpecificationMatchingNothingGivesTheDriveRowsAlone) {
+TEST_F(ReadDirectory, FilespecMatchingNothingGivesTheDriveRowsAlone) {
   sim.write_file("a.txt", "abc");
   ASSERT_EQ(read("C:\\*.XYZ"), 0);
   EXPECT_EQ(names(), (Names{"A", "C", "D", "E"}));
