@@ -206,18 +206,43 @@ long long Dos::read(int handle, void* buffer, std::size_t count) {
   return static_cast<long long>(done);
 }
 
+int Dos::State::take_pending_error(HandleState& h) {
+  const int code = h.pending_error;
+  if (code == 0) return 0;
+  h.pending_error = 0;
+  if (is_critical(code)) raise(code, h.drive, true);
+  fail(code);
+  return code;
+}
+
+long long Dos::State::store(HandleState& h, const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  // A short write(2) is not the end: go on until everything is stored or the disk is
+  // full, which DOS reports as a short count, not as an error.
+  while (done < count) {
+    const HostResult n = host(h.drive, for_change, [&] { return fs.write(h.fd, bytes + done, count - done); });
+    if (no_room(n.value)) break;
+    if (n.failed()) {
+      // Bytes already stored are counted, as DOS counts them; the error follows on
+      // the next call.
+      if (done > 0) {
+        h.pending_error = n.error(true);
+        break;
+      }
+      return refuse(n.error(true));
+    }
+    done += static_cast<std::size_t>(n.value);
+  }
+  return static_cast<long long>(done);
+}
+
 long long Dos::write(int handle, const void* buffer, std::size_t count) {
   State& s = *state_;
   HandleState* h = s.handle(handle);
   if (h == nullptr) return s.refuse(dos_invalid_handle);
   if (!h->writable) return s.refuse(dos_access_denied);
-  if (h->pending_error != 0) {
-    // The error that ended the last write after part of its bytes was stored.
-    const int code = h->pending_error;
-    h->pending_error = 0;
-    if (is_critical(code)) s.raise(code, h->drive, true);
-    return s.refuse(code);
-  }
+  // The error that ended the last write after part of its bytes was stored.
+  if (s.take_pending_error(*h) != 0) return -1;
   h->written = true;
   if (count == 0) {
     // DOS 40h with nothing to write sets the file's length to the position.
@@ -227,26 +252,7 @@ long long Dos::write(int handle, const void* buffer, std::size_t count) {
     if (cut.failed()) return s.refuse(cut.error(true));
     return 0;
   }
-  const auto* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  // A short write(2) is not the end: go on until everything is stored or the disk is
-  // full, which DOS reports as a short count, not as an error.
-  while (done < count) {
-    const HostResult n =
-        s.host(h->drive, for_change, [&] { return s.fs.write(h->fd, bytes + done, count - done); });
-    if (n.value == -ENOSPC || n.value == -EDQUOT || n.value == -EFBIG || n.value == 0) break;
-    if (n.failed()) {
-      // Bytes already stored are counted, as DOS counts them; the error follows on
-      // the next call.
-      if (done > 0) {
-        h->pending_error = n.error(true);
-        break;
-      }
-      return s.refuse(n.error(true));
-    }
-    done += static_cast<std::size_t>(n.value);
-  }
-  return static_cast<long long>(done);
+  return s.store(*h, static_cast<const char*>(buffer), count);
 }
 
 long long Dos::seek(int handle, long long offset, int origin) {

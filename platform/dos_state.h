@@ -34,6 +34,11 @@ inline constexpr std::size_t memo_budget = 1024 * 1024;
 // again with the same change times (file systems keep them as coarsely as 2 seconds):
 // a search over the whole directory reads such a table's names again.
 inline constexpr std::int64_t settle_ns = 3'000'000'000;
+// What write(2) says when the disk (or the user's share of it) has no more room.
+inline bool no_room(long long result) {
+  return result == 0 || result == -ENOSPC || result == -EDQUOT || result == -EFBIG;
+}
+
 // Times in nanoseconds since the epoch: a host time, and the wall clock now.
 inline std::int64_t ns_of(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -245,6 +250,14 @@ struct Dos::State {
   // Names for new host entries.
   std::string created_name(const FcbName& name, std::string_view source_host) const;
   std::string source_host_name(std::string_view source);
+
+  // Writes `count` bytes to the handle's file until every byte is stored or the disk
+  // is full (a short count, not an error). An error after part of the bytes was
+  // stored is kept on the handle for the next call; with nothing stored the call
+  // fails (-1).
+  long long store(HandleState& h, const char* bytes, std::size_t count);
+  // The error a write kept for the next call: raised, failed and given (0: none).
+  int take_pending_error(HandleState& h);
 
   HandleState* handle(int number);
   int new_handle();

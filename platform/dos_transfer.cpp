@@ -1,16 +1,11 @@
 // The host side of the copy engine: the data of a copy moved in large pieces (by the
 // host's own copy where it has one), and the execute bits a copy keeps.
+#include <utility>
+
 #include "platform/dos.h"
 #include "platform/dos_state.h"
 
 namespace corvina::platform {
-
-namespace {
-
-// What write(2) says when the disk (or the user's share of it) has no more room.
-bool no_room(long long result) { return result == 0 || result == -ENOSPC || result == -EDQUOT || result == -EFBIG; }
-
-}  // namespace
 
 bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   State& s = *state_;
@@ -20,13 +15,10 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   HandleState* out = s.handle(to);
   if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
   if (!in->readable || !out->writable) return s.fail(dos_access_denied);
-  if (out->pending_error != 0) {
-    // An error that ended an earlier write after part of its bytes was stored.
-    const int code = out->pending_error;
-    out->pending_error = 0;
+  // An error that ended an earlier write after part of its bytes was stored.
+  if (s.take_pending_error(*out) != 0) {
     run.end = CopyEnd::write_failed;
-    if (is_critical(code)) s.raise(code, out->drive, true);
-    return s.fail(code);
+    return false;
   }
   out->written = true;
 
@@ -68,23 +60,24 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
     got += static_cast<std::size_t>(n.value);
   }
 
-  std::size_t put = 0;
-  while (put < got) {
-    const HostResult n =
-        s.host(out->drive, for_change, [&] { return s.fs.write(out->fd, rest.data() + put, got - put); });
-    if (no_room(n.value)) {
-      run.bytes = moved + put;
-      run.end = CopyEnd::disk_full;
-      return true;
-    }
-    if (n.failed()) {
-      run.bytes = moved + put;
-      run.end = CopyEnd::write_failed;
-      return s.fail(n.error(true));
-    }
-    put += static_cast<std::size_t>(n.value);
+  const long long put = s.store(*out, rest.data(), got);
+  if (put < 0) {
+    run.bytes = moved;
+    run.end = CopyEnd::write_failed;
+    return false;
   }
-  run.bytes = moved + put;
+  run.bytes = moved + static_cast<std::size_t>(put);
+  // An error after part of the piece was stored (the handler has heard of it) fails
+  // the copy now, with what it stored.
+  if (out->pending_error != 0) {
+    run.end = CopyEnd::write_failed;
+    const int code = std::exchange(out->pending_error, 0);
+    return s.fail(code);
+  }
+  if (static_cast<std::size_t>(put) < got) {
+    run.end = CopyEnd::disk_full;
+    return true;
+  }
   run.end = got < rest.size() ? CopyEnd::source_end : CopyEnd::more;
   return true;
 }
