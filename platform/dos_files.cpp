@@ -67,6 +67,27 @@ bool Dos::State::attributes_of(const Located& loc, Access access, std::uint8_t& 
   return true;
 }
 
+void Dos::State::entry_moved(const Located& source, const Located& target, const std::string& new_host) {
+  std::uint8_t type = DT_UNKNOWN;
+  if (source.entry != DirTable::none) {
+    type = source.table->entry(source.entry).type;
+    source.table->remove(source.entry);
+  }
+  // A target replaced in place keeps its entry; a new name gets one.
+  const std::uint32_t entry =
+      target.entry != DirTable::none ? target.entry : target.table->add(new_host, target.name, type);
+  DirTable::Entry& moved = target.table->entry(entry);
+  moved.reported = true;
+  moved.dev = source.st.st_dev;
+  moved.ino = source.st.st_ino;
+  moved.attr_ctime_ns = -1;
+  expect_own_change(*source.table, source.host_name);
+  // A file replaced by a rename is reported as a file moved in over it.
+  expect_own_change(*target.table, new_host);
+  table_changed(source.drive, *source.table);
+  if (target.table != source.table) table_changed(target.drive, *target.table);
+}
+
 bool Dos::make_directory(std::string_view path) {
   State& s = *state_;
   Located loc;
@@ -149,20 +170,8 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   const HostResult moved =
       s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
   if (moved.failed()) return s.fail(moved.error(true));
-  // The tables follow: the entry leaves one name and takes the other, the file the
-  // same as before.
-  const std::uint8_t type = source.entry != DirTable::none ? source.table->entry(source.entry).type : static_cast<std::uint8_t>(DT_UNKNOWN);
-  if (source.entry != DirTable::none) source.table->remove(source.entry);
-  const std::uint32_t added = target.table->add(new_host, target.name, type);
-  DirTable::Entry& entry = target.table->entry(added);
-  entry.reported = true;
-  entry.dev = source.st.st_dev;
-  entry.ino = source.st.st_ino;
   if (directory) s.cache.erase(old_path);
-  s.expect_own_change(*source.table, source.host_name);
-  s.expect_own_change(*target.table, new_host);
-  s.table_changed(source.drive, *source.table);
-  if (target.table != source.table) s.table_changed(target.drive, *target.table);
+  s.entry_moved(source, target, new_host);
   return true;
 }
 
@@ -289,20 +298,7 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
       bits != attr_archive) {
     s.fs.setxattr(new_path, dos_attrib_xattr, format_dos_attrib(attr_archive));
   }
-  const std::uint8_t type = source.table->entry(source.entry).type;
-  source.table->remove(source.entry);
-  const std::uint32_t entry =
-      target.entry != DirTable::none ? target.entry : target.table->add(new_host, target.name, type);
-  DirTable::Entry& moved_entry = target.table->entry(entry);
-  moved_entry.reported = true;
-  moved_entry.dev = source.st.st_dev;
-  moved_entry.ino = source.st.st_ino;
-  moved_entry.attr_ctime_ns = -1;
-  s.expect_own_change(*source.table, source.host_name);
-  // A file replaced by a rename is reported as a file moved in over it.
-  s.expect_own_change(*target.table, new_host);
-  s.table_changed(source.drive, *source.table);
-  if (target.table != source.table) s.table_changed(target.drive, *target.table);
+  s.entry_moved(source, target, new_host);
   return true;
 }
 

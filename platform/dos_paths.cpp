@@ -379,9 +379,9 @@ bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<st
     std::string best_root;
     for (int d = 0; d < drive_letters; ++d) {
       if (!drives[d].mapped) continue;
-      std::string canonical;
       std::vector<std::string> roots{drives[d].root};
-      if (fs.realpath(drives[d].root, canonical) == 0 && canonical != drives[d].root) roots.push_back(canonical);
+      const std::string& canonical = real_root(drives[d]);
+      if (!canonical.empty() && canonical != drives[d].root) roots.push_back(canonical);
       for (const std::string& root : roots) {
         std::string_view rest;
         if (path_below(path, root, rest) && (best < 0 || root.size() > best_length)) {
@@ -436,15 +436,16 @@ bool Dos::State::inside_drives(int drive, const std::string& host_path, Access a
   std::string real;
   if (host(drive, access, [&] { return fs.realpath(host_path, real); }).failed()) return false;
   for (DriveState& d : drives) {
-    if (!d.mapped) continue;
-    if (d.real_root.empty() && fs.realpath(d.root, d.real_root) != 0) {
-      d.real_root.clear();  // not there now: nothing can lie in it
-      continue;
-    }
     std::string_view rest;
-    if (path_below(real, d.real_root, rest)) return true;
+    if (d.mapped && !real_root(d).empty() && path_below(real, d.real_root, rest)) return true;
   }
   return false;
+}
+
+const std::string& Dos::State::real_root(DriveState& d) {
+  // A root not there now has none yet: nothing can lie in it.
+  if (d.real_root.empty() && fs.realpath(d.root, d.real_root) != 0) d.real_root.clear();
+  return d.real_root;
 }
 
 bool Dos::State::directory_inside(const Located& loc, Access access) {

@@ -181,6 +181,10 @@ struct Dos::State {
   // expect_own_change() before, do not make a table stale.
   void expect_own_change(const DirTable& table, std::string_view host_name);
   void table_changed(int drive, DirTable& table);
+  // After a rename on the host from `source` to `new_host` in the directory of
+  // `target`: the source's entry leaves its table and the target's name reports the
+  // same file (the target's entry kept where the rename replaced it).
+  void entry_moved(const Located& source, const Located& target, const std::string& new_host);
 
   // Watches on the directories of the tables: which tables each watch serves, and the
   // changes the host reports.
@@ -212,6 +216,9 @@ struct Dos::State {
   // The drive boundary: links may be read through, but a change never lands outside
   // every mapped drive. A link into another drive is a normal thing to follow.
   bool inside_drives(int drive, const std::string& host_path, Access access);
+  // The drive's root with its links followed, worked out once it is there; empty
+  // while it is not.
+  const std::string& real_root(DriveState& d);
   bool directory_inside(const Located& loc, Access access);  // the holding directory
   bool entry_inside(const Located& loc, Access access);      // the entry, links followed
 
