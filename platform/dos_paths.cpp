@@ -60,13 +60,17 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   int watch_id = keeps_watch ? older->watch : fs.watch_directory(dir);
   const bool new_watch = !keeps_watch && watch_id >= 0 && watched.find(watch_id) == watched.end();
 
-  std::vector<std::string> hosts;
+  // The names back to back, each one's end and type beside: no allocation a name.
+  std::string names;
+  std::vector<std::size_t> ends;
   std::vector<std::uint8_t> types;
   const HostResult listed = host(drive, access, [&] {
-    hosts.clear();
+    names.clear();
+    ends.clear();
     types.clear();
     return fs.list_directory(dir, [&](const HostDirEntry& entry) {
-      hosts.emplace_back(entry.name);
+      names.append(entry.name);
+      ends.push_back(names.size());
       types.push_back(entry.type);
       return true;
     });
@@ -76,6 +80,10 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
     return listed.error(false);
   }
   if (keeps_watch) older->watch = -1;  // the new table takes it over
+  std::vector<std::string_view> hosts(ends.size());
+  for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
+    hosts[i] = std::string_view(names).substr(begin, ends[i] - begin);
+  }
   out = read_table(dir, stamp, started, std::move(older), hosts, types);
   if (watch_id >= 0) watch(*out, watch_id);
   cache.insert(out);
@@ -140,11 +148,11 @@ void Dos::State::expect_own_change(const DirTable& table, std::string_view host_
 }
 
 std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
-                                                 std::shared_ptr<DirTable> older, const std::vector<std::string>& hosts,
-                                                 const std::vector<std::uint8_t>& types) {
-  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+                                                 std::shared_ptr<DirTable> older,
+                                                 std::span<const std::string_view> views,
+                                                 std::span<const std::uint8_t> types) {
   // Names shown before stay with their entries, whatever arrived since.
-  std::vector<KeptName> kept(hosts.size());
+  std::vector<KeptName> kept(views.size());
   NameMemo memo;
   if (older != nullptr) {
     for (std::size_t i = 0; i < views.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -174,8 +175,8 @@ struct Dos::State {
   int table_for(int drive, const std::string& dir, Access access, bool whole, std::shared_ptr<DirTable>& out,
                 bool* missing = nullptr);
   std::shared_ptr<DirTable> read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
-                                       std::shared_ptr<DirTable> older, const std::vector<std::string>& hosts,
-                                       const std::vector<std::uint8_t>& types);
+                                       std::shared_ptr<DirTable> older, std::span<const std::string_view> hosts,
+                                       std::span<const std::uint8_t> types);
   // After a change through the layer in `table`'s directory: the table agrees with the
   // directory as it now is. The host's reports of the layer's own changes, named with
   // expect_own_change() before, do not make a table stale.
