@@ -179,7 +179,6 @@ class DirCache {
 
   std::size_t table_bytes() const;  // of the unpinned tables
   std::size_t memo_bytes() const { return memo_bytes_; }
-  std::size_t table_count() const { return order_.size(); }
 
  private:
   using Order = std::list<std::shared_ptr<DirTable>>;

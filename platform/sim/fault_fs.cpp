@@ -175,13 +175,11 @@ int FaultFs::fsetxattr(int fd, const char* name, std::string_view value) {
 }
 
 int FaultFs::stat(const std::string& path, struct stat& out) {
-  ++stats;
   if (int error = path_error(path)) return -error;
   return coarsened(inner_.stat(path, out), out);
 }
 
 int FaultFs::lstat(const std::string& path, struct stat& out) {
-  ++stats;
   if (int error = path_error(path)) return -error;
   return coarsened(inner_.lstat(path, out), out);
 }
@@ -195,7 +193,6 @@ int FaultFs::coarsened(int result, struct stat& out) const {
 }
 
 int FaultFs::stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) {
-  ++stats;
   if (int error = path_error(dir + "/" + std::string(name))) return -error;
   return coarsened(inner_.stat_at(dir_fd, dir, name, out, follow), out);
 }

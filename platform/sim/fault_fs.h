@@ -68,7 +68,6 @@ class FaultFs : public HostFs {
   int writes = 0;
   int syncs = 0;     // fdatasync calls
   int listings = 0;  // directory listings
-  int stats = 0;     // stat and lstat calls
 
   int open(const std::string& path, int flags, unsigned mode = 0666) override;
   long long read(int fd, void* buffer, std::size_t count) override;
