@@ -71,6 +71,10 @@ class Dos {
   bool file_time(int handle, std::uint16_t& date, std::uint16_t& time);
   bool set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 
+  // A file of the program itself (its help file), opened for reading by its host
+  // path, whether or not a drive reaches it; only a plain file opens.
+  int open_program_file(const std::string& host_path);
+
   bool remove_file(std::string_view path);                     // 41h
   bool rename(std::string_view from, std::string_view to);     // 56h
   bool get_attributes(std::string_view path, std::uint8_t& attrs);  // 43h/00h

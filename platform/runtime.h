@@ -71,6 +71,8 @@ class Runtime {
   // Opens a DOS path for reading in text mode; null when it cannot be opened
   // (the DOS error is then in the last error number).
   std::unique_ptr<TextFile> open_text(std::string_view path);
+  // The same for a file of the program itself, by its host path (Dos::open_program_file).
+  std::unique_ptr<TextFile> open_program_text(const std::string& host_path);
 
   // The standard printer stream (PRN) and the BIOS printer status (17h/02h). One
   // print job runs from printer_open to printer_close; a write outside a job opens

@@ -129,4 +129,13 @@ std::unique_ptr<TextFile> Runtime::open_text(std::string_view path) {
   return std::make_unique<TextFile>(machine_, handle);
 }
 
+std::unique_ptr<TextFile> Runtime::open_program_text(const std::string& host_path) {
+  const int handle = machine_.dos.open_program_file(host_path);
+  if (handle < 0) {
+    last_error_ = machine_.dos.extended_error().code;
+    return nullptr;
+  }
+  return std::make_unique<TextFile>(machine_, handle);
+}
+
 }  // namespace corvina::platform

@@ -4,7 +4,6 @@
 // error, is said on one line.
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,16 +26,7 @@ namespace fs = std::filesystem;
 constexpr int status_refused = 2;     // a bad command line
 constexpr int status_cannot_run = 1;  // no usable terminal, or an error of the program's
 
-// The DOS form of a host file, when its folder lies on a drive.
-std::string dos_path_of(corvina::platform::Dos& dos, const fs::path& file) {
-  std::string dir;
-  if (!dos.dos_directory_of(file.parent_path().string(), dir)) return {};
-  std::string name = file.filename().string();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return dir + (dir.back() == '\\' ? "" : "\\") + name;
-}
-
-fs::path shipped_help_file() {
+fs::path find_shipped_help() {
   std::error_code ec;
   for (const fs::path& place : corvina::shipped_help_places()) {
     if (fs::is_regular_file(place, ec)) return place;
@@ -46,11 +36,7 @@ fs::path shipped_help_file() {
 
 int run() {
   corvina::platform::HostMachine host;
-  const fs::path help = shipped_help_file();
-  if (!help.empty()) {
-    const std::string dos_path = dos_path_of(host.machine.dos, help);
-    if (!dos_path.empty()) corvina::init_help_path(dos_path);
-  }
+  corvina::shipped_help_file = find_shipped_help().string();
   return corvina::run_program();
 }
 

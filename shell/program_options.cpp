@@ -1,6 +1,7 @@
 #include "shell/program_options.h"
 
 #include <system_error>
+#include <utility>
 
 #include "platform/key_decoder.h"
 
@@ -8,34 +9,48 @@ namespace corvina {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool names_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+ProgramRequest refused(std::string error) {
+  ProgramRequest request;
+  request.what = ProgramRequest::What::refuse;
+  request.error = std::move(error);
+  return request;
+}
+
+}  // namespace
+
 ProgramRequest read_arguments(std::span<const std::string_view> arguments) {
   ProgramRequest request;
+  if (arguments.size() == 1 && names_help(arguments.front())) {
+    request.what = ProgramRequest::What::help;
+    return request;
+  }
+  if (arguments.size() == 1 && arguments.front() == "--version") {
+    request.what = ProgramRequest::What::version;
+    return request;
+  }
   bool options_end = false;
   std::vector<std::string_view> dirs;
   for (const std::string_view arg : arguments) {
     if (!options_end && arg == "--") {
       options_end = true;
-    } else if (!options_end && (arg == "--help" || arg == "-h")) {
-      if (request.what == ProgramRequest::What::run) request.what = ProgramRequest::What::help;
-    } else if (!options_end && arg == "--version") {
-      if (request.what == ProgramRequest::What::run) request.what = ProgramRequest::What::version;
+    } else if (!options_end && (names_help(arg) || arg == "--version")) {
+      // They stand alone: anything beside them is a usage error, as an unknown
+      // argument is.
+      return refused("corvina: " + std::string(arg) + " takes no other argument (corvina --help shows the usage)");
     } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
-      request.what = ProgramRequest::What::refuse;
-      request.error = "corvina: unknown option " + std::string(arg) + " (corvina --help shows the usage)";
-      return request;
+      return refused("corvina: unknown option " + std::string(arg) + " (corvina --help shows the usage)");
     } else {
       dirs.push_back(arg);
     }
   }
-  if (dirs.size() > 1) {
-    request.what = ProgramRequest::What::refuse;
-    request.error = "corvina: one directory at most (corvina --help shows the usage)";
-  } else if (dirs.size() == 1 && request.what == ProgramRequest::What::run) {
+  if (dirs.size() > 1) return refused("corvina: one directory at most (corvina --help shows the usage)");
+  if (dirs.size() == 1) {
+    if (dirs.front().empty()) return refused("corvina: the directory to start in is empty");
     request.start_dir = dirs.front();
-    if (request.start_dir.empty()) {
-      request.what = ProgramRequest::What::refuse;
-      request.error = "corvina: the directory to start in is empty";
-    }
   }
   return request;
 }
@@ -72,6 +87,24 @@ std::string usage_text(const std::vector<fs::path>& help_places) {
       "                   the PATH, else there is no printer)\n"
       "  COMSPEC, SHELL   the interpreter of Ctrl+E, tried in this order (then /bin/sh)\n"
       "  NO_COLOR         set and not empty: the monochrome screen\n"
+      "\n"
+      "Keys of the browser:\n"
+      "  Up, Down, PgUp, PgDn     move the bar a row, to the window's edge, a window on\n"
+      "  Ctrl+PgUp, Ctrl+PgDn     the first rows of the listing, its last rows\n"
+      "  Ctrl+G                   into the directory, parent or drive on the bar\n"
+      "  Ctrl+M, Ctrl+U           mark, unmark the file on the bar and move down\n"
+      "  Alt+M, Alt+U             mark, unmark every file\n"
+      "  Ctrl+C, Ctrl+O           copy, move the marked files to a target typed\n"
+      "  Ctrl+D, Alt+D            delete the marked files and empty directories\n"
+      "  Ctrl+R, Ctrl+T, Ctrl+A   rename; set the date and time; set the attributes\n"
+      "  Ctrl+F                   the file specification (wildcards) of the listing\n"
+      "  Ctrl+V, Ctrl+P, Ctrl+L   view, print the marked files; print the listing\n"
+      "  Ctrl+E                   run a command line\n"
+      "  F5, F6, F7, F8, F9, F10  sort by size, extension, time, date, name; unsorted\n"
+      "  F2, F4                   the verify switch; the other page of the key panel\n"
+      "  F1                       help for what is being asked\n"
+      "  Ctrl+Alt+R               the release number\n"
+      "  Esc                      quit (Y confirms)\n"
       "\n"
       "Keys a terminal may not send, and what to press instead:\n";
   for (const platform::KeyAlternative& a : platform::key_alternatives()) {

@@ -18,6 +18,7 @@ void reset_program_values() {
   reset_direct_writer();
   forget_critical_handler();
   help_path.clear();
+  shipped_help_file.clear();
   set_field_help(nullptr);
   reset_copy_values();
 }

@@ -20,10 +20,7 @@ const std::array<std::string_view, 10> help_topics = {
     "attr", "copy", "delete", "execute", "filespec", "move", "rename", "time", "verify", "sort"};
 
 std::string help_path;
-
-void init_help_path(const std::string& dos_path) {
-  if (dos_path.size() < help_path_size) help_path = dos_path;
-}
+std::string shipped_help_file;
 
 namespace {
 
@@ -91,6 +88,10 @@ std::unique_ptr<platform::TextFile> open_help_file() {
   if (file) {
     help_path = path;
     return file;
+  }
+  // The program's own copy is read from the host, on a drive or not.
+  if (!shipped_help_file.empty()) {
+    if (auto shipped = platform::machine().runtime.open_program_text(shipped_help_file)) return shipped;
   }
   if (!help_path.empty()) {
     path = help_path;

@@ -11,9 +11,10 @@ extern const std::array<std::string_view, 10> help_topics;
 extern std::string help_path;  // full DOS path of the help file last opened
 inline constexpr std::size_t help_path_size = 100;  // with its terminating zero
 
-// Makes `dos_path` (the DOS form of the help file that ships with the program)
-// the starting value of help_path. A path that does not fit is ignored.
-void init_help_path(const std::string& dos_path);
+// The host path of the help file that ships with the program (empty: none). F1 reads
+// it when the start directory holds no copy, wherever the drives lie; the drive
+// search is left for a help file that has gone missing.
+extern std::string shipped_help_file;
 
 enum class help_search { found, not_found, broken_off, critical_error };
 

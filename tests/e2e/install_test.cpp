@@ -34,7 +34,12 @@ TEST(Install, TheManualPageShowsWithoutWarnings) {
   const std::string shown = run_output("MANWIDTH=80 man --warnings -l " + quoted(CORVINA_MANUAL) + " 2>&1");
   EXPECT_EQ(shown.find("warning"), std::string::npos) << shown;
   for (const char* part : {"NAME", "SYNOPSIS", "--help", "--version", "CORVINA_DRIVES", "CORVINA_PRINTER", "COMSPEC",
-                           "NO_COLOR", "Shift+F11", "EXIT STATUS", "corvina " CORVINA_VERSION}) {
+                           "NO_COLOR", "Shift+F11", "EXIT STATUS", "corvina " CORVINA_VERSION,
+                           // a section for each command
+                           "COPY (Ctrl+C)", "MOVE (Ctrl+O)", "DELETE (Ctrl+D, Alt+D)", "RENAME (Ctrl+R)",
+                           "DATE AND TIME (Ctrl+T)", "ATTRIBUTES (Ctrl+A)", "FILE SPECIFICATION (Ctrl+F)",
+                           "VIEW (Ctrl+V)", "PRINT (Ctrl+P)", "LISTING PRINTOUT (Ctrl+L)", "RUNNING COMMANDS (Ctrl+E)",
+                           "COPYING, MOVING AND DELETING", "NAMES AND ALIASES", "THE PRINTER", "ENVIRONMENT", "FILES"}) {
     EXPECT_NE(shown.find(part), std::string::npos) << part;
   }
 }

@@ -162,6 +162,7 @@ TEST_F(ProgramInTmux, HelpVersionAndAnythingElseOnTheCommandLine) {
       {"--help", 0, "See corvina(1) for the keys and the rest."},
       {"--version", 0, "corvina 2."},
       {"--frobnicate", 2, "corvina: unknown option --frobnicate"},
+      {"--help extra", 2, "corvina: --help takes no other argument"},
       {"one two", 2, "corvina: one directory at most"},
       {"no-such-dir", 2, "corvina: cannot start in no-such-dir"},
   };

@@ -26,9 +26,14 @@ TEST(ProgramOptions, ArgumentsMakeTheirRequest) {
       {{"--help"}, What::help, "", ""},
       {{"-h"}, What::help, "", ""},
       {{"--version"}, What::version, "", ""},
-      {{"--help", "--version"}, What::help, "", ""},
+      // --help and --version stand alone.
+      {{"--help", "--version"}, What::refuse, "", "corvina: --help takes no other argument (corvina --help shows the usage)"},
+      {{"--help", "extra"}, What::refuse, "", "corvina: --help takes no other argument (corvina --help shows the usage)"},
+      {{"/tmp", "-h"}, What::refuse, "", "corvina: -h takes no other argument (corvina --help shows the usage)"},
+      {{"--version", "--"}, What::refuse, "", "corvina: --version takes no other argument (corvina --help shows the usage)"},
+      {{"--", "--help"}, What::run, "--help", ""},
       {{"-x"}, What::refuse, "", "corvina: unknown option -x (corvina --help shows the usage)"},
-      {{"--help", "--frobnicate"}, What::refuse, "", "corvina: unknown option --frobnicate (corvina --help shows the usage)"},
+      {{"--frobnicate", "--help"}, What::refuse, "", "corvina: unknown option --frobnicate (corvina --help shows the usage)"},
       {{"a", "b"}, What::refuse, "", "corvina: one directory at most (corvina --help shows the usage)"},
       {{""}, What::refuse, "", "corvina: the directory to start in is empty"},
   };

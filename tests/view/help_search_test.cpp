@@ -1,6 +1,8 @@
 // Where the help file is taken from: the start directory, the remembered path, the
-// search through the drives and through a directory tree.
+// search through the drives and through a directory tree, and the copy that ships
+// with the program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -334,16 +336,45 @@ TEST_F(DriveSearch, AStartDriveThatIsNotReadyLeavesNoErrorRecordedBehind) {
   restore_critical_handler();
 }
 
-TEST_F(DriveSearch, InitHelpPathNamesTheShippedCopy) {
-  write_help(page({"Shipped"}), "../E/SHARE/corvina.hlp");
-  init_help_path("E:\\SHARE\\corvina.hlp");
-  EXPECT_EQ(help_path, "E:\\SHARE\\corvina.hlp");
+// The copy that ships with the program lies outside every drive, as an installed
+// one does under most drive maps.
+TEST_F(DriveSearch, TheShippedCopyIsReadWhereverItLiesAfterTheStartDirectorysCopy) {
+  const fs::path share = sim.root / "share";
+  write_help(page({"Shipped copy"}), "../share/corvina.hlp");
+  shipped_help_file = (share / "corvina.hlp").string();
+  fs::create_directories(sim.drive_dir('C') / "WORK");
+  start_dir = "\\WORK";
   show_until_keys_run_out();
-  EXPECT_EQ(first_line(), "Shipped");
-  EXPECT_EQ(sim.speaker.beeps, 0);
+  EXPECT_EQ(first_line(), "Shipped copy");
+  EXPECT_EQ(sim.speaker.beeps, 0);  // no question, no search
+  EXPECT_EQ(help_path, "");
 
-  init_help_path(std::string(100, 'X'));  // too long for the path: ignored
-  EXPECT_EQ(help_path, "E:\\SHARE\\corvina.hlp");
+  write_help(page({"Start copy"}), "WORK/corvina.hlp");
+  show_until_keys_run_out();
+  EXPECT_EQ(first_line(), "Start copy");
+}
+
+TEST_F(DriveSearch, AShippedCopyThatHasGoneMissingLeavesTheRememberedCopyAndTheSearch) {
+  const fs::path share = sim.root / "share";
+  fs::create_directories(share / "a-directory");
+  ASSERT_EQ(::mkfifo((share / "a-fifo").c_str(), 0600), 0);
+  write_help(page({"Found copy"}), "../E/TOOLS/corvina.hlp");
+  for (const char* gone : {"no-such-file", "a-directory", "a-fifo"}) {
+    SCOPED_TRACE(gone);
+    shipped_help_file = (share / gone).string();
+    help_path.clear();
+    sim.speaker.beeps = 0;
+    sim.keys.push_text("c");  // the search, after the question
+    show_until_keys_run_out();
+    EXPECT_EQ(first_line(), "Found copy");
+    EXPECT_EQ(sim.speaker.beeps, 1);
+    EXPECT_EQ(help_path, "E:\\TOOLS\\corvina.hlp");
+
+    sim.speaker.beeps = 0;
+    show_until_keys_run_out();  // the copy found is remembered
+    EXPECT_EQ(first_line(), "Found copy");
+    EXPECT_EQ(sim.speaker.beeps, 0);
+  }
 }
 
 }  // namespace

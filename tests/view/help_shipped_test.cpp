@@ -135,7 +135,8 @@ TEST_F(ShippedHelp, TheIndexNamesTheLettersOfThePages) {
   const std::string file = shipped_help();
   std::size_t first_page_end = file.find("<PAGE>");
   ASSERT_NE(first_page_end, std::string::npos);
-  for (const char* entry : {"G moving", "C copy", "O move", "D delete", "R rename", "A attributes", "H using help"})
+  for (const char* entry : {"G Up", "C ^C copy", "O ^O move", "D ^D Alt+D delete", "R ^R rename", "A ^A attributes",
+                            "H F1 using help"})
     EXPECT_NE(file.substr(0, first_page_end).find(entry), std::string::npos) << entry;
 }
 
