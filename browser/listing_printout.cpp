@@ -37,45 +37,61 @@ std::string printed_row(const entry_line& row) {
   return "    " + std::string(row.data(), strnlen(row.data(), visible_width)) + "\r\n";
 }
 
-}  // namespace
+// The printer form of the error dialog until the printer is ready (true) or the
+// user chose Abort.
+bool printer_ready(const browser_state& state) {
+  for (;;) {
+    const int answer = critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color,
+                                             device_printer, respond_retry_abort, 0, "");
+    if (answer == 0) return true;
+    if (answer == 'A') return false;
+  }
+}
 
-command_end print_listing(browser_state& state, std::uint16_t) {
-  const std::tm today = platform::machine().runtime.local_time();
-  char total[16];
-  format_amount(state.totals.listing_bytes, total);
-  const int first_row = state.view.first_sortable;
-  const int pages = (state.view.row_count - first_row + rows_per_page - 1) / rows_per_page;
-
-  clear_path_line(state.colors, state.pos);
-  write_text("Printing Directory ...  Esc to abort");
-  place_cursor(0, 0);
-
-  const printer_job job;
+// The listing's pages as one print job. True when the printer did not take the
+// job and it is to be printed again.
+bool print_pages(const browser_state& state, int pages, const std::tm& today, const char* total) {
+  printer_job job;
   printer_stream out;
   int page = 1;
-  for (int first = first_row; first < state.view.row_count;) {
+  for (int first = state.view.first_sortable; first < state.view.row_count;) {
     if (esc_key_waiting()) {
       out.put("\f");
       out.flush();
       break;
     }
-    int answer = 0;
-    do {
-      answer = critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color, device_printer,
-                                     respond_retry_abort, 0, "");
-    } while (answer != 0 && answer != 'A');
-    if (answer == 'A') break;
+    if (!printer_ready(state)) return false;
     out.put(page_header(state, page, pages, today, total));
     for (int k = 0; k < rows_per_page && first + k < state.view.row_count; ++k) out.put(printed_row(listing_row(first + k)));
     out.put("\f");
     if (out.flush()) {
       ++page;
       first += rows_per_page;
+    } else if (out.stopped()) {
+      return false;
     } else {
       // The printer did not take the page: the check before it comes again, and
       // after Retry the page is printed again, as a new job.
       out.start_again();
     }
+  }
+  return job.end() == print_sent::failed;
+}
+
+}  // namespace
+
+command_end print_listing(browser_state& state, std::uint16_t) {
+  const std::tm today = platform::machine().runtime.local_time();
+  char total[16];
+  format_amount(state.totals.listing_bytes, total);
+  const int pages = (state.view.row_count - state.view.first_sortable + rows_per_page - 1) / rows_per_page;
+
+  clear_path_line(state.colors, state.pos);
+  write_text("Printing Directory ...  Esc to abort");
+  place_cursor(0, 0);
+
+  // Again from its first page when the printer did not take the job.
+  while (print_pages(state, pages, today, total) && printer_ready(state)) {
   }
   draw_path_line(state.view.search_path, state.pos.list_left, state.pos.path_row, state.colors.path_color);
   return command_end::next_key;

@@ -1,7 +1,6 @@
 #include "browser/view_print_command.h"
 
-#include <optional>
-#include <span>
+#include <array>
 #include <string>
 
 #include "errors/critical.h"
@@ -11,26 +10,25 @@
 #include "listing/path_action.h"
 #include "platform/key_table.h"
 #include "platform/machine.h"
-#include "shell/work_regions.h"
 #include "ui/primitives.h"
 #include "view/print_file.h"
-#include "view/printer_output.h"
 #include "view/viewer.h"
 
 namespace corvina {
 
 namespace {
 
-// The whole screen while files are viewed, in its region of the work block.
-void save_screen() {
-  const std::span<std::uint8_t> area = work_bytes(region_screen_save);
-  if (!area.empty()) platform::machine().console.save_rect(1, 1, 80, 25, area.data());
-}
+// The whole screen while files are viewed. It has storage of its own: the error
+// dialog that opens between two files saves what lies beneath it in the work block,
+// and a screen kept there would come back with the dialog's save written over it.
+class saved_screen {
+ public:
+  void save() { platform::machine().console.save_rect(1, 1, 80, 25, cells_.data()); }
+  void put_back() { platform::machine().console.restore_rect(1, 1, 80, 25, cells_.data()); }
 
-void restore_screen() {
-  const std::span<std::uint8_t> area = work_bytes(region_screen_save);
-  if (!area.empty()) platform::machine().console.restore_rect(1, 1, 80, 25, area.data());
-}
+ private:
+  std::array<std::uint8_t, 80 * 25 * 2> cells_{};
+};
 
 row_end print_row(browser_state& state, const char* name) {
   show_path_action(state.colors, state.pos, "Printing: ", name, 3);
@@ -41,18 +39,16 @@ row_end print_row(browser_state& state, const char* name) {
   }
 }
 
-row_end view_row(browser_state& state, const char* name) {
+row_end view_row(browser_state& state, saved_screen& screen, const char* name) {
   for (;;) {
     const int result = view_file(name);
     if (result == 0) return row_end::done;
-    restore_screen();
+    // The browser's screen, not the viewer's, stands beneath the dialog.
+    screen.put_back();
     if (result == view_stop_all) return row_end::done_then_stop;
-    // The dialog's save area lies inside the saved screen: the screen is put back
-    // before it opens and saved again after it, for Retry as for Continue.
     const int answer = critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color,
                                              device_disk, respond_retry_abort_continue, 0, "");
     if (answer == 'A') return row_end::stop;
-    save_screen();
     if (answer == 'C') return row_end::flagged;
   }
 }
@@ -61,11 +57,10 @@ row_end view_row(browser_state& state, const char* name) {
 
 command_end view_or_print_marked(browser_state& state, std::uint16_t code) {
   const bool printing = code == platform::key_code("Ctrl+P");
-  std::optional<printer_job> job;  // Ctrl+P over all its files is one print job
-  if (printing) job.emplace();
+  saved_screen screen;
   mark_walk walk{state.view, state.pos, state.colors, state.totals, printing ? print_walk : view_walk};
   const auto start = [&](mark_walk&, int) {
-    if (!printing) save_screen();
+    if (!printing) screen.save();
     return walk_start::go;
   };
   const auto step = [&](mark_walk&, int, entry_line& row) {
@@ -74,10 +69,10 @@ command_end view_or_print_marked(browser_state& state, std::uint16_t code) {
       return row_end::flagged;  // stays marked
     }
     const std::string name = row_file_name(row);
-    return printing ? print_row(state, name.c_str()) : view_row(state, name.c_str());
+    return printing ? print_row(state, name.c_str()) : view_row(state, screen, name.c_str());
   };
   const walk_end end = walk_marks_in_order(walk, start, step);
-  if (!printing && end != walk_end::refused) restore_screen();
+  if (!printing && end != walk_end::refused) screen.put_back();
   end_mark_walk(walk, end);
   return command_end::next_key;
 }

@@ -1,5 +1,6 @@
 #include "fileops/date_time.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "errors/messages.h"
 #include "fileops/walk_marked_rows.h"
 #include "listing/row_builders.h"
+#include "platform/dos_dates.h"
 #include "platform/machine.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"
@@ -59,22 +61,15 @@ struct field_form {
   int column;       // the row's column of the field's first character
   int length;       // characters
   const char* separator;
-  int (*parse)(const char* text);
 };
 
-int parse_date_word(const char* text) {
-  int month = 0;
-  int day = 0;
-  int years = 0;
-  return parse_date(text, month, day, years);
-}
+constexpr field_form date_field{col_date, date_length, "/"};
+constexpr field_form time_field{time_column, time_length, ":"};
 
-constexpr field_form date_field{col_date, date_length, "/", parse_date_word};
-constexpr field_form time_field{time_column, time_length, ":", parse_time};
-
-// The value's DOS word, or -1 when the user left with Esc.
+// The value's DOS word (from `parse`), or -1 when the user left with Esc.
+template <typename Parse>
 int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const entry_line& row,
-                     const field_form& form) {
+                     const field_form& form, Parse parse) {
   static_assert(time_length <= date_length);
   char field[date_length + 1] = {};
   for (;;) {
@@ -83,21 +78,71 @@ int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const e
     const int key = edit_field(pos.bar_row, pos.list_left + form.column, colors.bar_color, field, form.length + 1,
                                form.length + 1, refused_set_4, form.separator, 1, case_lower);
     if (key == key_esc) return -1;
-    const int word = form.parse(field);
+    const int word = parse(field);
     if (word >= 0) return word;
     beep();
   }
+}
+
+// The year part of a date text, as a number.
+int year_part(std::string_view text) {
+  take_part(text, '/');
+  take_part(text, '/');
+  return read_number(take_part(text, '/'));
+}
+
+bool leap_year(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// A date typed with the year the row shows, which stands for the file's own year
+// (2095 shown as 95, 2150 shown as the last date DOS can hold): the DOS word of
+// the month and the day in that year (the year bits clamped to what a word holds),
+// or -1 when the month and day do not make a date of that year.
+int parse_date_in_year(const char* text, int year) {
+  std::string_view rest(text);
+  const int m = read_number(take_part(rest, '/'));
+  const int d = read_number(take_part(rest, '/'));
+  if (m < 1 || m > 12) return -1;
+  const int limit = m == 2 && leap_year(year) ? 29 : month_days[static_cast<std::size_t>(m)];
+  if (d < 1 || d > limit) return -1;
+  const int years = std::clamp(year - 1980, 0, 127);
+  return years * 512 + m * 32 + d;
+}
+
+// The local-time year of the file's last-written date, or 0 when it cannot be read.
+int own_year(const std::string& name) {
+  take_critical_error();
+  dos_handle file = dos_handle::open(name, platform::open_read);
+  int year = 0;
+  if (!file.is_open() || !platform::machine().dos.file_year(file.get(), year)) year = 0;
+  take_critical_error();
+  return year;
+}
+
+// The date a field confirms: the DOS word, and the year it stands for.
+struct typed_date {
+  int word = -1;
+  int year = 0;
+};
+
+typed_date read_date(const char* text, const entry_line& row, int file_year) {
+  const std::string_view shown(row.data() + col_date, date_length);
+  if (file_year != 0 && year_part(text) == year_part(shown)) return {parse_date_in_year(text, file_year), file_year};
+  int month = 0;
+  int day = 0;
+  int years = 0;
+  const int word = parse_date(text, month, day, years);
+  return {word, 1980 + years};
 }
 
 // Gives the file the date and time through a handle opened for reading, so that a
 // read-only file gets them too; DOS records them when the handle is closed. False,
 // with the error left for the dialog, when the file cannot be opened or the date
 // and time do not reach it.
-bool stamp_file(const std::string& name, std::uint16_t date, std::uint16_t time) {
+bool stamp_file(const std::string& name, std::uint16_t date, std::uint16_t time, int year) {
   take_critical_error();
   dos_handle file = dos_handle::open(name, platform::open_read);
   if (!file.is_open()) return false;
-  if (!platform::machine().dos.set_file_time(file.get(), date, time)) return false;
+  if (!platform::machine().dos.set_file_time_in_year(file.get(), date, time, year)) return false;
   return file.close();
 }
 
@@ -108,14 +153,22 @@ edit_outcome edit_row_date_time(const layout_pos& pos, const layout_colors& colo
   }
   const std::string name = row_dos_name(row);
   for (;;) {
-    const int date = edit_until_valid(pos, colors, row, date_field);
-    if (date < 0) return esc_outcome();
-    const int time = edit_until_valid(pos, colors, row, time_field);
+    const int file_year = own_year(name);
+    typed_date date;
+    const auto parse = [&](const char* text) {
+      date = read_date(text, row, file_year);
+      return date.word;
+    };
+    if (edit_until_valid(pos, colors, row, date_field, parse) < 0) return esc_outcome();
+    const int time = edit_until_valid(pos, colors, row, time_field, parse_time);
     if (time < 0) return esc_outcome();
-    const auto date_word = static_cast<std::uint16_t>(date);
+    const auto date_word = static_cast<std::uint16_t>(date.word);
     const auto time_word = static_cast<std::uint16_t>(time);
-    if (stamp_file(name, date_word, time_word)) {
-      set_row_date_time(row, date_word, time_word);
+    if (stamp_file(name, date_word, time_word, date.year)) {
+      // The row as the listing shows the file from now on: a year DOS cannot hold
+      // shows as the first or last date it can.
+      const platform::DosStamp shown = platform::dos_stamp(platform::host_time({date_word, time_word}, date.year));
+      set_row_date_time(row, shown.date, shown.time);
       return edit_outcome::done;
     }
     const int answer = critical_error_dialog(colors.popup_frame_color, colors.popup_text_color, device_disk,

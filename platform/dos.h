@@ -70,6 +70,11 @@ class Dos {
   // 57h: the new date and time are recorded when the handle is closed.
   bool file_time(int handle, std::uint16_t& date, std::uint16_t& time);
   bool set_file_time(int handle, std::uint16_t date, std::uint16_t time);
+  // Host extensions of 57h for years a date word cannot hold (before 1980, after
+  // 2107): the local-time year of the file's modification time, and a new date and
+  // time whose year is `year` instead of the date word's own.
+  bool file_year(int handle, int& year);
+  bool set_file_time_in_year(int handle, std::uint16_t date, std::uint16_t time, int year);
 
   // A file of the program itself (its help file), opened for reading by its host
   // path, whether or not a drive reaches it; only a plain file opens.

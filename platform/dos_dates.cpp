@@ -16,9 +16,9 @@ DosStamp dos_stamp(std::time_t when) {
   return stamp;
 }
 
-std::time_t host_time(DosStamp stamp) {
+std::time_t host_time(DosStamp stamp, int year) {
   std::tm local{};
-  local.tm_year = (stamp.date >> 9) + 80;
+  local.tm_year = year != 0 ? year - 1900 : (stamp.date >> 9) + 80;
   local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
   local.tm_mday = stamp.date & 0x1F;
   local.tm_hour = stamp.time >> 11;

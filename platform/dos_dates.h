@@ -18,7 +18,8 @@ inline constexpr DosStamp dos_stamp_last{(127 << 9) | (12 << 5) | 31, (23 << 11)
 // 2107 the last.
 DosStamp dos_stamp(std::time_t when);
 // The host time of a stamp, in local time. Out-of-range fields are normalised as
-// mktime does.
-std::time_t host_time(DosStamp stamp);
+// mktime does. A `year` other than 0 stands in for the stamp's own year, so that a
+// date can name a year a DOS date word cannot hold.
+std::time_t host_time(DosStamp stamp, int year = 0);
 
 }  // namespace corvina::platform

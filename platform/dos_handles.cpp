@@ -298,7 +298,7 @@ bool Dos::close(int handle) {
     }
   }
   if (h->stamp_pending) {
-    const std::time_t when = host_time(h->stamp);
+    const std::time_t when = host_time(h->stamp, h->stamp_year);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
     const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
     if (set.failed() && error == 0) error = set.error(true);
@@ -337,6 +337,7 @@ bool Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
   // A file reached through a link out of every drive is read, never changed.
   if (!h->changeable) return s.fail(dos_access_denied);
   h->stamp = {date, time};
+  h->stamp_year = 0;
   h->stamp_pending = true;
   return true;
 }

@@ -87,6 +87,7 @@ struct HandleState {
   bool changeable = true;   // the file lies in a mapped drive: its date may be set
   bool stamp_pending = false;
   DosStamp stamp;
+  int stamp_year = 0;       // not 0: the year the stamp stands for, in place of its own
   int pending_error = 0;    // a write stored part of its bytes before this error
 };
 

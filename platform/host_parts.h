@@ -71,13 +71,29 @@ class Clock {
   virtual void sleep_ms(int ms) = 0;
 };
 
-// The standard printer device (PRN) and its BIOS status.
+// How the end of a print job stands.
+enum class PrintJobEnd {
+  running,  // the print command has not ended yet: ask again
+  done,     // the sink took the job: the command ended with status 0, the file closed
+  failed,   // another status, a signal, a failed close: the job was not taken
+};
+
+// The standard printer device (PRN) and its BIOS status. Nothing here waits but
+// wait(): a sink that takes no bytes, or a command that runs long, never holds the
+// program.
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
   virtual bool open() = 0;  // one print job begins
-  virtual bool write(std::string_view bytes) = 0;
-  virtual void close() = 0;  // the job ends
+  // Hands over what the sink takes of `bytes` now: the count taken (0 while it takes
+  // none), or -1 when it takes no more.
+  virtual long long offer(std::string_view bytes) = 0;
+  // Ends the job's bytes (the first call) and tells how the job stands.
+  virtual PrintJobEnd finish() = 0;
+  // Gives the job up at once: a print command goes on by itself, as a spooler would.
+  virtual void abandon() = 0;
+  // Waits at most `ms` for the sink to take bytes again or for its command to end.
+  virtual void wait(int ms) = 0;
   // BIOS interrupt 17h function 02h status byte: 0x01 time-out, 0x08 I/O error,
   // 0x10 selected, 0x20 out of paper, 0x40 acknowledge, 0x80 not busy.
   virtual std::uint8_t status() = 0;

@@ -25,7 +25,7 @@ Runtime::Runtime(Machine& machine) : machine_(machine), state_(std::make_unique<
 
 Runtime::~Runtime() {
   for (const auto& [block, size] : state_->blocks) std::free(block);
-  if (state_->printer_job) machine_.host.printer.close();
+  if (state_->printer_job) machine_.host.printer.abandon();
 }
 
 void* Runtime::far_alloc(std::size_t bytes) {
@@ -79,23 +79,42 @@ bool Runtime::printer_open() {
   return state_->printer_job;
 }
 
-bool Runtime::printer_write(std::string_view bytes) {
-  // The standard printer stream is always there: a write outside a job starts one.
-  if (!printer_open() || !machine_.host.printer.write(bytes)) {
+long long Runtime::printer_offer(std::string_view bytes) {
+  // The standard printer stream is always there: an offer outside a job starts one.
+  if (!printer_open()) {
     last_error_ = dos_write_fault;
-    // What follows would land in a new job with a gap before it, or be lost.
-    printer_close();
-    state_->printer_failed = true;
-    return false;
+    return -1;
   }
-  return true;
+  const long long taken = machine_.host.printer.offer(bytes);
+  // What follows would land in a new job with a gap before it, or be lost.
+  if (taken < 0) printer_abandon(true);
+  return taken;
 }
 
-void Runtime::printer_close() {
-  state_->printer_failed = false;
-  if (!state_->printer_job) return;
+PrintJobEnd Runtime::printer_finish() {
+  if (!state_->printer_job) return state_->printer_failed ? PrintJobEnd::failed : PrintJobEnd::done;
+  const PrintJobEnd end = machine_.host.printer.finish();
+  if (end == PrintJobEnd::running) return end;
   state_->printer_job = false;
-  machine_.host.printer.close();
+  if (end == PrintJobEnd::failed) {
+    last_error_ = dos_write_fault;
+    state_->printer_failed = true;
+  }
+  return end;
+}
+
+void Runtime::printer_abandon(bool failed) {
+  if (state_->printer_job) machine_.host.printer.abandon();
+  state_->printer_job = false;
+  if (failed) {
+    last_error_ = dos_write_fault;
+    state_->printer_failed = true;
+  }
+}
+
+void Runtime::printer_wait(int ms) {
+  machine_.host.keys.show_screen();
+  machine_.host.printer.wait(ms);
 }
 
 std::uint8_t Runtime::printer_status() {
@@ -106,6 +125,8 @@ std::uint8_t Runtime::printer_status() {
   }
   return machine_.host.printer.status();
 }
+
+std::uint64_t Runtime::milliseconds() { return machine_.host.clock.milliseconds(); }
 
 int Runtime::run_command(std::string_view line) {
   Dos& dos = machine_.dos;
@@ -129,7 +150,11 @@ void Runtime::write_stderr(std::string_view text) { machine_.host.tty.write_err(
 
 std::tm Runtime::local_time() { return machine_.host.clock.local_now(); }
 
-void Runtime::delay(int ms) { machine_.host.clock.sleep_ms(ms); }
+void Runtime::delay(int ms) {
+  // What the program shows for the pause is on the terminal for the pause.
+  machine_.host.keys.show_screen();
+  machine_.host.clock.sleep_ms(ms);
+}
 
 void Runtime::sound(int hertz) { machine_.host.speaker.sound(hertz); }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_parts.h"
+
 namespace corvina::platform {
 
 class Machine;
@@ -75,15 +77,27 @@ class Runtime {
   std::unique_ptr<TextFile> open_program_text(const std::string& host_path);
 
   // The standard printer stream (PRN) and the BIOS printer status (17h/02h). One
-  // print job runs from printer_open to printer_close; a write outside a job opens
-  // one. Bytes go to the printer unchanged. A write the printer does not take (a
-  // print command that ended early, a full disk under a file sink) ends the job:
-  // until the status has been read, every further write fails, and that read gives
-  // "not ready" (time-out, I/O error), so that the failure is never lost.
+  // print job runs from printer_open to its end; an offer outside a job opens one.
+  // Bytes go to the printer unchanged and nothing here waits but printer_wait. A
+  // job that fails (the printer takes no more bytes, a print command that ended
+  // early or with another status than 0, a failed close, a caller that gives up on
+  // a printer that takes nothing) is over: until the status has been read, every
+  // further offer fails, and that read gives "not ready" (time-out, I/O error), so
+  // that the failure is never lost.
   bool printer_open();
-  bool printer_write(std::string_view bytes);
-  void printer_close();
+  // What the printer takes of `bytes` now: the count taken, 0 while it takes none,
+  // -1 when the job has failed.
+  long long printer_offer(std::string_view bytes);
+  // Ends the job's bytes and tells how the job stands (done when no job is open).
+  PrintJobEnd printer_finish();
+  // Ends the job at once, without waiting for the printer; `failed`: the printer
+  // reads as not ready at the next status read.
+  void printer_abandon(bool failed);
+  // Waits at most `ms` for the printer, with the screen brought up to date first.
+  void printer_wait(int ms);
   std::uint8_t printer_status();
+  // The monotonic clock, in milliseconds.
+  std::uint64_t milliseconds();
 
   // Runs a command line through the command interpreter (interactively when empty).
   // 0 once the interpreter ran, -1 when it could not be started (last error set).
@@ -94,7 +108,7 @@ class Runtime {
   void write_stderr(std::string_view text);
 
   std::tm local_time();
-  void delay(int ms);
+  void delay(int ms);  // the screen is brought up to date on the terminal first
   void sound(int hertz);
   void nosound();
 

@@ -5,9 +5,10 @@
 // the block that is held.
 //
 // The regions below the rows may overlap: their users never work at the same time.
+// A screen kept while a dialog may open (the whole screen of a view run) is not kept
+// here, since the dialog's save would land in it.
 //
-//   0     4000  the screen capture of the layout scan; the whole screen while files
-//               are viewed
+//   0     4000  the screen capture of the layout scan
 //   0     1000  the save area of the browser's own popup boxes
 //   0     8192  the copy engine's transfer buffer
 //   1000  1600  the save area of the message, error and help boxes

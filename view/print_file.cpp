@@ -35,7 +35,12 @@ std::string header_text(const char* name, const std::tm& now) {
   return text;
 }
 
-enum class pass_end { printed, skipped, failed };
+enum class pass_end {
+  printed,  // to its end, or stopped with Esc at a page end
+  skipped,  // Abort at a printer check after the first
+  failed,   // the printer did not take part of it
+  stopped,  // Esc while the printer took nothing
+};
 
 // One pass over the file, from where it stands to its end.
 struct file_pass {
@@ -51,6 +56,8 @@ struct file_pass {
   int page = 1;
   text_piece piece;
   std::vector<std::string_view> text;  // the expanded line, one entry a column, its line feed last
+
+  pass_end not_sent() const { return out.stopped() ? pass_end::stopped : pass_end::failed; }
 
   void send_header() {
     out.put(header);
@@ -80,7 +87,7 @@ struct file_pass {
     line = 1;
     out.put(form_feed);
     if (!out.flush()) {
-      end = pass_end::failed;
+      end = not_sent();
       return false;
     }
     if (esc_key_waiting()) {
@@ -137,7 +144,7 @@ struct file_pass {
     for (;;) {
       if (!source.next_piece(piece)) {
         if (line != 1) out.put(form_feed);
-        return out.flush() ? pass_end::printed : pass_end::failed;
+        return out.flush() ? pass_end::printed : not_sent();
       }
       if (line == 1) send_header();
       expand_piece();
@@ -152,7 +159,7 @@ struct file_pass {
       if (line == page_full) {
         line = 1;
         out.put(form_feed);
-        if (!out.flush()) return pass_end::failed;
+        if (!out.flush()) return not_sent();
         if (esc_key_waiting()) return pass_end::printed;
       }
     }
@@ -177,9 +184,15 @@ int print_file(const char* name, int frame_color, int text_color) {
       if (answer == 'A') return print_stop_all;
       if (answer == 'C') return print_skipped;
     }
+    // Each file is a job of its own, so that a file counts as printed only once the
+    // printer has taken all of it.
+    printer_job job;
     file_pass pass{source, header, frame_color, text_color};
-    switch (pass.run()) {
-      case pass_end::printed: return print_done;
+    pass_end end = pass.run();
+    if (end == pass_end::printed && job.end() == print_sent::failed) end = pass_end::failed;
+    switch (end) {
+      case pass_end::printed:
+      case pass_end::stopped: return print_done;
       case pass_end::skipped: return print_skipped;
       case pass_end::failed: break;
     }

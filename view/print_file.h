@@ -3,7 +3,7 @@
 // header on each and lines folded at 80 columns under their own indentation.
 namespace corvina {
 
-inline constexpr int print_done = 0;      // printed, stopped with Esc at a page end, or not there to open
+inline constexpr int print_done = 0;      // taken by the printer, stopped with Esc, or not there to open
 inline constexpr int print_skipped = 1;   // Continue at the first printer check, or Abort at a later one
 inline constexpr int print_stop_all = 2;  // Abort at the first printer check: print none of the files left
 

@@ -1,41 +1,55 @@
 #pragma once
-// Output to the standard printer for the print commands: a command's output is one
-// print job, sent in pieces.
+// Output to the standard printer for the print commands: a print job, sent in
+// pieces. The printer never holds the program: while it takes no bytes, or while
+// its command finishes the job, Esc is looked for as at a page end, and a printer
+// that takes nothing for 10 seconds counts as not ready.
 #include <string>
 #include <string_view>
 
 namespace corvina {
 
-// The print job of one command (Ctrl+P over all its files, Ctrl+L): it ends when
-// the command's scope ends, whatever way it leaves.
+// How sending to the printer, or the end of a job, came out.
+enum class print_sent {
+  sent,     // the printer took it
+  failed,   // it did not: the next printer check finds the printer not ready
+  stopped,  // the user pressed Esc while waiting for the printer; the job is over
+};
+
+// One print job (a file of Ctrl+P, the listing of Ctrl+L). A job left without
+// end() (Abort, an exception) is given up at once, its command left to run on.
 class printer_job {
  public:
   printer_job() = default;
   ~printer_job();
   printer_job(const printer_job&) = delete;
   printer_job& operator=(const printer_job&) = delete;
+
+  // Waits for the printer to take the whole job (a command to end with status 0, a
+  // file to close without error), with Esc working meanwhile.
+  print_sent end();
 };
 
-// Bytes for the printer, gathered and sent in pieces. Once the printer has not taken
-// a piece, nothing more is sent, and the next printer check (the printer form of
-// critical_error_dialog) finds the printer not ready.
+// Bytes for the printer, gathered and sent in pieces. Once a piece has not gone
+// out, nothing more is sent until start_again().
 class printer_stream {
  public:
   void put(std::string_view bytes) {
     pending_ += bytes;
     if (pending_.size() >= send_size) flush();
   }
-  // Sends what is gathered; false when the printer failed to take this or an
-  // earlier piece.
+  // Sends what is gathered; false when this or an earlier piece did not go out
+  // (failed or stopped tells why).
   bool flush();
-  bool failed() const { return failed_; }
+  bool failed() const { return state_ == print_sent::failed; }
+  bool stopped() const { return state_ == print_sent::stopped; }
+  print_sent state() const { return state_; }
   // Forgets a failure: the next piece goes out again, as a new job.
   void start_again();
 
  private:
   static constexpr std::size_t send_size = 8192;
   std::string pending_;
-  bool failed_ = false;
+  print_sent state_ = print_sent::sent;
 };
 
 }  // namespace corvina

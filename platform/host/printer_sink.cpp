@@ -1,6 +1,8 @@
 #include "platform/host/printer_sink.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +90,7 @@ HostPrinter::HostPrinter(std::string setting) : setting_(std::move(setting)) {
   }
 }
 
-HostPrinter::~HostPrinter() { close(); }
+HostPrinter::~HostPrinter() { abandon(); }
 
 std::string HostPrinter::configured_setting() {
   const char* value = std::getenv("CORVINA_PRINTER");
@@ -98,7 +100,8 @@ std::string HostPrinter::configured_setting() {
 }
 
 bool HostPrinter::open() {
-  if (fd_ >= 0) return true;
+  reap_left_running();
+  if (fd_ >= 0 || child_ > 0) return true;
   if (setting_.empty()) return false;
   return is_pipe() ? open_pipe() : open_file();
 }
@@ -108,7 +111,6 @@ bool HostPrinter::open_file() {
   const int fd = ::open(setting_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                         0666);
   if (fd < 0) return false;
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   return true;
 }
@@ -133,35 +135,69 @@ bool HostPrinter::open_pipe() {
     ::close(pipe_fds[1]);
     return false;
   }
+  ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
   fd_ = pipe_fds[1];
   child_ = started.pid;
   return true;
 }
 
-bool HostPrinter::write(std::string_view bytes) {
-  if (fd_ < 0) return false;
+long long HostPrinter::offer(std::string_view bytes) {
+  if (fd_ < 0) return -1;
   const HeldSigpipe held;
-  while (!bytes.empty()) {
+  for (;;) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return false;
-    }
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (errno != EINTR) return -1;
   }
-  return true;
 }
 
-void HostPrinter::close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-  if (child_ > 0) wait_child(child_, false);  // the job ends when the command has taken it
+PrintJobEnd HostPrinter::finish() {
+  bool closed = true;
+  if (fd_ >= 0) {
+    closed = ::close(fd_) == 0 || errno == EINTR;
+    fd_ = -1;
+  }
+  if (child_ <= 0) return closed ? PrintJobEnd::done : PrintJobEnd::failed;
+  int status = 0;
+  pid_t ended;
+  do {
+    ended = ::waitpid(child_, &status, WNOHANG);
+  } while (ended < 0 && errno == EINTR);
+  if (ended == 0) return PrintJobEnd::running;
   child_ = -1;
+  const bool taken = ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return taken ? PrintJobEnd::done : PrintJobEnd::failed;
+}
+
+void HostPrinter::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (child_ > 0) left_running_.push_back(child_);
+  child_ = -1;
+  reap_left_running();
+}
+
+void HostPrinter::wait(int ms) {
+  if (ms <= 0) return;
+  if (fd_ >= 0) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, ms) >= 0 || errno != EINTR) return;
+  }
+  const timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  ::nanosleep(&pause, nullptr);
+}
+
+void HostPrinter::reap_left_running() {
+  std::erase_if(left_running_, [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) != 0;
+  });
 }
 
 std::uint8_t HostPrinter::status() {
-  if (fd_ >= 0) return status_ready;
+  reap_left_running();
+  if (fd_ >= 0 || child_ > 0) return status_ready;
   if (setting_.empty()) return status_not_ready;
   const bool ready = is_pipe() ? command_runnable(command()) : file_writable(setting_);
   return ready ? status_ready : status_not_ready;

@@ -2,11 +2,18 @@
 // The host's standard printer: CORVINA_PRINTER names a file, which print jobs are
 // appended to, or `|command`, which each print job is piped into. Unset: `|lp`
 // when lp is on the PATH, else there is no printer and it reads as not ready.
+//
+// The sink never blocks: bytes go out on a non-blocking descriptor (a pipe, or a
+// FIFO whose reader does not read, takes what fits), and the end of a job is asked
+// for, not waited for. A job is taken only when the sink says so: the command exits
+// with status 0, the file closes without error. A command given up on (abandon())
+// runs on by itself and is reaped once it ends.
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_parts.h"
 
@@ -28,8 +35,10 @@ class HostPrinter : public PrinterSink {
   static std::string configured_setting();
 
   bool open() override;
-  bool write(std::string_view bytes) override;
-  void close() override;
+  long long offer(std::string_view bytes) override;
+  PrintJobEnd finish() override;
+  void abandon() override;
+  void wait(int ms) override;
   std::uint8_t status() override;
 
  private:
@@ -37,10 +46,12 @@ class HostPrinter : public PrinterSink {
   std::string_view command() const { return std::string_view(setting_).substr(1); }
   bool open_file();
   bool open_pipe();
+  void reap_left_running();
 
   std::string setting_;
-  int fd_ = -1;       // the open job's file or pipe
-  pid_t child_ = -1;  // the print command of an open pipe job
+  int fd_ = -1;       // the open job's file or pipe, until its bytes end
+  pid_t child_ = -1;  // the print command of a pipe job, until it has ended
+  std::vector<pid_t> left_running_;  // commands given up on that have not ended yet
 };
 
 }  // namespace corvina::platform

@@ -63,6 +63,7 @@ SimMachine::SimMachine(SimOptions options)
     machine.video.set_mode(options.video_mode);
     machine.runtime.set_far_heap_limit(options.far_heap_limit);
     machine.console.connect_speaker(&speaker);
+    printer.clock = &clock;
   } catch (...) {
     restore_cwd();
     remove_tree(root);

@@ -86,19 +86,50 @@ VirtualClock::VirtualClock() {
 bool SimPrinter::open() {
   if (refuse_open) return false;
   ++jobs;
+  job_open = true;
+  ending_ = false;
   return true;
 }
 
-bool SimPrinter::write(std::string_view bytes) {
+long long SimPrinter::offer(std::string_view bytes) {
+  if (!job_open || ending_) return -1;
   if (on_write) on_write(bytes);
+  if (stalled) return 0;
+  if (takes_at_most != 0 && bytes.size() > takes_at_most) bytes = bytes.substr(0, takes_at_most);
   if (fail_after >= 0 && static_cast<long long>(bytes.size()) > fail_after) {
     output += bytes.substr(0, static_cast<std::size_t>(fail_after));
     fail_after = 0;
-    return false;
+    return -1;
   }
   if (fail_after >= 0) fail_after -= static_cast<long long>(bytes.size());
   output += bytes;
-  return true;
+  return static_cast<long long>(bytes.size());
+}
+
+PrintJobEnd SimPrinter::finish() {
+  if (!job_open) return PrintJobEnd::done;
+  const std::uint64_t now = clock != nullptr ? clock->milliseconds() : 0;
+  if (!ending_) {
+    ending_ = true;
+    ends_at_ = now + static_cast<std::uint64_t>(runs_on_ms);
+  }
+  if (now < ends_at_) return PrintJobEnd::running;
+  job_open = false;
+  ending_ = false;
+  if (!job_succeeds) return PrintJobEnd::failed;
+  ++taken;
+  return PrintJobEnd::done;
+}
+
+void SimPrinter::abandon() {
+  if (!job_open) return;
+  job_open = false;
+  ending_ = false;
+  ++abandoned;
+}
+
+void SimPrinter::wait(int ms) {
+  if (clock != nullptr) clock->sleep_ms(ms);
 }
 
 CommandOutcome SimShell::run(std::string_view line, const std::string& cwd) {

@@ -36,8 +36,15 @@ class ScriptKeys : public KeySource {
   std::size_t remaining() const { return script_.size(); }
   int waits() const { return waits_; }    // how often the program blocked for a key
 
+  // Runs whenever the program brings the screen up to date without waiting for a
+  // key (before a pause, before keys typed ahead are dropped).
+  std::function<void()> on_show;
+
   void collect_waiting(std::deque<Key>& queue) override;
   Key wait_key() override;
+  void show_screen() override {
+    if (on_show) on_show();
+  }
 
  private:
   struct Scripted {
@@ -86,7 +93,12 @@ class VirtualClock : public Clock {
     if (on_reading) on_reading();
     return ms;
   }
-  void sleep_ms(int delay) override { ms += static_cast<std::uint64_t>(delay > 0 ? delay : 0); }
+  // Runs at every pause, before the time moves on.
+  std::function<void(int ms)> on_sleep;
+  void sleep_ms(int delay) override {
+    if (on_sleep) on_sleep(delay);
+    ms += static_cast<std::uint64_t>(delay > 0 ? delay : 0);
+  }
 };
 
 class SimPrinter : public PrinterSink {
@@ -94,17 +106,38 @@ class SimPrinter : public PrinterSink {
   std::string output;           // everything printed
   std::uint8_t status_byte = 0x90;  // selected, not busy: ready
   bool refuse_open = false;
-  // After this many more bytes the printer takes nothing more (its writes fail), as a
+  // After this many more bytes the printer takes nothing more (its offers fail), as a
   // print command that ended early does; -1: never.
   long long fail_after = -1;
-  int jobs = 0;
-  // Runs before each write, with the bytes about to be printed: the world changing
-  // while the printer prints (a key pressed, the paper running out).
+  // While set, the printer takes no bytes (a command that does not read, a FIFO whose
+  // reader never reads); it takes them again once cleared.
+  bool stalled = false;
+  // At most this many bytes an offer (0: no limit).
+  std::size_t takes_at_most = 0;
+  // How a job ends: the print command runs this long after the job's last byte (in
+  // virtual time), then ends with `job_succeeds`.
+  int runs_on_ms = 0;
+  bool job_succeeds = true;
+  int jobs = 0;       // jobs begun
+  int taken = 0;      // jobs that ended as taken
+  int abandoned = 0;  // jobs given up on
+  bool job_open = false;
+  // Runs before each offer, with the bytes offered: the world changing while the
+  // printer prints (a key pressed, the paper running out).
   std::function<void(std::string_view bytes)> on_write;
+  // The machine's clock, which wait() moves on (set by SimMachine).
+  Clock* clock = nullptr;
+
   bool open() override;
-  bool write(std::string_view bytes) override;
-  void close() override {}
+  long long offer(std::string_view bytes) override;
+  PrintJobEnd finish() override;
+  void abandon() override;
+  void wait(int ms) override;
   std::uint8_t status() override { return status_byte; }
+
+ private:
+  bool ending_ = false;
+  std::uint64_t ends_at_ = 0;
 };
 
 class SimShell : public CommandShell {

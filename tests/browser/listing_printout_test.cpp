@@ -184,5 +184,67 @@ TEST_F(ListingPrintout, APageThePrinterDidNotTakeIsPrintedAgainAfterRetry) {
   EXPECT_EQ(sim.printer.output, first.substr(0, 100) + first + header("C:\\*.*", 2, 2, 60, "300") + rows(57, 60) + "\f");
 }
 
+// The listing is printed only when the printer took the whole job; one it did not
+// take is not ready, and Retry prints it again from its first page.
+TEST_F(ListingPrintout, AJobThePrinterDidNotTakeIsNotReadyAndRetryPrintsItAgain) {
+  make_numbered_files(3);
+  sim.printer.job_succeeds = false;
+  std::string dialog;
+  type({key::f9, ctrl_l});
+  sim.keys.push_action([&] {
+    dialog = sim.screen();
+    sim.printer.job_succeeds = true;
+  });
+  sim.keys.push_text("r");
+  browse_until_waiting();
+  EXPECT_NE(dialog.find("Printer not ready"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("(R)etry  (A)bort"), std::string::npos) << dialog;
+  const std::string once = header("C:\\*.*", 1, 1, 3, "15") + rows(1, 3) + "\f";
+  EXPECT_EQ(sim.printer.output, once + once);
+  EXPECT_EQ(sim.printer.jobs, 2);
+  EXPECT_EQ(sim.printer.taken, 1);
+
+  sim.printer.output.clear();
+  sim.printer.job_succeeds = false;
+  type({key::f9, ctrl_l});
+  sim.keys.push_text("a");
+  browse_until_waiting();
+  EXPECT_EQ(sim.printer.output, once);
+  EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
+}
+
+// Esc works while the printer takes nothing and while its command finishes; what
+// waits for the printer shows "Printing Directory" on the path line.
+TEST_F(ListingPrintout, EscWhileWaitingForThePrinterStopsThePrintout) {
+  make_numbered_files(60);
+  sim.printer.stalled = true;
+  std::string shown;
+  int shows = 0;
+  sim.keys.on_show = [&] {
+    if (path_line().find("Printing") == std::string::npos) return;
+    shown = path_line();
+    if (++shows == 3) sim.keys.push(key::esc, 0, true);
+  };
+  type({key::f9, ctrl_l});
+  const std::uint64_t start = sim.clock.ms;
+  browse_until_waiting();
+  EXPECT_LT(sim.clock.ms - start, 1000u);
+  EXPECT_EQ(sim.printer.output, "");
+  EXPECT_EQ(sim.printer.abandoned, 1);
+  EXPECT_NE(shown.find("Printing Directory ...  Esc to abort"), std::string::npos) << shown;
+  EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
+
+  sim.printer.stalled = false;
+  sim.printer.runs_on_ms = 60000;
+  shows = 0;
+  type({key::f9, ctrl_l});
+  const std::uint64_t second = sim.clock.ms;
+  browse_until_waiting();
+  EXPECT_LT(sim.clock.ms - second, 1000u);
+  EXPECT_EQ(sim.printer.abandoned, 2);
+  EXPECT_EQ(sim.printer.taken, 0);
+  EXPECT_EQ(sim.speaker.beeps, 0) << "a command left to run is no failure";
+}
+
 }  // namespace
 }  // namespace corvina::test

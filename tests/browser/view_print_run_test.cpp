@@ -190,21 +190,30 @@ TEST_F(ViewPrintRun, AFileTheViewerCannotShowOffersRetryAbortAndContinue) {
   EXPECT_EQ(status_line(4), "   1 Marked  300         ");
 }
 
-TEST_F(ViewPrintRun, AbortAtTheViewerDialogStopsWithTheFileAndTheRestMarked) {
+TEST_F(ViewPrintRun, AbortAtTheViewerDialogStopsWithTheFileAndTheRestMarkedAndTheScreenWhole) {
   mark({one, three, two});
+  highlight(two);
+  const std::vector<std::uint8_t> before = screen();
   std::filesystem::remove(sim.drive_dir('C') / "three");
   sim.keys.push(ctrl_v);
   sim.keys.push(key::esc);
+  look();
   sim.keys.push_text("a");
   next_key();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("File not found"), std::string::npos) << seen[0];
   EXPECT_FALSE(marked(one));
   EXPECT_TRUE(marked(three));
   EXPECT_TRUE(marked(two));
   EXPECT_EQ(state.totals.marked_count, 2);
   EXPECT_EQ(state.totals.marked_bytes, 500);
+  // The box saved what lay beneath it while the run kept the whole screen: neither
+  // may come back in the other's place.
+  expect_as_before_but_marks(before, {one});
+  EXPECT_EQ(status_line(4), "   2 Marked  500         ");
 }
 
-TEST_F(ViewPrintRun, CtrlPPrintsTheMarkedFilesAsOneJobAndADirectoryBeepsAndStaysMarked) {
+TEST_F(ViewPrintRun, CtrlPPrintsEachMarkedFileAsAJobAndADirectoryBeepsAndStaysMarked) {
   mark({sub, one, two});
   std::string while_printing;
   sim.printer.on_write = [&](std::string_view bytes) {
@@ -218,7 +227,7 @@ TEST_F(ViewPrintRun, CtrlPPrintsTheMarkedFilesAsOneJobAndADirectoryBeepsAndStays
   EXPECT_FALSE(marked(two));
   EXPECT_EQ(state.totals.marked_count, 1);
   EXPECT_EQ(state.totals.marked_bytes, 0);
-  EXPECT_EQ(sim.printer.jobs, 1);
+  EXPECT_EQ(sim.printer.jobs, 2) << "a job a file";
   const std::string& out = sim.printer.output;
   EXPECT_EQ(out.find("File: ONE."), 0u) << out;
   EXPECT_NE(out.find("\fFile: TWO."), std::string::npos) << out;
@@ -251,6 +260,62 @@ TEST_F(ViewPrintRun, AbortAtTheFirstPrinterCheckStopsTheRunContinueSkipsTheFile)
   EXPECT_TRUE(marked(two));
   EXPECT_EQ(sim.printer.output, "");
   EXPECT_EQ(state.totals.marked_count, 3);
+}
+
+// A file whose job the printer did not take stays marked: the print command ended
+// badly (`|false`), the printer is not ready, Continue goes on, Abort stops; the
+// screen afterwards is the browser's as before but for the marks.
+TEST_F(ViewPrintRun, AFileThePrinterDidNotTakeStaysMarked) {
+  mark({one, three, two});
+  highlight(one);
+  const std::vector<std::uint8_t> before = screen();
+  sim.printer.job_succeeds = false;
+  sim.keys.push(ctrl_p);
+  sim.keys.push_action([this] {
+    seen.push_back(sim.screen());
+    sim.printer.job_succeeds = true;
+  });
+  sim.keys.push_text("c");  // ONE skipped
+  next_key();  // THREE and TWO printed
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("Printer not ready"), std::string::npos) << seen[0];
+  EXPECT_TRUE(marked(one));
+  EXPECT_FALSE(marked(three));
+  EXPECT_FALSE(marked(two));
+  expect_as_before_but_marks(before, {three, two});
+
+  sim.printer.job_succeeds = false;
+  sim.keys.push(ctrl_p);
+  sim.keys.push_text("a");
+  next_key();
+  EXPECT_TRUE(marked(one));
+  EXPECT_EQ(state.totals.marked_count, 1);
+  EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
+}
+
+// Esc while the printer takes nothing ends that file as Esc at a page end does, and
+// the run goes on with the next.
+TEST_F(ViewPrintRun, EscWhileThePrinterTakesNothingEndsTheFile) {
+  mark({one, two});
+  sim.printer.stalled = true;
+  std::string shown;
+  sim.keys.on_show = [&] {
+    if (path_line().find("Printing: ") == std::string::npos || !shown.empty()) return;
+    shown = path_line();
+    sim.keys.push(key::esc, 0, true);
+  };
+  sim.printer.on_write = [&](std::string_view bytes) {
+    if (bytes.starts_with("File: TWO.")) sim.printer.stalled = false;
+  };
+  const std::uint64_t start = sim.clock.ms;
+  sim.keys.push(ctrl_p);
+  next_key();
+  EXPECT_LT(sim.clock.ms - start, 1000u);
+  EXPECT_EQ(shown, " Printing: " + std::string(8, ' ') + "ONE.   Esc to abort" + std::string(8, ' '));
+  EXPECT_EQ(sim.printer.abandoned, 1);
+  EXPECT_EQ(sim.printer.output.find("File: TWO."), 0u) << sim.printer.output;
+  EXPECT_FALSE(marked(one));
+  EXPECT_FALSE(marked(two));
 }
 
 TEST_F(ViewPrintRun, CtrlPWithNothingMarkedPrintsTheHighlightedFile) {

@@ -62,7 +62,7 @@ class BrowserInTmux : public ::testing::Test {
     const std::string env = "env HOME=" + quoted((root_ / "home").string()) +
                             " CORVINA_DRIVES=" + quoted(drives) +
                             " COMSPEC=/bin/sh CORVINA_PRINTER=" +
-                            quoted((root_ / "printer.txt").string());
+                            quoted(printer_.empty() ? (root_ / "printer.txt").string() : printer_);
     const std::string state = quoted(root_.string());
     return "stty -g > " + state + "/stty.before; " + env + " " + quoted(CORVINA_BINARY) +
            "; echo $? > " + state + "/status.new; stty -g > " + state + "/stty.after; mv " + state +
@@ -81,6 +81,7 @@ class BrowserInTmux : public ::testing::Test {
 
   fs::path root_;
   fs::path work_;
+  std::string printer_;  // CORVINA_PRINTER; empty: the file printer.txt in root_
   std::unique_ptr<TmuxSession> session_;
 };
 

@@ -127,6 +127,74 @@ TEST_F(DateTimeTest, AnUnchangedConfirmStillSetsTheSecondsToZero) {
   EXPECT_FALSE(marked("REPORT   TXT"));
 }
 
+// A year confirmed as the row shows it is the file's own year, also where two
+// digits or a DOS date cannot say which: 2095 shows as 95, 2150 and 1970 as the
+// last and the first date DOS can hold. A year typed anew reads as two digits do.
+TEST_F(DateTimeTest, AYearConfirmedAsShownKeepsTheFilesOwnYear) {
+  struct Case {
+    int year, month, day;
+    const char* shown;      // the date and time columns before
+    const char* date;       // typed over the date field; empty: confirmed as shown
+    const char* time;
+    std::time_t expected;
+    const char* row;        // the columns after
+  };
+  const Case cases[] = {
+      {2095, 6, 1, " 6/01/95 10:00am ", "", "", local_time(2095, 6, 1, 10, 0), " 6/01/95 10:00am "},
+      {2150, 12, 31, "12/31/07 11:59pm ", "", "1000a", local_time(2150, 12, 31, 10, 0), "12/31/07 11:59pm "},
+      {2150, 3, 4, "12/31/07 11:59pm ", "070407", "", local_time(2150, 7, 4, 23, 59), "12/31/07 11:59pm "},
+      {1970, 6, 15, " 1/01/80 12:00am ", "", "", local_time(1970, 1, 1, 0, 0), " 1/01/80 12:00am "},
+      {2095, 6, 1, " 6/01/95 10:00am ", "060196", "", local_time(1996, 6, 1, 10, 0), " 6/01/96 10:00am "},
+      {2150, 12, 31, "12/31/07 11:59pm ", "123106", "", local_time(2006, 12, 31, 23, 59), "12/31/06 11:59pm "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + " " + c.date + " " + c.time);
+    make_file("far.txt", c.year, c.month, c.day, 10, 0, 0);
+    if (c.year != 2095) {
+      // The row shows what DOS can hold; the time columns follow it.
+      const timespec when{local_time(c.year, c.month, c.day, c.year > 2107 ? 23 : 0, c.year > 2107 ? 59 : 0), 0};
+      const timespec times[2] = {when, when};
+      ASSERT_EQ(::utimensat(AT_FDCWD, host("far.txt").c_str(), times, 0), 0);
+    }
+    bar_on_entry(0);
+    type({key::ctrl_t});
+    std::string before;
+    sim.keys.push_action([&] { before = date_time_on(first_entry_line); });
+    if (*c.date != '\0') {
+      type({key::ctrl_end});
+      text(c.date);
+    }
+    type({key::enter});
+    if (*c.time != '\0') {
+      type({key::ctrl_end});
+      text(c.time);
+    }
+    type({key::enter});
+    browse_until_waiting();
+    EXPECT_EQ(before, c.shown);
+    EXPECT_EQ(mtime("far.txt"), c.expected);
+    EXPECT_EQ(date_time_on(first_entry_line), c.row);
+  }
+}
+
+// The file's own year decides February's length when the year is confirmed: 2096
+// has a 29th, 2100 (shown as 00, which typed anew would be 2000) has none.
+TEST_F(DateTimeTest, February29ConfirmedInTheFilesOwnYearMustExistThere) {
+  make_file("leap.txt", 2096, 2, 28, 10, 0, 0);
+  date_time_on_first("022996", "1000a");
+  browse_until_waiting();
+  EXPECT_EQ(mtime("leap.txt"), local_time(2096, 2, 29, 10, 0));
+
+  make_file("leap.txt", 2100, 2, 28, 10, 0, 0);
+  bar_on_entry(0);
+  type({key::ctrl_t, key::ctrl_end});
+  text("022900");
+  type({key::enter, key::esc});
+  browse_until_waiting();
+  EXPECT_EQ(sim.speaker.beeps, 1);
+  EXPECT_EQ(mtime("leap.txt"), local_time(2100, 2, 28, 10, 0));
+}
+
 TEST_F(DateTimeTest, AReadOnlyFileGetsItsDateAndStaysReadOnly) {
   make_file("locked.txt", 1991, 3, 7, 14, 5, 0);
   std::filesystem::permissions(host("locked.txt"), std::filesystem::perms::owner_read |

@@ -1,8 +1,12 @@
 // The host printer: a file appended to, or a command each print job is piped into.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -21,15 +25,57 @@ bool reads_as_ready(std::uint8_t status) {
 }
 bool reads_as_not_ready(std::uint8_t status) { return (status & 0x20) == 0 && !reads_as_ready(status); }
 
+using Clock = std::chrono::steady_clock;
+
+// Offers the bytes until the printer has taken them all; false when it failed, or
+// took nothing for five seconds.
+bool send_all(HostPrinter& printer, std::string_view bytes) {
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!bytes.empty()) {
+    const long long taken = printer.offer(bytes);
+    if (taken < 0) return false;
+    if (taken > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(taken));
+      deadline = Clock::now() + std::chrono::seconds(5);
+    } else if (Clock::now() > deadline) {
+      return false;
+    } else {
+      printer.wait(20);
+    }
+  }
+  return true;
+}
+
+// The job's end, asked for until it is known (five seconds at most).
+PrintJobEnd end_job(HostPrinter& printer) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  PrintJobEnd end = printer.finish();
+  while (end == PrintJobEnd::running && Clock::now() < deadline) {
+    printer.wait(20);
+    end = printer.finish();
+  }
+  return end;
+}
+
+// A print command that notes its process id, so that the test can end it.
+struct NotedCommand {
+  fs::path pid_file;
+  std::string setting(const std::string& rest) const { return "|echo $$ > " + pid_file.string() + "; exec " + rest; }
+  ~NotedCommand() {
+    const std::string pid = read_file(pid_file);
+    if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+  }
+};
+
 class HostPrinterTest : public ::testing::Test {
  protected:
-  // Prints each job and returns what the sink ended up holding in `out`.
+  // Prints each job, each to its end.
   static void print_jobs(HostPrinter& printer, std::initializer_list<std::string_view> jobs) {
     for (const std::string_view job : jobs) {
       ASSERT_TRUE(printer.open());
       EXPECT_EQ(printer.status(), HostPrinter::status_ready);
-      EXPECT_TRUE(printer.write(job));
-      printer.close();
+      EXPECT_TRUE(send_all(printer, job));
+      EXPECT_EQ(end_job(printer), PrintJobEnd::done);
     }
   }
 
@@ -61,7 +107,7 @@ TEST_F(HostPrinterTest, PipesEachJobIntoItsOwnRunOfTheCommand) {
   HostPrinter printer("|echo run >> " + runs.string() + "; cat >> " + out.string());
   EXPECT_EQ(printer.status(), HostPrinter::status_ready);
   print_jobs(printer, {"first\r\n", std::string(100000, 'x')});
-  // close() waits for the command, so the output is complete when it returns.
+  // The job is done once the command has ended, so the output is complete then.
   EXPECT_EQ(read_file(out), "first\r\n" + std::string(100000, 'x'));
   EXPECT_EQ(read_file(runs), "run\nrun\n");
 }
@@ -70,10 +116,62 @@ TEST_F(HostPrinterTest, ACommandThatStopsReadingFailsTheWriteAndNothingElse) {
   HostPrinter printer("|true");
   ASSERT_TRUE(printer.open());
   bool failed = false;
-  for (int i = 0; i < 100 && !failed; ++i) failed = !printer.write(std::string(65536, 'x'));
+  for (int i = 0; i < 100 && !failed; ++i) failed = !send_all(printer, std::string(65536, 'x'));
   EXPECT_TRUE(failed);
-  printer.close();
+  printer.abandon();
   EXPECT_EQ(printer.status(), HostPrinter::status_ready);
+}
+
+// A job is taken only when the command ends with status 0: another status or a
+// signal fails it, however few bytes it had (they all fit the pipe at once).
+TEST_F(HostPrinterTest, ACommandThatEndsBadlyFailsTheJob) {
+  for (const char* command : {"|false", "|cat > /dev/null; exit 3", "|kill -TERM $$"}) {
+    SCOPED_TRACE(command);
+    HostPrinter printer(command);
+    ASSERT_TRUE(printer.open());
+    send_all(printer, "twelve bytes");  // may fail when the command is gone already
+    EXPECT_EQ(end_job(printer), PrintJobEnd::failed);
+    EXPECT_EQ(printer.status(), HostPrinter::status_ready) << "the next job may be tried";
+  }
+}
+
+// A sink that takes nothing holds nobody: an offer gives 0 at once, the end of the
+// job reads as running, and a job given up leaves the command to run on.
+TEST_F(HostPrinterTest, ACommandThatDoesNotReadTakesNothingAndNeverBlocks) {
+  NotedCommand noted{dir / "pid"};
+  HostPrinter printer(noted.setting("sleep 30"));
+  ASSERT_TRUE(printer.open());
+  const std::string job(300000, 'x');
+  long long taken = 0;
+  for (long long n = 1; n > 0;) taken += n = printer.offer(std::string_view(job).substr(static_cast<std::size_t>(taken)));
+  EXPECT_GT(taken, 0) << "the pipe holds what fits";
+  EXPECT_LT(taken, static_cast<long long>(job.size()));
+  EXPECT_EQ(printer.offer(std::string_view(job).substr(static_cast<std::size_t>(taken))), 0);
+  const auto before = Clock::now();
+  printer.wait(50);
+  EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(40)) << "wait() waits for the sink";
+  EXPECT_EQ(printer.finish(), PrintJobEnd::running);
+  printer.abandon();
+  const auto noted_by = Clock::now() + std::chrono::seconds(5);
+  while (read_file(dir / "pid").empty() && Clock::now() < noted_by) ::usleep(10000);
+  ASSERT_FALSE(read_file(dir / "pid").empty());
+  EXPECT_EQ(::kill(std::stoi(read_file(dir / "pid")), 0), 0) << "the command runs on by itself";
+}
+
+TEST_F(HostPrinterTest, AFifoWhoseReaderDoesNotReadTakesWhatFitsAndNoMore) {
+  const fs::path fifo = dir / "printer.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  HostPrinter printer(fifo.string());
+  ASSERT_TRUE(printer.open());
+  const std::string job(300000, 'x');
+  long long taken = 0;
+  for (long long n = 1; n > 0;) taken += n = printer.offer(std::string_view(job).substr(static_cast<std::size_t>(taken)));
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, static_cast<long long>(job.size()));
+  EXPECT_EQ(printer.finish(), PrintJobEnd::done) << "a file's job is done when it closes";
+  ::close(reader);
 }
 
 TEST_F(HostPrinterTest, IsNotReadyWhenTheSinkCannotBeOpened) {
@@ -89,8 +187,8 @@ TEST_F(HostPrinterTest, IsNotReadyWhenTheSinkCannotBeOpened) {
     HostPrinter printer(setting);
     EXPECT_EQ(printer.status(), HostPrinter::status_not_ready);
     EXPECT_FALSE(printer.open());
-    EXPECT_FALSE(printer.write("lost"));
-    printer.close();
+    EXPECT_EQ(printer.offer("lost"), -1);
+    EXPECT_EQ(printer.finish(), PrintJobEnd::done) << "no job was open";
   }
   EXPECT_TRUE(reads_as_ready(HostPrinter::status_ready));
   EXPECT_TRUE(reads_as_not_ready(HostPrinter::status_not_ready));

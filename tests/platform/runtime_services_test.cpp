@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/host/command_shell.h"
 #include "platform/sim/sim_machine.h"
@@ -35,60 +36,87 @@ TEST(RuntimeErrorText, GivesTheRuntimesTextForEachDosNumber) {
   for (const Case& c : cases) EXPECT_EQ(Runtime::error_text(c.number), c.text) << c.number;
 }
 
-TEST(RuntimePrinter, AJobRunsFromOpenToCloseAndAWriteOutsideOneStartsOne) {
+TEST(RuntimePrinter, AJobRunsFromOpenToItsEndAndAnOfferOutsideOneStartsOne) {
   sim::SimMachine sim;
   Runtime& rt = sim.machine.runtime;
   EXPECT_TRUE(rt.printer_open());
   EXPECT_TRUE(rt.printer_open());  // already open: the same job
-  EXPECT_TRUE(rt.printer_write("a\r\n"));
-  rt.printer_close();
-  rt.printer_close();
-  EXPECT_TRUE(rt.printer_write(std::string_view("\f\0", 2)));
-  rt.printer_close();
+  EXPECT_EQ(rt.printer_offer("a\r\n"), 3);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::done);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::done) << "no job open";
+  EXPECT_EQ(rt.printer_offer(std::string_view("\f\0", 2)), 2);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::done);
   EXPECT_EQ(sim.printer.jobs, 2);
+  EXPECT_EQ(sim.printer.taken, 2);
   EXPECT_EQ(sim.printer.output, std::string("a\r\n\f\0", 5));
 }
 
-TEST(RuntimePrinter, AFailedStartFailsTheWriteWithWriteFault) {
+TEST(RuntimePrinter, AFailedStartFailsTheOfferWithWriteFault) {
   sim::SimMachine sim;
   Runtime& rt = sim.machine.runtime;
   sim.printer.refuse_open = true;
   EXPECT_FALSE(rt.printer_open());
-  EXPECT_FALSE(rt.printer_write("lost"));
+  EXPECT_EQ(rt.printer_offer("lost"), -1);
   EXPECT_EQ(rt.last_error(), dos_write_fault);
   EXPECT_EQ(sim.printer.output, "");
 }
 
-TEST(RuntimePrinter, APrinterThatStopsTakingBytesFailsTheWrite) {
+TEST(RuntimePrinter, APrinterThatStopsTakingBytesFailsTheOfferAndEndsTheJob) {
   sim::SimMachine sim;
   Runtime& rt = sim.machine.runtime;
   sim.printer.fail_after = 5;
-  EXPECT_TRUE(rt.printer_write("abc"));
-  EXPECT_FALSE(rt.printer_write("defgh"));
+  EXPECT_EQ(rt.printer_offer("abc"), 3);
+  EXPECT_EQ(rt.printer_offer("defgh"), -1);
   EXPECT_EQ(rt.last_error(), dos_write_fault);
-  EXPECT_FALSE(rt.printer_write("i"));
-  EXPECT_EQ(sim.printer.output, "abcde");
-}
-
-TEST(RuntimePrinter, AFailedWriteEndsTheJobAndTheNextStatusReadSaysNotReady) {
-  sim::SimMachine sim;
-  Runtime& rt = sim.machine.runtime;
-  sim.printer.fail_after = 2;
-  EXPECT_FALSE(rt.printer_write("abc"));
+  EXPECT_EQ(sim.printer.abandoned, 1);
   sim.printer.fail_after = -1;  // the printer would take bytes again
-  EXPECT_FALSE(rt.printer_write("d")) << "nothing is sent until the failure has been seen";
+  EXPECT_EQ(rt.printer_offer("d"), -1) << "nothing is sent until the failure has been seen";
   EXPECT_EQ(rt.printer_status(), 0x09) << "time-out and I/O error";
   EXPECT_EQ(rt.printer_status(), 0x90) << "once seen, the printer's own status again";
-  EXPECT_TRUE(rt.printer_write("e"));
-  rt.printer_close();
-  EXPECT_EQ(sim.printer.output, "abe");
+  EXPECT_EQ(rt.printer_offer("e"), 1);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::done);
+  EXPECT_EQ(sim.printer.output, "abcdee");
   EXPECT_EQ(sim.printer.jobs, 2) << "what follows a failure is a new job";
+}
 
-  // A failure the command never looked at does not reach the next command.
-  sim.printer.fail_after = 0;
-  EXPECT_FALSE(rt.printer_write("f"));
-  rt.printer_close();
+TEST(RuntimePrinter, AStalledPrinterTakesNothingAndTheOfferDoesNotWait) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  sim.printer.stalled = true;
+  const std::uint64_t start = sim.clock.ms;
+  EXPECT_EQ(rt.printer_offer("abc"), 0);
+  EXPECT_EQ(sim.clock.ms, start);
+  rt.printer_wait(20);
+  EXPECT_EQ(sim.clock.ms, start + 20);
+  sim.printer.stalled = false;
+  sim.printer.takes_at_most = 2;
+  EXPECT_EQ(rt.printer_offer("abc"), 2);
+  rt.printer_abandon(true);
+  EXPECT_EQ(sim.printer.abandoned, 1);
+  EXPECT_EQ(rt.printer_status(), 0x09) << "a job given up as failed reads as not ready";
+}
+
+// The job's end is the sink's word: a command that runs on is asked again, and one
+// that ends with another status than 0 fails the job.
+TEST(RuntimePrinter, AJobIsDoneOnlyWhenThePrinterSaysSo) {
+  sim::SimMachine sim;
+  Runtime& rt = sim.machine.runtime;
+  sim.printer.runs_on_ms = 100;
+  EXPECT_EQ(rt.printer_offer("x"), 1);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::running);
+  rt.printer_wait(60);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::running);
+  rt.printer_wait(60);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::done);
   EXPECT_EQ(rt.printer_status(), 0x90);
+
+  sim.printer.runs_on_ms = 0;
+  sim.printer.job_succeeds = false;
+  EXPECT_EQ(rt.printer_offer("y"), 1);
+  EXPECT_EQ(rt.printer_finish(), PrintJobEnd::failed);
+  EXPECT_EQ(rt.last_error(), dos_write_fault);
+  EXPECT_EQ(rt.printer_status(), 0x09);
+  EXPECT_EQ(sim.printer.taken, 1);
 }
 
 TEST(RuntimePrinter, TheStatusComesFromThePrinter) {
@@ -97,6 +125,20 @@ TEST(RuntimePrinter, TheStatusComesFromThePrinter) {
     sim.printer.status_byte = status;
     EXPECT_EQ(sim.machine.runtime.printer_status(), status);
   }
+}
+
+// A pause shows the screen first: what the program shows for it is on the terminal
+// for as long as it lasts, and so is a wait for the printer.
+TEST(RuntimeDelay, BringsTheScreenUpToDateBeforeTheTimePasses) {
+  sim::SimMachine sim;
+  std::vector<std::uint64_t> shown_at;
+  sim.keys.on_show = [&] { shown_at.push_back(sim.clock.ms); };
+  const std::uint64_t start = sim.clock.ms;
+  sim.machine.runtime.delay(1000);
+  EXPECT_EQ(shown_at, std::vector<std::uint64_t>{start});
+  EXPECT_EQ(sim.clock.ms, start + 1000);
+  sim.machine.runtime.printer_wait(20);
+  EXPECT_EQ(shown_at, (std::vector<std::uint64_t>{start, start + 1000}));
 }
 
 class RunCommand : public ::testing::Test {

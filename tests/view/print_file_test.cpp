@@ -191,6 +191,90 @@ TEST_F(PrintFile, APrinterThatStopsTakingBytesIsNotReadyAndRetryPrintsTheFileAga
   EXPECT_EQ(sim.printer.output, whole.substr(0, 10));
 }
 
+// A file counts as printed only when the printer took the whole job: a print
+// command that ends with another status than 0 makes the printer not ready, with
+// the first check's answers.
+TEST_F(PrintFile, AJobThePrinterDidNotTakeIsNotReadyWithRetryAbortAndContinue) {
+  sim.printer.job_succeeds = false;
+  std::vector<std::string> seen;
+  sim.keys.push_action([&] { seen.push_back(sim.screen()); });
+  sim.keys.push_text("c");
+  EXPECT_EQ(print("text\n"), print_skipped);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("Printer not ready"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[0].find("(R)etry  (A)bort  (C)ontinue"), std::string::npos) << seen[0];
+
+  sim.keys.push_text("a");
+  EXPECT_EQ(print("text\n"), print_stop_all);
+
+  // Retry once the command works: the file again from its start, as a new job.
+  sim.printer.output.clear();
+  sim.keys.push_action([this] { sim.printer.job_succeeds = true; });
+  sim.keys.push_text("r");
+  EXPECT_EQ(print("text\n"), print_done);
+  EXPECT_EQ(sim.printer.output, head(1) + printed("text") + "\f" + head(1) + printed("text") + "\f");
+  EXPECT_EQ(sim.printer.taken, 1);
+}
+
+// While the printer takes nothing the keys are read: Esc stops the file as Esc at a
+// page end does, long before the printer would count as not ready.
+TEST_F(PrintFile, EscWhileThePrinterTakesNothingStopsTheFile) {
+  sim.printer.stalled = true;
+  int offers = 0;
+  sim.printer.on_write = [&](std::string_view) {
+    if (++offers == 5) sim.keys.push(platform::key_code("Esc"), 0, true);
+  };
+  const std::uint64_t start = sim.clock.ms;
+  EXPECT_EQ(print(lines_text(1, 200)), print_done);
+  EXPECT_EQ(offers, 5);
+  EXPECT_LT(sim.clock.ms - start, 1000u);
+  EXPECT_EQ(sim.printer.output, "");
+  EXPECT_EQ(sim.printer.abandoned, 1);
+  EXPECT_EQ(sim.speaker.beeps, 0) << "no dialog";
+}
+
+// Ten seconds without a byte taken: not ready, and the answers of the first check.
+TEST_F(PrintFile, APrinterThatTakesNothingForTenSecondsIsNotReady) {
+  sim.printer.takes_at_most = 1000;
+  sim.printer.on_write = [&](std::string_view) {
+    if (sim.printer.output.size() >= 3000) sim.printer.stalled = true;
+  };
+  std::uint64_t asked_at = 0;
+  std::string seen;
+  sim.keys.push_action([&] {
+    asked_at = sim.clock.ms;
+    seen = sim.screen();
+  });
+  sim.keys.push_text("c");
+  const std::uint64_t start = sim.clock.ms;
+  EXPECT_EQ(print(lines_text(1, 2000)), print_skipped);
+  EXPECT_NE(seen.find("Printer not ready"), std::string::npos) << seen;
+  EXPECT_GE(asked_at - start, 10000u);
+  EXPECT_LT(asked_at - start, 10200u + 200u) << "the beep's pause";
+  EXPECT_GE(sim.printer.output.size(), 3000u);
+  EXPECT_LT(sim.printer.output.size(), 4000u) << "nothing taken after the stall";
+}
+
+// The end of the job waits for the print command, and Esc there leaves it running.
+TEST_F(PrintFile, TheEndOfAJobWaitsForTheCommandAndEscLeavesItRunning) {
+  sim.printer.runs_on_ms = 2000;
+  const std::uint64_t start = sim.clock.ms;
+  EXPECT_EQ(print("text\n"), print_done);
+  EXPECT_GE(sim.clock.ms - start, 2000u);
+  EXPECT_EQ(sim.printer.taken, 1);
+
+  sim.printer.runs_on_ms = 30000;
+  int shows = 0;
+  sim.keys.on_show = [&] {
+    if (++shows == 10) sim.keys.push(platform::key_code("Esc"), 0, true);
+  };
+  const std::uint64_t second = sim.clock.ms;
+  EXPECT_EQ(print("text\n"), print_done);
+  EXPECT_LT(sim.clock.ms - second, 1000u);
+  EXPECT_EQ(sim.printer.taken, 1);
+  EXPECT_EQ(sim.printer.abandoned, 1);
+}
+
 TEST_F(PrintFile, AFileThatCannotBeOpenedPrintsNothing) {
   EXPECT_EQ(print_file("NONE.TXT", frame, text), print_done);
   EXPECT_EQ(sim.printer.output, "");
