@@ -96,6 +96,15 @@ walk_start enter_target(copy_command& command, mark_walk&, int) {
   }
 }
 
+// Whether the target's folder is there (a critical error on the way counts as there).
+bool folder_there(const copy_target& target) {
+  std::uint8_t attrs = 0;
+  const auto [found, critical] = critical_call([&] {
+    return platform::machine().dos.get_attributes(target.prefix + ".", attrs);
+  });
+  return found || critical != 0;
+}
+
 // Once per command, before the first file: the target is looked at with screen rows
 // 1 and 2 kept, as DOS may ask for its diskette there. The answer is not used.
 void probe_target(const std::string& path) {
@@ -117,14 +126,18 @@ row_end transfer_row(copy_command& command, mark_walk& walk, int index, const st
       hold_highlight_on(walk, index);
       return row_end::stop;
     }
+    // Esc inside the file ends the run as Esc between files does.
+    if (result == copy_stopped) return row_end::stop;
     if (result == copy_onto_itself) {
       const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
       return key == 'A' ? row_end::stop : row_end::flagged;
     }
     // A target directory that is not there: the create found no file of that name.
+    // A target that is there but is no longer the file listed keeps its own error.
     platform::Runtime& runtime = platform::machine().runtime;
     if (result == copy_target_failed && runtime.last_error() == platform::dos_file_not_found) {
-      runtime.set_last_error(platform::dos_path_not_found);
+      const bool there = folder_there(command.target);
+      runtime.set_last_error(there ? platform::dos_file_not_found : platform::dos_path_not_found);
     }
     const int key = critical_error_dialog(command.frame(), command.text(), device_disk,
                                           respond_retry_abort_continue, result > 0 ? result : 0, "");
@@ -141,9 +154,13 @@ row_end transfer_row(copy_command& command, mark_walk& walk, int index, const st
 row_end remove_moved_source(copy_command& command, mark_walk& walk, int index, const std::string& source) {
   show_path_action(command.state.colors, command.state.pos, "Deleting: ", source, 3);
   take_critical_error();
-  if (platform::machine().dos.remove_file(source)) return row_end::done;
-  critical_error_dialog(command.frame(), command.text(), device_disk, respond_any_key, platform::dos_access_denied,
-                        "");
+  platform::Dos& dos = platform::machine().dos;
+  if (dos.remove_file(source)) return row_end::done;
+  // The cause where it is not a refusal: a source another program replaced while it
+  // was copied is not the file listed ("File not found"), and stays.
+  const int error = dos.extended_error().code == platform::dos_file_not_found ? platform::dos_file_not_found
+                                                                               : platform::dos_access_denied;
+  critical_error_dialog(command.frame(), command.text(), device_disk, respond_any_key, error, "");
   hold_highlight_on(walk, index);
   return row_end::flagged;
 }

@@ -11,6 +11,7 @@
 #include "listing/path_action.h"
 #include "platform/machine.h"
 #include "shell/work_regions.h"
+#include "ui/primitives.h"
 
 namespace corvina {
 
@@ -55,11 +56,12 @@ void quietly(CleanUp clean_up) {
 // The error of a failed write or close: the critical error recorded, else -1.
 int write_result(int critical) { return critical != 0 ? critical : copy_write_failed; }
 
-// The target from its creation on: removed on every way out (an exception
-// included) unless finish() found it complete.
+// The target from its creation on, written under a temporary name that takes the
+// real one only at a close without error: given up on every way out (an exception
+// included) unless finish() put it in place, and an old target stays as it was.
 class partial_target {
  public:
-  partial_target(const char* path, const char* source) : path_(path), handle_(dos_handle::create(path, 0, source)) {}
+  partial_target(const char* target, const char* source) : handle_(dos().create_whole(target, source)) {}
   ~partial_target() { discard(); }
   partial_target(const partial_target&) = delete;
   partial_target& operator=(const partial_target&) = delete;
@@ -68,41 +70,31 @@ class partial_target {
   int get() const { return handle_.get(); }
 
   // Closes it, with what was written on the disk first when `commit` is set; 0 when
-  // it is complete, else the error, and the target is gone.
+  // it is complete and under its name, else the error, and it is gone.
   int finish(bool commit) {
     int result = 0;
     if (commit) {
       const auto [committed, critical] = critical_call([&] { return dos().commit(handle_.get()); });
       if (!committed) result = write_result(critical);
     }
-    if (result == 0) {
-      const auto [closed, critical] = critical_call([&] { return handle_.close(); });
-      if (!closed) result = write_result(critical);
-    }
-    if (result == 0) {
-      complete_ = true;
-    } else {
+    if (result != 0) {
       discard();
+      return result;
     }
-    return result;
+    // A close that fails has removed the file.
+    const auto [closed, critical] = critical_call([&] { return handle_.close(); });
+    if (!closed) return write_result(critical);
+    return 0;
   }
 
   // Closes and removes what was written.
   void discard() {
-    if (complete_ || removed_ || !created_) return;
-    removed_ = true;
-    quietly([&] {
-      handle_ = dos_handle{};
-      dos().remove_file(path_);
-    });
+    if (!handle_.is_open()) return;
+    quietly([&] { dos().discard(handle_.release()); });
   }
 
  private:
-  const char* path_;
   dos_handle handle_;
-  bool created_ = handle_.is_open();
-  bool complete_ = false;
-  bool removed_ = false;
 };
 
 // Whether the target is the source's own host file, however the path reaches it.
@@ -117,6 +109,7 @@ bool onto_itself(const char* source, const char* target) {
 struct data_result {
   int result = 0;         // 0, a critical code, -1 or -2
   bool disk_full = false;
+  bool stopped = false;   // Esc while the progress showed
 };
 
 data_result copy_data(const layout_colors& colors, const layout_pos& pos, int from, int to, std::span<char> buffer) {
@@ -135,6 +128,8 @@ data_result copy_data(const layout_colors& colors, const layout_pos& pos, int fr
     done += run.bytes;
     if (run.end == Dos::CopyEnd::source_end) return {0, false};
     progress.show(done);
+    // "Esc to abort" holds inside a file long enough to show how far it is.
+    if (progress.showing() && esc_key_waiting()) return {0, false, true};
   }
 }
 
@@ -176,7 +171,7 @@ int transfer(const layout_colors& colors, const layout_pos& pos, const char* sou
     partial_target to(target, source);
     if (!to.created()) return copy_target_failed;
     // Best effort: the copy is complete without them.
-    if (!exists) quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
+    quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
     const data_result data = copy_data(colors, pos, from.get(), to.get(), {buffer.get(), host_io_bytes});
     if (data.disk_full) {
@@ -187,11 +182,15 @@ int transfer(const layout_colors& colors, const layout_pos& pos, const char* sou
       if (key == 'A') return copy_abandoned;
       continue;  // a new disk: the whole file again
     }
+    if (data.stopped) return copy_stopped;
     if (data.result != 0) return data.result;
 
-    std::uint16_t date = 0;
-    std::uint16_t time = 0;
-    if (dos().file_time(from.get(), date, time)) dos().set_file_time(to.get(), date, time);
+    // The source's date as the host keeps it; its DOS date where that cannot be had.
+    if (!dos().carry_file_time(from.get(), to.get())) {
+      std::uint16_t date = 0;
+      std::uint16_t time = 0;
+      if (dos().file_time(from.get(), date, time)) dos().set_file_time(to.get(), date, time);
+    }
     return to.finish(kind == transfer_kind::move);
   }
 }

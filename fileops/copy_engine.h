@@ -24,6 +24,7 @@ inline constexpr int copy_read_failed = -2;
 inline constexpr int copy_source_failed = -5;   // the source would not open
 inline constexpr int copy_target_failed = -6;   // the target would not open or be created
 inline constexpr int copy_onto_itself = -13;    // the target is the source's own host file
+inline constexpr int copy_stopped = -98;        // Esc inside a file that showed its progress
 inline constexpr int copy_abandoned = -99;      // Abort at the disk-full prompt
 
 // Copies `source` (a name in the current directory) to the path `target`.

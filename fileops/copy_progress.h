@@ -13,6 +13,8 @@ class copy_progress {
  public:
   copy_progress(const layout_colors& colors, const layout_pos& pos, std::uint64_t total_bytes);
   void show(std::uint64_t bytes_done);
+  // Whether the percentage is on the screen: the copy has run for a second.
+  bool showing() const { return shown_ >= 0; }
 
   static constexpr std::uint64_t quiet_ms = 1000;   // a copy shorter than this shows nothing
   static constexpr std::uint64_t interval_ms = 100;  // at most ten updates a second

@@ -170,6 +170,8 @@ Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(*
 Dos::~Dos() {
   for (HandleState& h : state_->handles) {
     if (h.fd >= 0) state_->fs.close(h.fd);
+    // A copy left unfinished leaves no temporary file.
+    if (!h.temp_path.empty()) state_->remove_temporary(h);
   }
   state_->close_entry_dir();
   state_->cache.clear();

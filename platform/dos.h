@@ -108,13 +108,30 @@ class Dos {
   // bytes that fit are stored and counted. An error on either side goes through the
   // critical-error vector and gives false with the DOS error, and `run` tells which
   // side failed. Pass the same `run` to every call of one copy.
+  // Holes of the source stay holes at the target: only the source's data extents
+  // are moved, and a hole at the end is made by setting the target's length.
   enum class CopyEnd : std::uint8_t { more, source_end, disk_full, read_failed, write_failed };
   struct CopyRun {
-    std::uint64_t bytes = 0;  // stored at the target by the last call
+    std::uint64_t bytes = 0;  // of the source done by the last call: stored, or a hole passed
     CopyEnd end = CopyEnd::more;
     bool by_reads = false;    // the host's own copy is not to be had for these files
+    bool no_extents = false;  // the source's holes cannot be found: all of it is data
+    long long data_end = 0;   // where the source's data extent being copied ends
   };
   bool copy_data(int from, int to, std::span<char> buffer, CopyRun& run);
+  // The target of a copy, created whole or not at all: the data goes to a new file
+  // under a temporary name in the target's folder (`.corvina-XXXXXX.tmp`), which a
+  // close without error puts in place by a rename, replacing an existing target in
+  // one step. A close that fails, and discard(), remove it and leave the target as
+  // it was. The replacing file keeps the old one's host name and, where the user may
+  // set them, its owner and group; a target reached through a symbolic link is the
+  // file the link names. Refused as create() refuses; `source` as for create().
+  int create_whole(std::string_view path, std::string_view source);
+  // Closes a handle without putting a create_whole() file in place: it is removed.
+  void discard(int handle);
+  // The date of the file read at `from` carried to the file written at `to` as the
+  // host keeps it (to the nanosecond, any year), set when `to` is closed.
+  bool carry_file_time(int from, int to);
   // A copy keeps the execute bits of its source, as `cp` does: the file written at
   // `to` becomes executable for the owner, group and others that may read it, where
   // the file read at `from` is executable for them.

@@ -284,7 +284,7 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
     if (!s.same_as_listed(target)) return s.fail(dos_file_not_found);
     new_host = target.host_name;  // replaced in place: its host name stays
   } else {
-    new_host = s.created_name(target.name, source.host_name);
+    new_host = s.created_name(target.name, source.host_name, target.table.get());
   }
   const std::string old_path = source.path();
   const std::string new_path = child_path(target.dir, new_host);

@@ -52,10 +52,19 @@ std::string Dos::State::source_host_name(std::string_view source) {
   return loc.host_name;
 }
 
-std::string Dos::State::created_name(const FcbName& name, std::string_view source_host) const {
+std::string Dos::State::created_name(const FcbName& name, std::string_view source_host,
+                                     const DirTable* table) const {
   // Only called when no entry of the directory shows as `name`; then neither name
   // below can disturb the name of another entry.
   if (shows_as(source_host, name)) return std::string(source_host);
+  // `readme.txt` beside `Readme.txt` shows as its alias; copied as that alias it is
+  // still itself, and shows as the alias again once its twin is there too.
+  FcbName short_name;
+  if (table != nullptr && !source_host.empty() && source_host.find('/') == std::string_view::npos &&
+      short_form(source_host, short_name) && alias_form(source_host, 1) == name &&
+      table->find_host(source_host) == DirTable::none) {
+    return std::string(source_host);
+  }
   if (!source_host.empty()) {
     const std::size_t dot = source_host.rfind('.');
     std::string candidate(source_host.substr(0, dot == 0 ? std::string_view::npos : dot));
@@ -150,7 +159,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
       return s.refuse(cut.error(true));
     }
   } else {
-    const std::string host_name = s.created_name(loc.name, s.source_host_name(source));
+    const std::string host_name = s.created_name(loc.name, s.source_host_name(source), loc.table.get());
     const std::string target = child_path(loc.dir, host_name);
     fd = s.host(loc.drive, for_change,
                 [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
@@ -303,12 +312,22 @@ bool Dos::close(int handle) {
     const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
     if (set.failed() && error == 0) error = set.error(true);
   }
+  if (h->exact_time_pending) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, h->exact_time};
+    const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
+    if (set.failed() && error == 0) error = set.error(true);
+  }
   const int closed = s.fs.close(h->fd);
   if (closed < 0 && error == 0) {
     // A deferred write error: the data did not all land, whatever the host calls it.
     const int code = critical_code(-closed, true);
     error = code != 0 ? code : dos_write_fault;
     if (code != 0) s.raise(code, h->drive, true);  // nothing is left to retry
+  }
+  // A file written under a temporary name takes its real one only when all is well.
+  if (!h->temp_path.empty()) {
+    if (error == 0) error = s.put_in_place(*h);
+    if (error != 0) s.remove_temporary(*h);
   }
   *h = HandleState{};
   return error == 0 ? true : s.fail(error);
@@ -319,7 +338,9 @@ bool Dos::file_time(int handle, std::uint16_t& date, std::uint16_t& time) {
   HandleState* h = s.handle(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
   DosStamp stamp = h->stamp;
-  if (!h->stamp_pending) {
+  if (h->exact_time_pending) {
+    stamp = dos_stamp(h->exact_time.tv_sec);
+  } else if (!h->stamp_pending) {
     struct stat st;
     const HostResult found = s.host(h->drive, {}, [&] { return s.fs.fstat(h->fd, st); });
     if (found.failed()) return s.fail(found.critical != 0 ? found.critical : dos_access_denied);
@@ -339,6 +360,7 @@ bool Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
   h->stamp = {date, time};
   h->stamp_year = 0;
   h->stamp_pending = true;
+  h->exact_time_pending = false;
   return true;
 }
 

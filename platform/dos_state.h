@@ -89,6 +89,22 @@ struct HandleState {
   DosStamp stamp;
   int stamp_year = 0;       // not 0: the year the stamp stands for, in place of its own
   int pending_error = 0;    // a write stored part of its bytes before this error
+  // The source's modification time to the nanosecond, set at close (carry_file_time).
+  bool exact_time_pending = false;
+  struct timespec exact_time {};
+  // A file written under a temporary name (create_whole), put in place at close.
+  std::string temp_path;    // empty: the handle's file has its own name
+  std::string final_dir;    // the folder of both names
+  std::string final_host;   // the name it takes there
+  FcbName final_name{};
+  bool replaces = false;    // it replaces the file now called `final_host`
+  dev_t replaced_dev = 0;   // that file, as it was checked at the create
+  ino_t replaced_ino = 0;
+  std::string link_dir;     // the symbolic link through which the target was named
+  std::string link_host;
+  dev_t new_dev = 0;        // the file written
+  ino_t new_ino = 0;
+  int temp_slot = -1;       // where the signal handlers find it
 };
 
 // Where a DOS path leads: the directory that holds the entry, its table, and the
@@ -257,7 +273,9 @@ struct Dos::State {
   int read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out);
 
   // Names for new host entries.
-  std::string created_name(const FcbName& name, std::string_view source_host) const;
+  // With `table` (of the folder that gets the name), a source that is one of two
+  // names differing only in case keeps its host name under its alias.
+  std::string created_name(const FcbName& name, std::string_view source_host, const DirTable* table = nullptr) const;
   std::string source_host_name(std::string_view source);
 
   // Writes `count` bytes to the handle's file until every byte is stored or the disk
@@ -267,6 +285,12 @@ struct Dos::State {
   long long store(HandleState& h, const char* bytes, std::size_t count);
   // The error a write kept for the next call: raised, failed and given (0: none).
   int take_pending_error(HandleState& h);
+
+  // The file of a create_whole() handle, closed: put in place (0) or the DOS error
+  // that kept it out; removed (the handle's file already closed), with the folder's
+  // table kept in step.
+  int put_in_place(HandleState& h);
+  void remove_temporary(HandleState& h);
 
   HandleState* handle(int number);
   int new_handle();

@@ -1,11 +1,39 @@
 // The host side of the copy engine: the data of a copy moved in large pieces (by the
 // host's own copy where it has one), and the execute bits a copy keeps.
+#include <unistd.h>
+
 #include <utility>
 
 #include "platform/dos.h"
 #include "platform/dos_state.h"
 
 namespace corvina::platform {
+
+namespace {
+
+// Where the source's next data starts at or after `position`, and where that data
+// ends: false when the host cannot tell (all of the file is then data), `at_end`
+// when only a hole follows.
+struct Extent {
+  long long start = 0;
+  long long end = 0;
+  bool at_end = false;
+};
+bool next_extent(HostFs& fs, int fd, long long position, Extent& out) {
+  // Both searches move the position of `fd`.
+  const long long data = fs.seek(fd, position, SEEK_DATA);
+  if (data == -ENXIO) {
+    out.at_end = true;
+    return true;
+  }
+  if (data < 0) return false;
+  const long long hole = fs.seek(fd, data, SEEK_HOLE);
+  if (hole < data) return false;
+  out = {data, hole, false};
+  return true;
+}
+
+}  // namespace
 
 bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   State& s = *state_;
@@ -22,17 +50,73 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   }
   out->written = true;
 
+  // Past the data extent copied so far: a hole is passed over on both sides, so the
+  // target gets the same hole; a hole at the end is the target's length.
+  std::size_t limit = buffer.size();
+  std::uint64_t passed = 0;
+  if (!run.no_extents) {
+    const long long position = s.fs.seek(in->fd, 0, SEEK_CUR);
+    Extent extent;
+    if (position < 0) {
+      run.no_extents = true;
+    } else if (position >= run.data_end) {
+      if (!next_extent(s.fs, in->fd, position, extent)) {
+        run.no_extents = true;
+        s.fs.seek(in->fd, position, SEEK_SET);
+      } else if (extent.at_end) {
+        struct stat st;
+        if (s.fs.fstat(in->fd, st) != 0) {
+          run.no_extents = true;
+          s.fs.seek(in->fd, position, SEEK_SET);
+        } else {
+          const long long size = st.st_size;
+          if (size > position) {
+            const HostResult cut = s.host(out->drive, for_change, [&] { return s.fs.ftruncate(out->fd, size); });
+            if (no_room(cut.value)) {
+              run.end = CopyEnd::disk_full;
+              return true;
+            }
+            if (cut.failed()) {
+              run.end = CopyEnd::write_failed;
+              return s.fail(cut.error(true));
+            }
+            s.fs.seek(in->fd, size, SEEK_SET);
+            s.fs.seek(out->fd, size, SEEK_SET);
+            run.bytes = static_cast<std::uint64_t>(size - position);
+          }
+          run.end = CopyEnd::source_end;
+          return true;
+        }
+      } else {
+        // The search moved the source's position: it goes to the data, and so does
+        // the target's past a hole.
+        if (s.fs.seek(in->fd, extent.start, SEEK_SET) != extent.start ||
+            (extent.start > position && s.fs.seek(out->fd, extent.start, SEEK_SET) != extent.start)) {
+          run.end = CopyEnd::write_failed;
+          return s.fail(dos_seek_error);
+        }
+        passed = static_cast<std::uint64_t>(extent.start - position);
+        run.data_end = extent.end;
+      }
+    }
+    if (!run.no_extents) {
+      const long long left = run.data_end - (position + static_cast<long long>(passed));
+      if (left > 0 && static_cast<unsigned long long>(left) < limit) limit = static_cast<std::size_t>(left);
+    }
+  }
+  buffer = buffer.first(limit);
+
   // The host's own copy: the data never passes through the program.
   std::size_t moved = 0;
   while (!run.by_reads && moved < buffer.size()) {
     const long long n = s.fs.copy_range(in->fd, out->fd, buffer.size() - moved);
     if (n == 0) {
-      run.bytes = moved;
+      run.bytes = passed + moved;
       run.end = CopyEnd::source_end;
       return true;
     }
     if (no_room(n)) {
-      run.bytes = moved;
+      run.bytes = passed + moved;
       run.end = CopyEnd::disk_full;
       return true;
     }
@@ -42,7 +126,7 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
     if (n > 0) moved += static_cast<std::size_t>(n);
   }
   if (moved == buffer.size()) {
-    run.bytes = moved;
+    run.bytes = passed + moved;
     return true;
   }
 
@@ -52,7 +136,7 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
     const HostResult n =
         s.host(in->drive, {false, false}, [&] { return s.fs.read(in->fd, rest.data() + got, rest.size() - got); });
     if (n.failed()) {
-      run.bytes = moved;
+      run.bytes = passed + moved;
       run.end = CopyEnd::read_failed;
       return s.fail(n.error(true));
     }
@@ -62,11 +146,11 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
 
   const long long put = s.store(*out, rest.data(), got);
   if (put < 0) {
-    run.bytes = moved;
+    run.bytes = passed + moved;
     run.end = CopyEnd::write_failed;
     return false;
   }
-  run.bytes = moved + static_cast<std::size_t>(put);
+  run.bytes = passed + moved + static_cast<std::size_t>(put);
   // An error after part of the piece was stored (the handler has heard of it) fails
   // the copy now, with what it stored.
   if (out->pending_error != 0) {

@@ -68,6 +68,13 @@ class HostFs {
   virtual int fdatasync(int fd) = 0;
   virtual int futimens(int fd, const struct timespec times[2]) = 0;
   virtual int fchmod(int fd, unsigned mode) = 0;
+  // fchown(2); -1 leaves that id as it is. Hosts without owners give -ENOSYS.
+  virtual int fchown(int fd, uid_t owner, gid_t group) {
+    (void)fd;
+    (void)owner;
+    (void)group;
+    return -ENOSYS;
+  }
   virtual long long fgetxattr(int fd, const char* name, std::string& value) = 0;
   virtual int fsetxattr(int fd, const char* name, std::string_view value) = 0;
 

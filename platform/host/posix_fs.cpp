@@ -96,6 +96,7 @@ int PosixFs::ftruncate(int fd, long long length) {
 int PosixFs::fdatasync(int fd) { return checked(::fdatasync(fd)); }
 int PosixFs::futimens(int fd, const struct timespec times[2]) { return checked(::futimens(fd, times)); }
 int PosixFs::fchmod(int fd, unsigned mode) { return checked(::fchmod(fd, static_cast<mode_t>(mode))); }
+int PosixFs::fchown(int fd, uid_t owner, gid_t group) { return checked(::fchown(fd, owner, group)); }
 
 long long PosixFs::fgetxattr(int fd, const char* name, std::string& value) {
   return read_xattr(value, [&](char* buf, std::size_t size) { return ::fgetxattr(fd, name, buf, size); });

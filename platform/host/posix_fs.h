@@ -22,6 +22,7 @@ class PosixFs : public HostFs {
   int fdatasync(int fd) override;
   int futimens(int fd, const struct timespec times[2]) override;
   int fchmod(int fd, unsigned mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
   long long fgetxattr(int fd, const char* name, std::string& value) override;
   int fsetxattr(int fd, const char* name, std::string_view value) override;
 

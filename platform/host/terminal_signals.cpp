@@ -13,6 +13,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/temporary_files.h"
+
 namespace corvina::platform::host_signals {
 
 namespace {
@@ -120,6 +122,9 @@ void end_command(int sig) {
 
 void on_fatal_signal(int sig) {
   const int saved_errno = errno;
+  // A file a copy was writing under a temporary name goes first: nothing else the
+  // handler does can leave it behind.
+  temporary_files::remove_all();
   end_command(sig);
   emergency_restore();
   // The handler was installed with SA_RESETHAND: raised again, the signal does what

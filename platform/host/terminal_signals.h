@@ -3,7 +3,8 @@
 // so that the terminal is always left as it was found:
 //
 // - A signal that ends the program (INT, TERM, HUP, QUIT, the crash signals ...)
-//   puts the terminal back and raises the signal again. While a command has the
+//   removes the files a copy was writing under temporary names, puts the terminal
+//   back and raises the signal again. While a command has the
 //   terminal, the command gets the signal too (a crash of ours gives it TERM), is
 //   given a moment to end (then HUP, which ends an interactive interpreter), and the
 //   terminal comes back to the program before it ends.

@@ -163,6 +163,11 @@ int FaultFs::fchmod(int fd, unsigned mode) {
   return inner_.fchmod(fd, mode);
 }
 
+int FaultFs::fchown(int fd, uid_t owner, gid_t group) {
+  if (int error = fd_change_error(fd)) return -error;
+  return inner_.fchown(fd, owner, group);
+}
+
 long long FaultFs::fgetxattr(int fd, const char* name, std::string& value) {
   if (no_xattrs_) return -EOPNOTSUPP;
   return inner_.fgetxattr(fd, name, value);
@@ -230,7 +235,8 @@ int FaultFs::unlink(const std::string& path) {
 int FaultFs::rename(const std::string& from, const std::string& to, bool replace) {
   if (int error = change_error(from)) return -error;
   if (int error = change_error(to)) return -error;
-  if (rename_error_ != 0) return -rename_error_;
+  const bool one_folder = from.substr(0, from.rfind('/')) == to.substr(0, to.rfind('/'));
+  if (rename_error_ != 0 && !(rename_error_ == EXDEV && one_folder)) return -rename_error_;
   return inner_.rename(from, to, replace);
 }
 

@@ -51,7 +51,7 @@ class FaultFs : public HostFs {
   // deferred write error shows itself.
   void fail_close(int error = EIO) { close_error_ = error; }
   // rename fails with `error` (0: no longer); EXDEV makes every folder another file
-  // system, as for a move between two disks.
+  // system, as for a move between two disks (a rename within one folder still works).
   void fail_rename(int error = EXDEV) { rename_error_ = error; }
   // The program runs as this user and these groups (its real credentials otherwise):
   // what the layer works out from owners and modes follows them.
@@ -87,6 +87,7 @@ class FaultFs : public HostFs {
   int fdatasync(int fd) override;
   int futimens(int fd, const struct timespec times[2]) override;
   int fchmod(int fd, unsigned mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
   long long fgetxattr(int fd, const char* name, std::string& value) override;
   int fsetxattr(int fd, const char* name, std::string_view value) override;
 

@@ -3,7 +3,9 @@
 // (real temporary folders with faults injected) and once more with drive D on a real
 // tmpfs of 1 MiB, which fills for real, where the tests may mount one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +71,17 @@ struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<disk> {
     fs::remove(on('D', "filler"));
   }
 
+  // An existing target as a user has it: its own bytes, date and mode, and a second
+  // name (a hard link) that must keep the old data whatever happens.
+  void old_target() {
+    std::ofstream(on('D', "a.txt"), std::ios::binary) << "old";
+    fs::permissions(on('D', "a.txt"), fs::perms(0640));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {old_time, 123456789}};
+    ::utimensat(AT_FDCWD, on('D', "a.txt").c_str(), times, 0);
+    fs::create_hard_link(on('D', "a.txt"), on('D', "second.txt"));
+  }
+  static constexpr std::time_t old_time = 1'000'000'000;
+
   void reset_disks() {
     sim.fs.clear();
     std::error_code ec;
@@ -82,7 +95,9 @@ struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<disk> {
   bool mounted_ = false;
 };
 
-enum class target_after { none, whole, old };
+// old: the read-only target of "old"; old_kept: old_target() as it was, its second
+// name too; replaced: the copy under the old name, the second name still the old data.
+enum class target_after { none, whole, old, old_kept, replaced };
 
 struct FaultRow {
   const char* what;
@@ -106,7 +121,7 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
        [this] { free_space(); }, "disk in drive.", target_after::whole, true, false},
       {"disk full on the last piece, Abort", false, [this, n] { fill_disk(n - 5000); }, "D:\\", {"a"},
        {}, "Disk full - insert new", target_after::none, true, true},
-      {"a read error", false, [this] { sim.fs.fail_read(2); }, "D:\\", {"a"}, {}, "Read fault",
+      {"a read error", false, [this] { sim.fs.fail_read(real() ? 1 : 2); }, "D:\\", {"a"}, {}, "Read fault",
        target_after::none, true, true},
       {"a write error, Continue", false, [this] { sim.fs.fail_write(1); }, "D:\\", {"c"}, {},
        "Write fault", target_after::none, true, true},
@@ -135,6 +150,48 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
        "D:\\", {"a"}, {}, "Write fault", target_after::none, true, true},
       {"a move to another disk", true, [this] { sim.fs.fail_rename(EXDEV); }, "D:\\", {}, {}, nullptr,
        target_after::whole, false, false},
+      // An existing target is replaced in one step or not at all.
+      {"disk full over an existing target, Abort", false,
+       [this, n] {
+         old_target();
+         fill_disk(n / 2);
+       },
+       "D:\\", {"1", "a"}, {}, "Disk full - insert new", target_after::old_kept, true, true},
+      {"a move over an existing target on another disk meets a full disk, Abort", true,
+       [this, n] {
+         old_target();
+         sim.fs.fail_rename(EXDEV);
+         fill_disk(n / 2);
+       },
+       "D:\\", {"1", "a"}, {}, "Disk full - insert new", target_after::old_kept, true, true},
+      {"a write error over an existing target, Continue", false,
+       [this] {
+         old_target();
+         sim.fs.fail_write(1);
+       },
+       "D:\\", {"1", "c"}, {}, "Write fault", target_after::old_kept, true, true},
+      {"a close that fails over an existing target", false,
+       [this] {
+         old_target();
+         sim.fs.fail_close(EIO);
+       },
+       "D:\\", {"1", "a"}, {}, "Write fault", target_after::old_kept, true, true},
+      {"the new file cannot take the target's name", false,
+       [this] {
+         old_target();
+         sim.fs.fail_rename(EIO);
+       },
+       "D:\\", {"1", "a"}, {}, "Write fault", target_after::old_kept, true, true},
+      {"an existing target skipped", false, [this] { old_target(); }, "D:\\", {"s"}, {}, "Target file exists",
+       target_after::old_kept, true, true},
+      {"an existing target overwritten", false, [this] { old_target(); }, "D:\\", {"1"}, {}, "Target file exists",
+       target_after::replaced, true, false},
+      {"an existing target overwritten by a move from another disk", true,
+       [this] {
+         old_target();
+         sim.fs.fail_rename(EXDEV);
+       },
+       "D:\\", {"1"}, {}, "Target file exists", target_after::replaced, false, false},
   };
   for (const FaultRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -168,6 +225,27 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
       case target_after::none: EXPECT_FALSE(fs::exists(on('D', "a.txt"))) << "no partial target"; break;
       case target_after::whole: EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text()); break;
       case target_after::old: EXPECT_EQ(read_file(on('D', "a.txt")), "old"); break;
+      case target_after::old_kept: {
+        EXPECT_EQ(read_file(on('D', "a.txt")), "old");
+        struct stat st {};
+        if (::stat(on('D', "a.txt").c_str(), &st) != 0) {
+          ADD_FAILURE() << "the old target is gone";
+          break;
+        }
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_mtim.tv_sec, old_time);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+        EXPECT_EQ(st.st_nlink, 2u) << "still the file of both names";
+        break;
+      }
+      case target_after::replaced:
+        EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text());
+        EXPECT_EQ(read_file(on('D', "second.txt")), "old") << "the other name keeps the old data";
+        break;
+    }
+    // Nothing is left under a temporary name.
+    for (const auto& entry : fs::directory_iterator(on('D', ""))) {
+      EXPECT_NE(entry.path().filename().string().rfind(".corvina-", 0), 0u) << entry.path();
     }
     EXPECT_FALSE(fs::exists(on('D', "nowhere")));
     EXPECT_EQ(marked_names(), row.row_marked ? std::vector<std::string>{"A        TXT"} : std::vector<std::string>{});

@@ -178,7 +178,8 @@ TEST_F(CopyEngine, LongNamesAndExecuteBitsSurviveAndTheCopyIsAPlainNewFile) {
   ASSERT_TRUE(dos.get_attributes("D:\\PLAIN.TXT", attrs));
   EXPECT_EQ(attrs, platform::attr_archive);
 
-  // An existing target keeps its own mode, as cp keeps it.
+  // An existing target is replaced by a new file with the mode a copy gives: its
+  // own mode goes with its old data.
   put(on_d("kept.sh"), "old");
   fs::permissions(on_d("kept.sh"), fs::perms(0600));
   put(on_c("kept.sh"), "new");
@@ -186,7 +187,7 @@ TEST_F(CopyEngine, LongNamesAndExecuteBitsSurviveAndTheCopyIsAPlainNewFile) {
   overwrite_choice = 'O';
   EXPECT_EQ(copy("KEPT.SH", "D:\\KEPT.SH"), 0);
   EXPECT_EQ(read_file(on_d("kept.sh")), "new");
-  EXPECT_EQ(mode(on_d("kept.sh")), 0600u);
+  EXPECT_EQ(mode(on_d("kept.sh")), mode(on_d("run.sh")));
 }
 
 }  // namespace

@@ -84,10 +84,10 @@ TEST_F(DosTransferTest, TheDataMovesWholeByTheHostsOwnCopyOrByReadsAndWrites) {
     EXPECT_EQ(result.calls.back().by_reads, c.by_reads);
     EXPECT_EQ(total(result), text.size());
     EXPECT_TRUE(read_host(host("target.dat")) == text);
-    // The host's own copy takes one call per megabyte and its end; reads and writes
-    // take one read per megabyte and one at the end.
+    // The host's own copy takes one call per megabyte: the end is where the search
+    // for the next data finds none.
     if (!c.by_reads) {
-      EXPECT_EQ(sim.fs.reads - reads, 5);
+      EXPECT_EQ(sim.fs.reads - reads, 4);
     }
     EXPECT_TRUE(testing::CriticalLog::seen.empty());
   }
