@@ -82,10 +82,19 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
   HostResult fd{-EEXIST, 0};
   std::string temp;
   const bool same_folder = h.final_dir == loc.dir;
-  for (int i = 0; i < name_tries && fd.value == -EEXIST; ++i) {
+  for (int i = 0; i < name_tries; ++i) {
     temp = child_path(h.final_dir, temporary_name(seed));
     if (same_folder) s.expect_own_change(*loc.table, leaf(temp));
-    fd = s.host(loc.drive, for_change, [&] { return s.fs.open(temp, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+    {
+      // Made and held with no signal in between; a critical condition is offered to
+      // the handler after, with the signals back.
+      const temporary_files::SignalsHeld held;
+      fd = s.host(loc.drive, {true, true},
+                  [&] { return s.fs.open(temp, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+      if (!fd.failed()) h.temp_slot = temporary_files::hold(temp);
+    }
+    if (fd.value == -EEXIST) continue;
+    if (fd.critical == 0 || s.raise(fd.critical, loc.drive, true) != CriticalAction::retry) break;
   }
   if (fd.failed()) {
     if (same_folder) s.table_changed(loc.drive, *loc.table);
@@ -94,7 +103,6 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
   const int descriptor = static_cast<int>(fd.value);
   h.fd = descriptor;
   h.temp_path = temp;
-  h.temp_slot = temporary_files::hold(temp);
   if (same_folder) s.table_changed(loc.drive, *loc.table);
   struct stat st;
   if (s.fs.fstat(descriptor, st) != 0 || !S_ISREG(st.st_mode)) {

@@ -72,7 +72,7 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
           const long long size = st.st_size;
           if (size > position) {
             const HostResult cut = s.host(out->drive, for_change, [&] { return s.fs.ftruncate(out->fd, size); });
-            if (no_room(cut.value)) {
+            if (cut.failed() && no_room(cut.value)) {
               run.end = CopyEnd::disk_full;
               return true;
             }

@@ -43,6 +43,14 @@ void release(int slot) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old_);
+}
+
+SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
 void remove_all() noexcept {
   for (Slot& slot : slots) {
     if (!slot.used) continue;

@@ -97,7 +97,8 @@ struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<disk> {
 
 // old: the read-only target of "old"; old_kept: old_target() as it was, its second
 // name too; replaced: the copy under the old name, the second name still the old data.
-enum class target_after { none, whole, old, old_kept, replaced };
+// link_kept: the link another program put there, and the file it names, untouched.
+enum class target_after { none, whole, old, old_kept, replaced, link_kept };
 
 struct FaultRow {
   const char* what;
@@ -184,6 +185,29 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
        "D:\\", {"1", "a"}, {}, "Write fault", target_after::old_kept, true, true},
       {"an existing target skipped", false, [this] { old_target(); }, "D:\\", {"s"}, {}, "Target file exists",
        target_after::old_kept, true, true},
+      // The real error when another program acts in the middle of a file.
+      {"a move whose source another program replaced during the copy", true,
+       [this] {
+         sim.fs.fail_rename(EXDEV);
+         sim.fs.before_open([this](const std::string& path, int) {
+           if (path.find(".corvina-") == std::string::npos) return;
+           // As an editor saves: the same text in a new file under the old name.
+           std::ofstream(on_c("a.new"), std::ios::binary) << source_text();
+           fs::rename(on_c("a.new"), on_c("a.txt"));
+         });
+       },
+       "D:\\", {"x"}, {}, "File not found", target_after::whole, true, true},
+      {"an overwrite whose target another program swapped for a link", false,
+       [this] {
+         old_target();
+         std::ofstream(on('D', "elsewhere.txt")) << "elsewhere";
+         sim.fs.before_open([this](const std::string& path, int) {
+           if (path.find(".corvina-") == std::string::npos) return;
+           fs::remove(on('D', "a.txt"));
+           fs::create_symlink(on('D', "elsewhere.txt"), on('D', "a.txt"));
+         });
+       },
+       "D:\\", {"1", "a"}, {}, "File not found", target_after::link_kept, true, true},
       {"an existing target overwritten", false, [this] { old_target(); }, "D:\\", {"1"}, {}, "Target file exists",
        target_after::replaced, true, false},
       {"an existing target overwritten by a move from another disk", true,
@@ -238,6 +262,10 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
         EXPECT_EQ(st.st_nlink, 2u) << "still the file of both names";
         break;
       }
+      case target_after::link_kept:
+        EXPECT_TRUE(fs::is_symlink(on('D', "a.txt")));
+        EXPECT_EQ(read_file(on('D', "elsewhere.txt")), "elsewhere");
+        break;
       case target_after::replaced:
         EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text());
         EXPECT_EQ(read_file(on('D', "second.txt")), "old") << "the other name keeps the old data";

@@ -5,6 +5,7 @@
 
 #include "fileops/copy_progress.h"
 #include "tests/fileops/fileops_fixture.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_text.h"
 
 namespace corvina::test {
@@ -72,6 +73,33 @@ TEST_F(CopyProgress, ACopyDoneWithinASecondShowsNone) {
   ASSERT_EQ(copy("BIG.DAT", "D:\\BIG.DAT"), 0);
   sim.clock.on_reading = nullptr;
   EXPECT_EQ(path_line(), " Copying:       BIG.DAT    Esc to abort       ");
+}
+
+TEST_F(CopyProgress, EscInsideALongCopyStopsThatFileAndKeepsAnOldTarget) {
+  put(on_c("big.dat"), std::string(40u << 20, 'x'));
+  for (const bool old_target : {false, true}) {
+    SCOPED_TRACE(old_target ? "over an old target" : "a new target");
+    if (old_target) put(on_d("big.dat"), "old");
+    overwrite_choice = 'O';
+    sim.clock.ms = 0;
+    watch(400, 25);
+    sim.keys.push(key::esc, 0, true);
+    const int result = copy("BIG.DAT", "D:\\BIG.DAT");
+    sim.clock.on_reading = nullptr;
+    EXPECT_EQ(result, copy_stopped);
+    EXPECT_EQ(sim.keys.remaining(), 0u) << "the Esc was taken";
+    // Taken once the percentage showed, not before.
+    EXPECT_EQ(corner(screen_snapshot(sim.machine.video)).back(), '%');
+    if (old_target) {
+      EXPECT_EQ(read_file(on_d("big.dat")), "old");
+    } else {
+      EXPECT_FALSE(fs::exists(on_d("big.dat")));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(sim.drive_dir('D')), fs::directory_iterator()),
+              old_target ? 1 : 0)
+        << "no temporary file left";
+    frames.clear();
+  }
 }
 
 }  // namespace
