@@ -2,7 +2,9 @@
 // The copy engine: one file copied to a target path, with the overwrite policy when
 // the target exists, the disk-full prompt that copies the whole file again, the
 // source's date and time carried over, and no partial target left behind on any
-// way out. A move of one file is the same steps, by a rename of the host entry where
+// way out: the target is written under a temporary name and takes its real one only
+// when complete, so an old target stays as it was until then. Esc stops a file whose
+// copy shows its progress. A move of one file is the same steps, by a rename of the host entry where
 // source and target share a file system.
 #include <cstdint>
 
