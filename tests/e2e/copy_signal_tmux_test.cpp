@@ -43,9 +43,11 @@ TEST_F(BrowserInTmux, ASignalInTheMiddleOfACopyLeavesNoFileBehind) {
     fs::remove(root_ / "status");
     TmuxSession& t = *session_;
     ASSERT_NO_FATAL_FAILURE(start_sorted_by_name());
-    // The parent, drives A, C, D and E, SUB, then BIG.DAT.
-    for (int i = 0; i < 6; ++i) t.send("Down");
-    ASSERT_TRUE(t.wait_for("BIG      DAT")) << t.screen();
+    // The parent, drives A, C, D and E, SUB, ALPHA.TXT, BETA.TXT, then BIG.DAT,
+    // marked (Shift+F11 stands for Ctrl+M) so that it alone is copied.
+    for (int i = 0; i < 8; ++i) t.send("Down");
+    t.send("S-F11");
+    ASSERT_TRUE(t.wait_for("1 Marked  805,306,368")) << t.screen();
     const std::string pane = t.format("#{pane_pid}");
     const pid_t program = std::atoi(run_output("pgrep -P " + pane + " -x corvina").c_str());
     ASSERT_GT(program, 0);
