@@ -13,31 +13,18 @@
 #include <string>
 #include <system_error>
 
+#include "platform/sim/temp_folder.h"
+
 namespace corvina::bench_support {
 
 // A fresh folder under TMPDIR (or /tmp), removed with everything in it.
 class BenchFolder {
  public:
-  BenchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    pattern += "/corvina-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    }
-    path_ = std::filesystem::canonical(pattern).string();
-  }
-  ~BenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  platform::sim::TempFolder folder_{"corvina-bench"};
+  std::string path_ = folder_.path().string();
 };
 
 // The host name of file `i`: every other one a plain DOS name (f0000012.txt shows

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/host/terminal.h"
+#include "platform/sim/temp_folder.h"
 #include "platform/video.h"
 #include "tests/platform/template_front_end.h"
 #include "tests/platform/terminal_pty.h"
@@ -217,9 +218,8 @@ struct TerminalKind;
 bool print_counts(const TerminalKind& kind, const std::vector<Counts>& counts);
 
 int side_by_side() {
-  char pattern[] = "/tmp/corvina-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const fs::path root = pattern;
+  const corvina::platform::sim::TempFolder folder("corvina-bench");
+  const fs::path root = folder.path();
   const fs::path work = make_folder(root);
   const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
   std::vector<Contender> contenders = {
@@ -239,8 +239,6 @@ int side_by_side() {
     for (const Contender& c : contenders) counts.push_back(measure(c, root, work, kind));
     met = print_counts(kind, counts) && met;
   }
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return met ? 0 : 1;
 }
 

@@ -266,6 +266,13 @@ int FaultFs::setxattr(const std::string& path, const char* name, std::string_vie
 int FaultFs::statvfs(const std::string& path, struct statvfs& out) {
   if (int error = path_error(path)) return -error;
   const int result = inner_.statvfs(path, out);
+  if (result == 0 && fixed_set_) {
+    out.f_bsize = fixed_.block_size;
+    out.f_frsize = fixed_.block_size;
+    out.f_blocks = fixed_.blocks;
+    out.f_bfree = fixed_.free;
+    out.f_bavail = fixed_.free;
+  }
   if (result == 0 && room_ >= 0) {
     const unsigned long unit = out.f_frsize != 0 ? out.f_frsize : out.f_bsize;
     const auto left = static_cast<fsblkcnt_t>(static_cast<unsigned long long>(room_) / (unit != 0 ? unit : 1));

@@ -37,6 +37,15 @@ class FaultFs : public HostFs {
   // statvfs keeps `blocks` of the free blocks for the superuser, as ext4 does: they
   // are free but not available.
   void reserve_blocks(unsigned long long blocks) { reserved_ = blocks; }
+  // The figures statvfs gives for every drive in place of the host disk's, which
+  // change whenever anything on the machine writes. fill_after and reserve_blocks
+  // still apply to them.
+  struct DiskFigures {
+    unsigned long block_size = 4096;
+    unsigned long long blocks = 0;  // in all
+    unsigned long long free = 0;    // free and available
+  };
+  void fix_disk_figures(DiskFigures figures) { fixed_ = figures; fixed_set_ = true; }
   // Every write(2) stores at most `bytes` bytes (0: no limit), as a pipe or a
   // signal can make it do.
   void limit_writes(std::size_t bytes) { write_limit_ = bytes; }
@@ -149,6 +158,8 @@ class FaultFs : public HostFs {
   Countdown write_fault_;
   Countdown list_fault_;
   long long room_ = -1;
+  DiskFigures fixed_;
+  bool fixed_set_ = false;
   unsigned long long reserved_ = 0;  // bytes left before the disk is full; -1: unlimited
   std::size_t write_limit_ = 0;
   int create_error_ = 0;

@@ -13,36 +13,8 @@ namespace corvina::platform::sim {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path make_temp_root() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  pattern += "/corvina-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-  }
-  return pattern;
-}
-
-// A test may have taken the write permission from a folder; give it back so that
-// the whole tree can go.
-void remove_tree(const fs::path& root) {
-  std::error_code ec;
-  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-  }
-  fs::remove_all(root, ec);
-}
-
-}  // namespace
-
 SimMachine::SimMachine(SimOptions options)
-    : machine(HostParts{keys, tty, speaker, clock, printer, shell, fs}), root(make_temp_root()) {
+    : machine(HostParts{keys, tty, speaker, clock, printer, shell, fs}), root(temp.path()) {
   // The DOS services move the process into the drives; the destructor moves it back.
   saved_cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   try {
@@ -66,7 +38,6 @@ SimMachine::SimMachine(SimOptions options)
     printer.clock = &clock;
   } catch (...) {
     restore_cwd();
-    remove_tree(root);
     throw;
   }
   previous_ = install_machine(&machine);
@@ -75,7 +46,6 @@ SimMachine::SimMachine(SimOptions options)
 SimMachine::~SimMachine() {
   install_machine(previous_);
   restore_cwd();
-  remove_tree(root);
 }
 
 void SimMachine::restore_cwd() {

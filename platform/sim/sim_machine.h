@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/sim/fault_fs.h"
 #include "platform/sim/sim_parts.h"
+#include "platform/sim/temp_folder.h"
 
 namespace corvina::platform::sim {
 
@@ -26,8 +27,8 @@ struct SimOptions {
 };
 
 // Builds the machine over a fresh temporary directory and installs it; the
-// destructor uninstalls it, takes the process back to the working directory it
-// had, and removes the directory.
+// destructor uninstalls it and takes the process back to the working directory it
+// had, and then the directory goes.
 class SimMachine {
  public:
   explicit SimMachine(SimOptions options = {});
@@ -45,7 +46,8 @@ class SimMachine {
   FaultFs fs{posix};
   Machine machine;
 
-  std::filesystem::path root;  // the temporary directory
+  TempFolder temp{"corvina-test"};  // removed after the destructor has run
+  std::filesystem::path root;       // the temporary directory
   std::filesystem::path drive_dir(char letter) const { return root / std::string(1, letter); }
   // Creates (or replaces) a file below drive C's directory, making its folders.
   std::filesystem::path write_file(const std::string& relative, std::string_view content);

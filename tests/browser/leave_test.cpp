@@ -15,6 +15,9 @@ namespace {
 
 struct LeaveTest : BrowserFixture {
   LeaveTest() {
+    // The screens compared hold the disk figures: the host disk's change whenever
+    // anything else on the machine writes.
+    sim.fs.fix_disk_figures({.block_size = 4096, .blocks = 262'144, .free = 131'072});
     sim.write_file("sub/inner.txt", "abc");
     sim.write_file("notes.txt", "x");
   }

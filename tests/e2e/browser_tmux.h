@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/sim/temp_folder.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
 #include "tests/support/tmux_session.h"
@@ -34,9 +35,6 @@ class BrowserInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (run_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/corvina-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     work_ = root_ / "c" / "work";
     fs::create_directories(work_ / "sub");
     fs::create_directories(root_ / "d");
@@ -49,8 +47,6 @@ class BrowserInTmux : public ::testing::Test {
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
   // The program under a shell that keeps its exit status and the terminal settings
@@ -79,7 +75,8 @@ class BrowserInTmux : public ::testing::Test {
     ASSERT_TRUE(t.wait_for("Sort Order  Alpha")) << t.screen();
   }
 
-  fs::path root_;
+  platform::sim::TempFolder folder_{"corvina-e2e"};
+  fs::path root_ = folder_.path();
   fs::path work_;
   std::string printer_;  // CORVINA_PRINTER; empty: the file printer.txt in root_
   std::unique_ptr<TmuxSession> session_;

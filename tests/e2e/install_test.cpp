@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "platform/sim/temp_folder.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
 
@@ -17,16 +19,24 @@ namespace fs = std::filesystem;
 
 TEST(Install, PutsTheProgramItsHelpFileAndItsManualPageInPlace) {
   if (run_output("command -v cmake").empty()) GTEST_SKIP() << "cmake is not installed";
-  char pattern[] = "/tmp/corvina-install-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path prefix = pattern;
+  const platform::sim::TempFolder folder("corvina-install");
+  const fs::path prefix = folder.path() / "usr";
   const fs::path build = fs::path(CORVINA_BINARY).parent_path();
-  run_output("cmake --install " + quoted(build.string()) + " --prefix " + quoted(prefix.string()) + " >/dev/null 2>&1");
+  // What `cmake --install` runs, except that the list of the files installed goes
+  // to the scratch folder instead of the build folder.
+  std::string script = read_file(build / "cmake_install.cmake");
+  const std::string manifest = "\"" + build.string() + "/${CMAKE_INSTALL_MANIFEST}\"";
+  const std::size_t at = script.find(manifest);
+  ASSERT_NE(at, std::string::npos) << "the install script writes its manifest elsewhere";
+  script.replace(at, manifest.size(), "\"" + folder.path().string() + "/${CMAKE_INSTALL_MANIFEST}\"");
+  std::ofstream(folder.path() / "install.cmake") << script;
+  run_output("cmake -DCMAKE_INSTALL_PREFIX=" + quoted(prefix.string()) + " -P " +
+             quoted((folder.path() / "install.cmake").string()) + " >/dev/null 2>&1");
+  EXPECT_NE(read_file(folder.path() / "install_manifest.txt").find(prefix.string() + "/bin/corvina"),
+            std::string::npos);
   EXPECT_TRUE(fs::exists(prefix / "bin" / "corvina"));
   EXPECT_TRUE(fs::exists(prefix / "share" / "corvina" / "corvina.hlp"));
   EXPECT_EQ(read_file(prefix / "share" / "man" / "man1" / "corvina.1"), read_file(CORVINA_MANUAL));
-  std::error_code ec;
-  fs::remove_all(prefix, ec);
 }
 
 TEST(Install, TheManualPageShowsWithoutWarnings) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sim/temp_folder.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
 #include "tests/support/tmux_session.h"
@@ -66,9 +67,6 @@ class ProgramInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (run_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/corvina-program-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     work_ = root_ / "c" / "work";
     fs::create_directories(work_ / "sub1");
     fs::create_directory_symlink("sub1", work_ / "linkdir");
@@ -79,8 +77,6 @@ class ProgramInTmux : public ::testing::Test {
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
   std::string environment() const {
@@ -146,7 +142,8 @@ class ProgramInTmux : public ::testing::Test {
     return std::atoi(read_file(root_ / "command.pid").c_str());
   }
 
-  fs::path root_;
+  platform::sim::TempFolder folder_{"corvina-program"};
+  fs::path root_ = folder_.path();
   fs::path work_;
   std::unique_ptr<TmuxSession> session_;
   int sessions_ = 0;
@@ -236,7 +233,7 @@ TEST_F(ProgramInTmux, AStopAndAContinueGiveTheTerminalBackToTheCommand) {
   for (const char* sig : {"TSTP", "STOP"}) {
     SCOPED_TRACE(sig);
     new_session();
-    session_->start(work_, "bash --norc --noprofile -i");
+    session_->start(work_, "HISTFILE= exec bash --norc --noprofile -i");  // the pane; no history kept
     ASSERT_TRUE(session_->wait_for("bash")) << session_->screen();
     run_output(session_->tmux("send-keys -t main -l " + quoted(environment() + " " + CORVINA_BINARY)));
     session_->send("Enter");

@@ -25,6 +25,7 @@
 #include "platform/cga_colors.h"
 #include "platform/cp437.h"
 #include "platform/host/host_machine.h"
+#include "platform/sim/temp_folder.h"
 #include "shell/fatal_exit.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
@@ -124,10 +125,6 @@ class Pane {
   };
 
   explicit Pane(const Options& options) {
-    static int count = 0;
-    socket_ = "corvina-terminal-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
-    char dir_template[] = "/tmp/corvina-tmux-XXXXXX";
-    dir_ = ::mkdtemp(dir_template);
     const fs::path conf = dir_ / "tmux.conf";
     std::ofstream(conf) << "set -g status off\n"
                            "set -g default-terminal tmux-256color\n"
@@ -152,12 +149,10 @@ class Pane {
 
   ~Pane() {
     tmux("kill-server");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   std::string tmux(const std::string& args) const {
-    return run_output("tmux -L " + socket_ + " " + args + " 2>&1");
+    return run_output("SHELL=/bin/sh tmux -S " + quoted(socket_) + " " + args + " 2>&1");
   }
   // The pane's text; with `escapes` its colours and attributes as SGR sequences,
   // else with wrapped lines joined.
@@ -193,8 +188,11 @@ class Pane {
   bool modes_restored() const { return read_file(dir_ / "stty.before") == read_file(dir_ / "stty.after"); }
 
  private:
-  std::string socket_;
-  fs::path dir_;
+  // The socket and the files of the pane, in a folder that goes with the server
+  // (tmux leaves its socket behind); its window runs /bin/sh whatever the account's shell.
+  platform::sim::TempFolder folder_{"corvina-terminal"};
+  std::string socket_ = (folder_.path() / "tmux.socket").string();
+  fs::path dir_ = folder_.path();
 };
 
 // The template row as the screen shows it.

@@ -14,6 +14,7 @@
 
 #include "platform/host/posix_fs.h"
 #include "platform/sim/fault_fs.h"
+#include "platform/sim/temp_folder.h"
 
 namespace corvina::platform {
 namespace {
@@ -22,16 +23,11 @@ namespace fs = std::filesystem;
 
 class HostFsTest : public ::testing::Test {
  protected:
-  HostFsTest() {
-    std::string pattern = "/tmp/corvina-hostfs-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-  }
-  ~HostFsTest() override { fs::remove_all(dir); }
+  sim::TempFolder temp{"corvina-hostfs"};
   std::string path(const std::string& name) const { return dir + "/" + name; }
   void make(const std::string& name, const std::string& content = "") { std::ofstream(path(name)) << content; }
 
-  std::string dir;
+  std::string dir = temp.path().string();
   PosixFs posix;
   sim::FaultFs faults{posix};
 };
@@ -146,6 +142,25 @@ TEST_F(HostFsTest, NoRoomToCreateAndNoExtendedAttributes) {
   std::string value;
   EXPECT_EQ(faults.setxattr(path("old"), "user.DOSATTRIB", "0x2"), -EOPNOTSUPP);
   EXPECT_EQ(faults.getxattr(path("old"), "user.DOSATTRIB", value), -EOPNOTSUPP);
+}
+
+TEST_F(HostFsTest, FixedDiskFiguresIgnoreTheHostDiskAndStillFill) {
+  faults.fix_disk_figures({.block_size = 4096, .blocks = 1000, .free = 600});
+  make("big", std::string(1 << 20, 'x'));  // the host disk changes; the drive does not
+  struct statvfs vfs {};
+  ASSERT_EQ(faults.statvfs(dir, vfs), 0);
+  EXPECT_EQ(vfs.f_frsize, 4096u);
+  EXPECT_EQ(vfs.f_blocks, 1000u);
+  EXPECT_EQ(vfs.f_bfree, 600u);
+  EXPECT_EQ(vfs.f_bavail, 600u);
+  faults.fill_after(3 * 4096);
+  faults.reserve_blocks(1);
+  ASSERT_EQ(faults.statvfs(dir, vfs), 0);
+  EXPECT_EQ(vfs.f_blocks, 1000u);
+  EXPECT_EQ(vfs.f_bfree, 3u);
+  EXPECT_EQ(vfs.f_bavail, 2u);
+  faults.vanish(dir);
+  EXPECT_EQ(faults.statvfs(dir, vfs), -ENOENT);
 }
 
 }  // namespace

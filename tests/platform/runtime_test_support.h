@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sim/temp_folder.h"
 #include "tests/support/file_text.h"
 
 namespace corvina::platform::testing {
@@ -33,25 +34,8 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// A fresh directory below /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = "/tmp/corvina-runtime-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = std::filesystem::canonical(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// A fresh directory below TMPDIR, removed with everything in it at the end.
+using TempDir = sim::TempFolder;
 
 using test::read_file;
 

@@ -1,25 +1,28 @@
 #pragma once
-// A tmux server of its own (its own socket) with one 80x25 window, for the tests
-// that run the built program as a person would: keys by tmux name, text typed one
-// key at a time or pasted, the screen read back.
+// A tmux server of its own with one 80x25 window, for the tests that run the built
+// program as a person would: keys by tmux name, text typed one key at a time or
+// pasted, the screen read back. Its socket lies in a temporary folder of its own,
+// removed with the session (tmux leaves its sockets behind when the server is
+// killed), and its windows run /bin/sh whatever shell the account has.
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "platform/sim/temp_folder.h"
 #include "tests/support/run_output.h"
 
 namespace corvina::test {
 
 class TmuxSession {
  public:
-  explicit TmuxSession(std::string socket) : socket_(std::move(socket)) {}
+  explicit TmuxSession(const std::string& socket) : socket_((folder_.path() / socket).string()) {}
   ~TmuxSession() { run_output(tmux("kill-server") + " 2>/dev/null"); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   std::string tmux(const std::string& arguments) const {
-    return "TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + arguments;
+    return "TERM=xterm-256color SHELL=/bin/sh tmux -S " + quoted(socket_) + " -f /dev/null " + arguments;
   }
   void start(const std::filesystem::path& cwd, const std::string& command) const {
     run_output(tmux("new-session -d -s main -x 80 -y 25 -c " + quoted(cwd.string()) + " " + quoted(command)));
@@ -90,6 +93,7 @@ class TmuxSession {
   }
 
  private:
+  platform::sim::TempFolder folder_{"corvina-tmux"};
   std::string socket_;
 };
 
