@@ -114,10 +114,13 @@ std::string usage_text(const std::vector<fs::path>& help_places) {
   }
   text +=
       "\n"
-      "F1 shows help from corvina.hlp, looked for in the directory the browser\n"
-      "starts in, then in:\n";
+      "F1 shows help from corvina.hlp: the copy in the directory the browser\n"
+      "starts in; else the copy that ships with the program, the first of these\n"
+      "that exists, read wherever the drives lie:\n";
   for (const fs::path& place : help_places) text += "  " + place.string() + "\n";
-  text += "\nSee corvina(1) for the keys and the rest.\n";
+  text +=
+      "and when none is there, after asking, one found by searching the drives.\n"
+      "\nSee corvina(1) for the keys and the rest.\n";
   return text;
 }
 
