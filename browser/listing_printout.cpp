@@ -48,8 +48,8 @@ bool printer_ready(const browser_state& state) {
   }
 }
 
-// The listing's pages as one print job. True when the printer did not take the
-// job and it is to be printed again.
+// The listing's pages as one print job, begun before the first page's printer
+// check. True when the printer did not take the job and it is to be printed again.
 bool print_pages(const browser_state& state, int pages, const std::tm& today, const char* total) {
   printer_job job;
   printer_stream out;
@@ -57,7 +57,8 @@ bool print_pages(const browser_state& state, int pages, const std::tm& today, co
   for (int first = state.view.first_sortable; first < state.view.row_count;) {
     if (esc_key_waiting()) {
       out.put("\f");
-      out.flush();
+      // A printer that will not take even that leaves nothing to wait for.
+      if (!out.flush()) return false;
       break;
     }
     if (!printer_ready(state)) return false;

@@ -112,6 +112,8 @@ void Runtime::printer_abandon(bool failed) {
   }
 }
 
+void Runtime::printer_forget_failure() { state_->printer_failed = false; }
+
 void Runtime::printer_wait(int ms) {
   machine_.host.keys.show_screen();
   machine_.host.printer.wait(ms);

@@ -93,6 +93,9 @@ class Runtime {
   // Ends the job at once, without waiting for the printer; `failed`: the printer
   // reads as not ready at the next status read.
   void printer_abandon(bool failed);
+  // Forgets a failure no status read has reported: a new command's job does not
+  // inherit it.
+  void printer_forget_failure();
   // Waits at most `ms` for the printer, with the screen brought up to date first.
   void printer_wait(int ms);
   std::uint8_t printer_status();

@@ -174,6 +174,8 @@ int print_file(const char* name, int frame_color, int text_color) {
   if (file == nullptr) return print_done;
   text_source source(*file);
   const std::string header = header_text(name, m.runtime.local_time());
+  // What an earlier job left unreported is not this file's.
+  m.runtime.printer_forget_failure();
   for (;;) {
     // Before the file, and again from its start after the printer failed to take
     // part of it: the printer then shows as not ready until it takes bytes again.

@@ -41,6 +41,8 @@ print_sent send(std::string_view bytes) {
 
 }  // namespace
 
+printer_job::printer_job() { runtime().printer_forget_failure(); }
+
 printer_job::~printer_job() { runtime().printer_abandon(false); }
 
 print_sent printer_job::end() {

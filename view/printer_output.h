@@ -15,11 +15,13 @@ enum class print_sent {
   stopped,  // the user pressed Esc while waiting for the printer; the job is over
 };
 
-// One print job (a file of Ctrl+P, the listing of Ctrl+L). A job left without
-// end() (Abort, an exception) is given up at once, its command left to run on.
+// One print job (a file of Ctrl+P, the listing of Ctrl+L). It starts after the
+// printer check, so a failure of an earlier job that no check reported is
+// forgotten. A job left without end() (Abort, an exception) is given up at once,
+// its command left to run on.
 class printer_job {
  public:
-  printer_job() = default;
+  printer_job();
   ~printer_job();
   printer_job(const printer_job&) = delete;
   printer_job& operator=(const printer_job&) = delete;

@@ -246,5 +246,29 @@ TEST_F(ListingPrintout, EscWhileWaitingForThePrinterStopsThePrintout) {
   EXPECT_EQ(sim.speaker.beeps, 0) << "a command left to run is no failure";
 }
 
+// Esc at a page start sends a form feed; a printer that takes not even that ends
+// the printout, and what it left is not the next printout's "not ready".
+TEST_F(ListingPrintout, EscWithAPrinterThatTakesNotEvenTheFormFeed) {
+  make_numbered_files(60);
+  bool pressed = false;
+  sim.printer.on_write = [&](std::string_view bytes) {
+    if (!pressed) sim.keys.push(key::esc, 0, true);
+    pressed = true;
+    if (bytes == "\f") sim.printer.stalled = true;
+  };
+  type({key::f9, ctrl_l});
+  browse_until_waiting();
+  EXPECT_EQ(sim.speaker.beeps, 0);
+  EXPECT_EQ(sim.printer.output, header("C:\\*.*", 1, 2, 60, "300") + rows(1, 56) + "\f");
+
+  sim.printer.on_write = nullptr;
+  sim.printer.stalled = false;
+  sim.printer.output.clear();
+  type({key::f9, ctrl_l});
+  browse_until_waiting();
+  EXPECT_EQ(sim.speaker.beeps, 0) << "no printer check found a failure";
+  EXPECT_EQ(sim.printer.output.substr(0, 4), "    ");
+}
+
 }  // namespace
 }  // namespace corvina::test

@@ -77,6 +77,14 @@ TEST(RuntimePrinter, APrinterThatStopsTakingBytesFailsTheOfferAndEndsTheJob) {
   EXPECT_EQ(rt.printer_finish(), PrintJobEnd::done);
   EXPECT_EQ(sim.printer.output, "abcdee");
   EXPECT_EQ(sim.printer.jobs, 2) << "what follows a failure is a new job";
+
+  // A failure no status read reported can be forgotten, for a new command.
+  sim.printer.fail_after = 0;
+  EXPECT_EQ(rt.printer_offer("f"), -1);
+  rt.printer_forget_failure();
+  sim.printer.fail_after = -1;
+  EXPECT_EQ(rt.printer_status(), 0x90);
+  EXPECT_EQ(rt.printer_offer("g"), 1);
 }
 
 TEST(RuntimePrinter, AStalledPrinterTakesNothingAndTheOfferDoesNotWait) {
