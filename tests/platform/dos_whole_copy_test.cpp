@@ -98,6 +98,19 @@ TEST_F(DosWholeCopyTest, TheTargetIsReplacedInOneStepOrNotAtAll) {
   EXPECT_EQ(read_host(host("dst/report.txt")), "old data");
 }
 
+TEST_F(DosWholeCopyTest, TheReplacingFileKeepsTheOldOwnerAndGroupWhereTheyMayBeSet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives a file to another user";
+  make_file("theirs.txt", "old");
+  ASSERT_EQ(::chown(host("theirs.txt").c_str(), 65534, 65534), 0);
+  make_file("new.txt", "new");
+  ASSERT_TRUE(copy_whole("NEW.TXT", "THEIRS.TXT"));
+  struct stat st {};
+  ASSERT_EQ(::stat(host("theirs.txt").c_str(), &st), 0);
+  EXPECT_EQ(read_host(host("theirs.txt")), "new");
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
 TEST_F(DosWholeCopyTest, ATargetReachedThroughALinkReplacesTheFileItNames) {
   make_file("real/data.txt", "old");
   fs::create_directories(host("dst"));
