@@ -9,6 +9,7 @@
 #include "browser/editor_commands.h"
 #include "browser/filespec_dialog.h"
 #include "browser/goto_command.h"
+#include "browser/host_name_command.h"
 #include "browser/leave_commands.h"
 #include "browser/list_commands.h"
 #include "browser/listing_printout.h"
@@ -45,6 +46,7 @@ constexpr std::array entries{
     command_entry{key_code("Ctrl+M"), mark_and_advance},
     command_entry{key_code("F1"), help_key},
     command_entry{key_code("F2"), switch_verify},
+    command_entry{key_code("F3"), show_host_name},
     command_entry{key_code("F4"), turn_key_page},
     command_entry{key_code("F5"), sort_by_key},
     command_entry{key_code("F6"), sort_by_key},

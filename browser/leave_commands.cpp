@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "browser/browser.h"
+#include "browser/host_name_command.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 #include "listing/list_window.h"
@@ -29,6 +30,8 @@ command_end confirm_and_quit(browser_state& state, std::uint16_t) {
 command_end execute_command(browser_state& state, std::uint16_t) {
   const layout_pos& pos = state.pos;
   const layout_colors& colors = state.colors;
+  // The command line can type in the host names of the rows as they are now.
+  remember_names_for_command(state);
   const int box_row = pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 5;
   constexpr int height = 5, width = 38;
   static_assert(box_save_bytes(height, width) <= region_box_save.size);

@@ -261,6 +261,16 @@ std::string Dos::host_current_directory() const {
   return s.host_path(s.current, s.drives[s.current].host_dirs);
 }
 
+bool Dos::host_name(std::string_view path, std::string& out) {
+  State& s = *state_;
+  Located loc;
+  constexpr Access quietly{false, true};
+  if (int error = s.locate_entry(path, loc, quietly, dos_file_not_found, true)) return s.fail(error);
+  if (loc.root || !s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  out = loc.host_name;
+  return true;
+}
+
 bool Dos::enter_host_directory(const std::string& host_path) {
   State& s = *state_;
   int drive = 0;

@@ -160,6 +160,11 @@ class Dos {
   // names of its parts, on the drive whose root is its longest prefix; false when
   // no drive can name all of it. Nothing changes.
   bool dos_directory_of(const std::string& host_path, std::string& out);
+  // The host's name of the file or directory a DOS path names, as the last search
+  // reported it (the names the listing shows are DOS names). Fails with "File not
+  // found" (2) for a drive's root and for a name that no longer names the file the
+  // search reported. Critical conditions fail quietly, without the handler.
+  bool host_name(std::string_view path, std::string& out);
 
  private:
   struct State;

@@ -14,11 +14,14 @@ class HostFs;  // platform/host_fs.h
 
 // One keystroke as the BIOS keyboard reports it: scan code in the high byte,
 // character in the low byte, and the shift-flags byte in force for that key. A
-// pasted key is a character of text the user pasted, not a key pressed.
+// pasted key is a character of text the user pasted, not a key pressed. A character
+// beyond ASCII also comes as itself in `text`: the BIOS code holds its code page 437
+// character, or ■ (254) where the PC has none.
 struct Key {
   std::uint16_t code = 0;
   std::uint8_t shift = 0;
   bool pasted = false;
+  char32_t text = 0;  // the Unicode character typed, when it is not ASCII; else 0
 };
 
 // BIOS shift-flag bits.

@@ -30,12 +30,26 @@ constexpr std::array alternatives{
 constexpr std::uint8_t held_keys = shift_left | shift_right | shift_ctrl | shift_alt;
 
 // A key as read from the terminal: the key's row and the shift flags, or (row null)
-// a code page 437 character that no key of the keyboard types.
+// a character beyond ASCII that no key of the keyboard types: its code page 437 form
+// (■ where there is none) and the character itself.
 struct Press {
   const KeyRow* row = nullptr;
   std::uint8_t shift = 0;
   std::uint16_t code = 0;
+  char32_t text = 0;
 };
+
+// The code page 437 character that stands for a character the PC has none of.
+constexpr std::uint16_t no_pc_glyph = 0xFE;  // ■
+
+// The BIOS form of a character beyond ASCII (U+00A0 and up): its PC character, or ■.
+// C1 control characters are no characters to type.
+std::optional<Press> press_of_character(long cp) {
+  if (cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  const auto ch = unicode_to_cp437(static_cast<char32_t>(cp));
+  const std::uint16_t code = ch && *ch >= 0x80 ? *ch : no_pc_glyph;
+  return Press{nullptr, 0, code, static_cast<char32_t>(cp)};
+}
 
 enum class Status { key, drop, incomplete, kitty_reply, device_attributes, paste_start, margins_reply };
 
@@ -139,9 +153,8 @@ Parsed key_of_codepoint(long code, std::uint8_t shift, std::size_t length) {
     const std::string_view name = kitty_keypad[static_cast<std::size_t>(code - kitty_keypad_first)];
     return name.empty() ? dropped(length) : key_named(name, shift, length);
   }
-  if (code >= 0x80 && code <= 0x10FFFF && (shift & (shift_ctrl | shift_alt)) == 0) {
-    const auto ch = unicode_to_cp437(static_cast<char32_t>(code));
-    if (ch && *ch >= 0x80) return {Status::key, length, {nullptr, 0, *ch}};
+  if ((shift & (shift_ctrl | shift_alt)) == 0) {
+    if (const auto press = press_of_character(code)) return {Status::key, length, *press};
   }
   return dropped(length);
 }
@@ -413,7 +426,7 @@ std::vector<ResolvedAlternative> resolve_alternatives() {
 }
 
 std::optional<Key> key_of_press(const Press& press) {
-  if (press.row == nullptr) return Key{press.code, press.shift};
+  if (press.row == nullptr) return Key{press.code, press.shift, false, press.text};
   static const std::vector<ResolvedAlternative> resolved = resolve_alternatives();
   const auto held = static_cast<std::uint8_t>(press.shift & held_keys);
   const auto locks = static_cast<std::uint8_t>(press.shift & ~held_keys);
@@ -488,10 +501,7 @@ std::optional<Key> key_of_pasted(long cp) {
     const std::uint8_t shift = typed.shifted ? shift_left : 0;
     return Key{bios_code(*typed.row, shift), shift, true};
   }
-  if (cp >= 0xA0 && cp <= 0x10FFFF) {
-    const auto ch = unicode_to_cp437(static_cast<char32_t>(cp));
-    if (ch && *ch >= 0x80) return Key{*ch, 0, true};
-  }
+  if (const auto press = press_of_character(cp)) return Key{press->code, 0, true, press->text};
   return std::nullopt;
 }
 

@@ -3,7 +3,8 @@
 // keyboard protocol (CSI code;mods u), xterm's modifyOtherKeys (CSI 27;mods;code ~),
 // the xterm, tmux, rxvt and Linux console sequences of the cursor and function
 // keys (CSI and SS3 forms), Alt as an Esc prefix, the C0 control bytes of the Ctrl
-// letters, and UTF-8 characters that code page 437 has.
+// letters, and UTF-8 characters: each comes with its code page 437 character (■ where
+// the PC has none) and, in Key::text, as itself.
 //
 // A sequence is always taken whole: one the decoder does not know is read up to its
 // final byte and dropped, so none of its bytes turn into keys; so is one longer

@@ -20,6 +20,7 @@ std::uint16_t Keyboard::read_key() {
     }
     if (key.pasted && !paste_open_) continue;
     shift_ = key.shift;
+    text_ = key.text;
     return key.code;
   }
 }
@@ -40,12 +41,12 @@ void Keyboard::discard_waiting() {
   std::erase_if(queue_, [](const Key& k) { return !k.pasted; });
 }
 
-PasteTarget::PasteTarget(Keyboard& keyboard) : keyboard_(keyboard), was_open_(keyboard.paste_open_) {
+TypedLine::TypedLine(Keyboard& keyboard) : keyboard_(keyboard), was_open_(keyboard.paste_open_) {
   if (!was_open_) keyboard_.discard_waiting();
   keyboard_.paste_open_ = true;
 }
 
-PasteTarget::~PasteTarget() {
+TypedLine::~TypedLine() {
   keyboard_.paste_open_ = was_open_;
   if (!was_open_) std::erase_if(keyboard_.queue_, [](const Key& k) { return k.pasted; });
 }

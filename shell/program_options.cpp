@@ -114,6 +114,10 @@ std::string usage_text(const std::vector<fs::path>& help_places) {
   }
   text +=
       "\n"
+      "F3 shows the host's name of the highlighted entry. On the command line of\n"
+      "Ctrl+E, F3 types in the host name of the entry highlighted then, F4 those of\n"
+      "the entries marked then, in single quotes for sh.\n"
+      "\n"
       "F1 shows help from corvina.hlp: the copy in the directory the browser\n"
       "starts in; else the copy that ships with the program, the first of these\n"
       "that exists, read wherever the drives lie:\n";

@@ -17,6 +17,8 @@ std::int16_t popup_text_color = 0;
 std::int16_t help_frame_color = 0;
 std::int16_t help_text_color = 0;
 std::uint8_t startup_text_attr = 0x07;
+std::string command_highlighted_name;
+std::vector<std::string> command_marked_names;
 
 void reset_shared_values() {
   listing_buffer = nullptr;
@@ -33,6 +35,8 @@ void reset_shared_values() {
   help_frame_color = 0;
   help_text_color = 0;
   startup_text_attr = 0x07;
+  command_highlighted_name.clear();
+  command_marked_names.clear();
 }
 
 }  // namespace corvina

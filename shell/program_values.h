@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvina {
 
@@ -27,6 +28,10 @@ extern std::int16_t popup_text_color;
 extern std::int16_t help_frame_color;
 extern std::int16_t help_text_color;
 extern std::uint8_t startup_text_attr;  // the console attribute when the program started
+// The host names of the listing as it was when Ctrl+E was pressed, for the command
+// line: the highlighted row's (empty on a drive or parent row) and the marked rows'.
+extern std::string command_highlighted_name;
+extern std::vector<std::string> command_marked_names;
 
 // Puts the values above back to their values at program start (a part of
 // reset_program_values).

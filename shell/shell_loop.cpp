@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "browser/browser.h"
 #include "listing/entry_line.h"
 #include "platform/machine.h"
 #include "shell/program_values.h"
+#include "shell/sh_quote.h"
 #include "ui/field_editor.h"
 #include "ui/layout.h"
 #include "ui/primitives.h"
@@ -22,9 +24,7 @@ constexpr int command_row = 7;
 constexpr int command_column = 3;
 constexpr int command_attr = 15;  // bright white on black
 constexpr int command_width = 45;
-// The host's file names are case-sensitive, so the command keeps its letters as
-// typed instead of being turned into capitals.
-constexpr int command_case = 0;
+constexpr int command_length = 80;  // 79 characters
 constexpr int key_esc = 27;
 
 void show_template() {
@@ -42,18 +42,22 @@ void wait_any_key() {
 
 // Esc leaves the command line without running anything (its box says Enter is
 // the way to abort nothing): the typed line stays for Ctrl+Home next time.
-void keep_for_next_time(std::array<char, 80>& command_line) {
-  std::string_view typed(command_line.data());
-  const std::size_t end = typed.find_last_not_of(' ');
-  command_line[end == std::string_view::npos ? 0 : end + 1] = '\0';
+void keep_for_next_time(std::string& command_line) {
+  const std::size_t end = command_line.find_last_not_of(' ');
+  command_line.resize(end == std::string::npos ? 0 : end + 1);
 }
 
 // Reads the command on the path line, runs it and pauses for a key. Nothing runs
-// when the line is left with Esc.
-void run_dos_command(std::array<char, 80>& command_line, int console_attr) {
+// when the line is left with Esc. The line is the host's: it takes any character and
+// keeps its letters as typed, and two keys type in the host names of the listing.
+void run_dos_command(std::string& command_line, int console_attr) {
   auto& m = platform::machine();
-  const int key = edit_field(command_row, command_column, command_attr, command_line.data(),
-                             static_cast<int>(command_line.size()), command_width, nullptr, "", 0, command_case);
+  const std::string highlighted = sh_quoted_names({&command_highlighted_name, 1});
+  const std::string marked = sh_quoted_names(command_marked_names);
+  const std::array inserts{field_insert{insert_highlighted_key, highlighted},
+                           field_insert{insert_marked_key, marked}};
+  const int key = edit_text_field(command_row, command_column, command_attr, command_line, command_length,
+                                  command_width, 0, inserts);
   if (key == key_esc) {
     keep_for_next_time(command_line);
     return;
@@ -61,7 +65,7 @@ void run_dos_command(std::array<char, 80>& command_line, int console_attr) {
   m.console.set_text_attr(console_attr);
   m.console.clear_screen();
   m.runtime.set_last_error(0);
-  const std::string line(command_line.data());
+  const std::string line = command_line;
   if (line.empty()) m.runtime.write_stdout("Type \"EXIT\" to return to Corvina ...");
   if (m.runtime.run_command(line) == -1) {
     std::string report = "ERROR: ";
@@ -78,7 +82,7 @@ void run_dos_command(std::array<char, 80>& command_line, int console_attr) {
 int run_program() {
   auto& console = platform::machine().console;
   // Empty at start; keeps the last command, which Ctrl+Home brings back.
-  std::array<char, 80> command_line{};
+  std::string command_line;
   startup_text_attr = static_cast<std::uint8_t>(console.text_attr());
   forget_drive_slots();  // drives are counted once in each run of the program
   set_field_help(show_help);

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/cp437.h"
 #include "platform/key_table.h"
 #include "platform/machine.h"
+#include "ui/host_text.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -57,6 +60,10 @@ struct field {
   char separator;   // 0 in free mode
   int letter_case;
   std::string saved;
+  // A line of Unicode text: each cell's character beside the glyph `text` shows.
+  char32_t* wide = nullptr;
+  std::u32string saved_wide{};
+  std::span<const field_insert> inserts{};
   int offset = 0;
   int position = 1;
 
@@ -75,13 +82,29 @@ void fill_after_end(field& f) {
   f.text[f.length - 1] = '\0';
   std::size_t used = std::strlen(f.text);
   std::memset(f.text + used, ' ', static_cast<std::size_t>(f.length - 1) - used);
+  if (f.wide != nullptr) {
+    for (std::size_t i = used; i < static_cast<std::size_t>(f.length - 1); ++i) f.wide[i] = U' ';
+    f.wide[f.length - 1] = 0;
+  }
 }
 
 void restore_saved(field& f) {
   std::memcpy(f.text, f.saved.data(), f.saved.size() + 1);
+  if (f.wide != nullptr) std::copy(f.saved_wide.begin(), f.saved_wide.end(), f.wide);
   fill_after_end(f);
   f.offset = 0;
   f.position = 1;
+}
+
+// One cell's character, with its glyph.
+void set_cell(field& f, int index, char glyph, char32_t ch) {
+  f.text[index] = glyph;
+  if (f.wide != nullptr) f.wide[index] = ch;
+}
+
+void copy_cell(field& f, int to, int from) {
+  f.text[to] = f.text[from];
+  if (f.wide != nullptr) f.wide[to] = f.wide[from];
 }
 
 void draw(field& f) {
@@ -106,8 +129,8 @@ void blank_markers(field& f) {
 
 // Moves the characters from `from` to L - 3 one place left; the last cell blanks.
 void close_gap(field& f, int from) {
-  for (int i = from; i <= f.length - 3; ++i) f.text[i] = f.text[i + 1];
-  f.text[f.length - 2] = ' ';
+  for (int i = from; i <= f.length - 3; ++i) copy_cell(f, i, i + 1);
+  set_cell(f, f.length - 2, ' ', U' ');
 }
 
 void step_left(field& f) {
@@ -179,7 +202,7 @@ void delete_at_cursor(field& f) {
 
 void clear_to_end(field& f) {
   for (int i = f.cursor_index(); i <= f.length - 2; ++i)
-    if (!(f.masked() && f.text[i] == f.separator)) f.text[i] = ' ';
+    if (!(f.masked() && f.text[i] == f.separator)) set_cell(f, i, ' ', U' ');
 }
 
 void backspace(field& f) {
@@ -216,7 +239,8 @@ bool is_refused(const field& f, int c) {
   return f.refused != nullptr && std::strchr(f.refused, c) != nullptr;
 }
 
-void type_character(field& f, int c) {
+// `ch` is the character itself on a line of Unicode text, `c` its glyph.
+void type_character(field& f, int c, char32_t ch = 0) {
   if (is_refused(f, c)) {
     beep();
     return;
@@ -230,7 +254,8 @@ void type_character(field& f, int c) {
     }
     return;
   }
-  f.cell(f.position) = convert_case(c, f.letter_case);
+  const char glyph = convert_case(c, f.letter_case);
+  set_cell(f, f.cursor_index(), glyph, ch != 0 ? ch : static_cast<unsigned char>(glyph));
   if (f.position < f.last()) {
     ++f.position;
     if (f.position < f.last() && f.is_separator(f.position)) ++f.position;
@@ -260,7 +285,9 @@ void extended_key(field& f, int code) {
 }
 
 void trim_trailing_blanks(field& f) {
-  f.text[last_filled_index(f) + 1] = '\0';
+  const int end = last_filled_index(f) + 1;
+  f.text[end] = '\0';
+  if (f.wide != nullptr) f.wide[end] = 0;
 }
 
 int finish(field& f, int key) {
@@ -270,34 +297,51 @@ int finish(field& f, int key) {
 }
 
 int read_key_code(bool& extended) {
-  auto& m = platform::machine();
-  m.keyboard.discard_waiting();
-  int c = m.console.getch();
+  auto& console = platform::machine().console;
+  int c = console.getch();
   extended = (c == 0);  // the console gives 0 before every scan code
-  if (extended) c = m.console.getch();
+  if (extended) c = console.getch();
   return c;
 }
 
-}  // namespace
+// --- lines of Unicode text ------------------------------------------------------
 
-int edit_field(int row, int column, int attr, char* buffer, int length, int width,
-               const char* refused, const char* separator, int keep, int letter_case) {
-  if (width > length) width = length;  // never show cells past the buffer
-  // Text pasted while the line is open is typed into it; a paste never ends it.
-  const platform::PasteTarget paste(platform::machine().keyboard);
-  field f{row, column, attr, buffer, length, width, refused,
-          separator != nullptr ? separator[0] : '\0', letter_case, {}};
-  buffer[length - 1] = '\0';
-  f.saved = buffer;
-  if (keep == 0) std::memset(buffer, ' ', static_cast<std::size_t>(length - 1));
-  fill_after_end(f);
+// An insert key types its text at the cursor, or, when the text would not fit in the
+// cells left, beeps and types nothing: half a name would name another file.
+bool type_insert(field& f, int scan) {
+  for (const field_insert& insert : f.inserts) {
+    if (platform::char_of(insert.key) != 0 || scan_of(insert.key) != scan) continue;
+    const std::u32string characters = characters_of(insert.text);
+    if (characters.empty()) return true;
+    if (static_cast<int>(characters.size()) > f.length - 1 - f.cursor_index()) {
+      beep();
+      return true;
+    }
+    for (const char32_t ch : characters) type_character(f, static_cast<unsigned char>(glyph_of(ch)), ch);
+    return true;
+  }
+  return false;
+}
 
+// The character a key types on a line of Unicode text, 0 for none.
+char32_t typed_character(int c) {
+  if (c < 32 || c == 127 || c > 255) return 0;
+  if (const char32_t text = platform::machine().keyboard.typed_text(); text != 0) return text;
+  return c < 0x80 ? static_cast<char32_t>(c) : platform::cp437_to_unicode(static_cast<std::uint8_t>(c));
+}
+
+int run_editor(field& f) {
+  draw(f);
+  // The line is on the screen: the keys waiting now were typed ahead and are
+  // dropped. Every key from here on is the line's, however fast it comes, and so is
+  // text pasted while it is open; a paste never ends it.
+  const platform::TypedLine line(platform::machine().keyboard);
   for (;;) {
-    draw(f);
     bool extended = false;
-    int c = read_key_code(extended);
+    const int c = read_key_code(extended);
     if (extended) {
-      extended_key(f, c);
+      if (f.wide == nullptr || !type_insert(f, c)) extended_key(f, c);
+      draw(f);
       continue;
     }
     switch (c) {
@@ -307,10 +351,56 @@ int edit_field(int row, int column, int attr, char* buffer, int length, int widt
         return finish(f, key_enter);
       case key_esc: return finish(f, key_esc);
       default:
-        if (c >= 32 && c <= 126) type_character(f, c);
+        if (f.wide != nullptr) {
+          if (const char32_t ch = typed_character(c)) type_character(f, c, ch);
+        } else if (c >= 32 && c <= 126) {
+          type_character(f, c);
+        }
         break;
     }
+    draw(f);
   }
+}
+
+}  // namespace
+
+int edit_field(int row, int column, int attr, char* buffer, int length, int width,
+               const char* refused, const char* separator, int keep, int letter_case) {
+  if (width > length) width = length;  // never show cells past the buffer
+  field f{row, column, attr, buffer, length, width, refused,
+          separator != nullptr ? separator[0] : '\0', letter_case, {}};
+  buffer[length - 1] = '\0';
+  f.saved = buffer;
+  if (keep == 0) std::memset(buffer, ' ', static_cast<std::size_t>(length - 1));
+  fill_after_end(f);
+  return run_editor(f);
+}
+
+int edit_text_field(int row, int column, int attr, std::string& text, int length, int width, int keep,
+                    std::span<const field_insert> inserts) {
+  if (width > length) width = length;
+  std::u32string characters = characters_of(text);
+  if (characters.size() > static_cast<std::size_t>(length - 1)) characters.resize(static_cast<std::size_t>(length - 1));
+  std::vector<char> glyphs(static_cast<std::size_t>(length), '\0');
+  std::u32string wide(static_cast<std::size_t>(length), U'\0');
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    glyphs[i] = glyph_of(characters[i]);
+    wide[i] = characters[i];
+  }
+  field f{row, column, attr, glyphs.data(), length, width, nullptr, '\0', 0, {}};
+  f.wide = wide.data();
+  f.inserts = inserts;
+  f.saved = glyphs.data();
+  f.saved_wide = characters;
+  f.saved_wide.push_back(U'\0');
+  if (keep == 0) {
+    std::memset(glyphs.data(), ' ', static_cast<std::size_t>(length - 1));
+    std::fill(wide.begin(), wide.end() - 1, U' ');
+  }
+  fill_after_end(f);
+  const int key = run_editor(f);
+  text = utf8_of(std::u32string_view(wide.data()));
+  return key;
 }
 
 }  // namespace corvina

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <langinfo.h>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/host/terminal_signals.h"
@@ -196,6 +198,23 @@ void handle_wake(State& s) {
 
 using namespace terminal_parts;
 
+namespace {
+
+// How the user gets a window of 80x25 where the program was started.
+std::string how_to_grow() {
+  std::string how = "make the window larger";
+  const char* tmux = std::getenv("TMUX");
+  const char* term = std::getenv("TERM");
+  if (tmux != nullptr && *tmux != '\0') {
+    how += ", or, where tmux's status line takes a row, `tmux set status off`";
+  } else if (term != nullptr && std::string_view(term).starts_with("xterm")) {
+    how += ", or in xterm type `resize -s 25 80`";
+  }
+  return how;
+}
+
+}  // namespace
+
 bool Terminal::check_start() {
   if (!::isatty(in_fd) || !::isatty(out_fd)) {
     std::fputs("corvina: standard input and output must be a terminal\n", stderr);
@@ -228,8 +247,8 @@ bool Terminal::check_start() {
   del_curterm(cur_term);
   if (cols < min_columns || rows < min_rows) {
     std::fprintf(stderr,
-                 "corvina: the terminal has %d columns and %d rows; it needs at least %d columns and %d rows\n",
-                 cols, rows, min_columns, min_rows);
+                 "corvina: the terminal has %d columns and %d rows; it needs at least %d columns and %d rows: %s\n",
+                 cols, rows, min_columns, min_rows, how_to_grow().c_str());
     return false;
   }
   return true;

@@ -147,6 +147,35 @@ void move_lines(const Moved& m) {
   put_moved();
 }
 
+// Clears the terminal's screen to the screen's black, so that a window larger than
+// the screen shows black around it rather than the terminal's own background.
+void clear_to_screen_black(State& s, bool mono) {
+  int pair = 0;
+  if (!mono) {
+    const CellLook black = look_of(0x00, s.model);
+    if (black.bg >= 0) pair = pair_for(s, black.bg, black.bg);
+  }
+  const wchar_t blank[2] = {L' ', L'\0'};
+  cchar_t cc{};
+  setcchar(&cc, blank, A_NORMAL, 0, &pair);
+  bkgrndset(&cc);
+  erase();
+}
+
+// In a window too small for the screen, one line saying what it needs instead of a
+// clipped screen; the whole screen comes back when the window is large enough.
+void draw_size_notice(State& s) {
+  bkgdset(' ' | A_NORMAL);
+  erase();
+  const std::string notice = "Corvina needs a window of " + std::to_string(Video::columns) + "x" +
+                             std::to_string(Video::rows) + "; this one is " + std::to_string(COLS) + "x" +
+                             std::to_string(LINES);
+  mvaddnstr(0, 0, notice.c_str(), COLS);
+  s.shown_valid = false;
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+}
+
 void draw_cell(State& s, int row, int col, Cell cell, bool mono) {
   const CellLook look = look_of(cell.attr, mono ? ColorModel::monochrome : s.model);
   attr_t attrs = A_NORMAL;
@@ -229,9 +258,13 @@ void sync_size(State& s) {
 
 void draw_frame(State& s) {
   const Video& video = *s.video;
+  if (LINES < Video::rows || COLS < Video::columns) {
+    draw_size_notice(s);
+    return;
+  }
   const bool mono = video.mode() == 7 || s.model == ColorModel::monochrome;
   const bool whole = !s.shown_valid || s.shown_mode != video.mode();
-  if (whole) erase();
+  if (whole) clear_to_screen_black(s, mono);
   // Lines the program scrolled move on the terminal, where it can move them; the
   // cells of their window are then all given to curses, which draws only those that
   // differ from what moved.
@@ -248,10 +281,8 @@ void draw_frame(State& s) {
     return moved && r >= moved->window.top && r <= moved->window.bottom && c >= moved->window.left &&
            c <= moved->window.right;
   };
-  const int rows = std::min(Video::rows, LINES);
-  const int cols = std::min(Video::columns, COLS);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
+  for (int r = 0; r < Video::rows; ++r) {
+    for (int c = 0; c < Video::columns; ++c) {
       const Cell cell = video.cell(r, c);
       Cell& shown = s.shown[static_cast<std::size_t>(r * Video::columns + c)];
       if (!whole && shown == cell && !in_moved(r, c)) continue;
@@ -260,11 +291,9 @@ void draw_frame(State& s) {
     }
   }
   if (whole) s.scrolls_drawn = video.scroll_count();
-  // Cells outside a terminal too small to show them are drawn after it grows.
-  s.shown_valid = rows == Video::rows && cols == Video::columns;
+  s.shown_valid = true;
   s.shown_mode = video.mode();
-  const bool cursor = video.cursor_on_screen() && video.cursor_shape() != cursor_none &&
-                      video.cursor_row() < LINES && video.cursor_col() < COLS;
+  const bool cursor = video.cursor_on_screen() && video.cursor_shape() != cursor_none;
   // A hidden cursor is left wherever the drawing ends, instead of being moved to a
   // place nobody sees.
   leaveok(stdscr, cursor ? FALSE : TRUE);

@@ -52,6 +52,16 @@ void ScriptKeys::push_paste(std::string_view text, bool already_waiting) {
   }
 }
 
+void ScriptKeys::push_burst(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.feed(bytes);
+  bool first = true;
+  while (auto key = decoder.next(true)) {
+    script_.push_back({*key, !first, {}});
+    first = false;
+  }
+}
+
 void ScriptKeys::collect_waiting(std::deque<Key>& queue) {
   while (!script_.empty() && script_.front().typed_ahead) {
     queue.push_back(script_.front().key);

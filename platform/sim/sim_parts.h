@@ -33,6 +33,12 @@ class ScriptKeys : public KeySource {
   // front end makes of it, the first delivered when the program blocks for a key (or,
   // `already_waiting`, before) and the rest already waiting behind it.
   void push_paste(std::string_view text, bool already_waiting = false);
+  // Bytes the terminal hands over in one read (`tmux send-keys`, an input method, a
+  // fast typist over a slow link): the keys the front end makes of them, the first
+  // delivered when the program blocks for a key and the rest already waiting behind
+  // it. UTF-8 characters, control bytes and escape sequences are decoded as the
+  // terminal's are.
+  void push_burst(std::string_view bytes);
   std::size_t remaining() const { return script_.size(); }
   int waits() const { return waits_; }    // how often the program blocked for a key
 

@@ -16,9 +16,9 @@ TEST(CommandTable, HoldsTheKeysOfTheBuiltCommandsInSearchOrder) {
   const std::vector<std::string_view> keys = {
       "Ctrl+PgUp", "Esc",    "Ctrl+E", "Alt+R",  "Ctrl+R", "Ctrl+T", "Alt+U",  "Ctrl+U",
       "Ctrl+O",    "Ctrl+P", "Ctrl+A", "Alt+D",  "Ctrl+D", "Ctrl+F", "Ctrl+G", "Ctrl+L",
-      "Ctrl+C",    "Ctrl+V", "Alt+M",  "Ctrl+M", "F1",     "F2",     "F4",     "F5",
-      "F6",        "F7",     "F8",     "F9",     "F10",    "Up",     "PgUp",   "Down",
-      "PgDn",      "Ctrl+PgDn"};
+      "Ctrl+C",    "Ctrl+V", "Alt+M",  "Ctrl+M", "F1",     "F2",     "F3",     "F4",
+      "F5",        "F6",     "F7",     "F8",     "F9",     "F10",    "Up",     "PgUp",
+      "Down",      "PgDn",   "Ctrl+PgDn"};
   ASSERT_EQ(command_table.size(), keys.size());
   std::set<std::uint16_t> seen;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -28,9 +28,8 @@ TEST(CommandTable, HoldsTheKeysOfTheBuiltCommandsInSearchOrder) {
   }
 }
 
-TEST(CommandTable, EnterAndTheKeysOfCommandsNotBuiltHaveNoEntry) {
-  for (const std::string_view name :
-       {"Enter", "F3"}) {
+TEST(CommandTable, EnterHasNoEntry) {
+  for (const std::string_view name : {"Enter"}) {
     const std::uint16_t code = platform::bios_key(name);
     for (const command_entry& entry : command_table) EXPECT_NE(entry.code, code) << name;
   }

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/cga_colors.h"
@@ -486,18 +487,61 @@ TEST_F(TerminalTmux, EveryWayOutPutsTheTerminalBack) {
   }
 }
 
+// The message says how to get the size, tmux's status line included.
 TEST_F(TerminalTmux, ASmallTerminalIsRefusedBeforeAnythingIsDrawn) {
-  Pane::Options options;
-  options.columns = 79;
-  Pane pane(options);
+  for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}}) {
+    Pane::Options options;
+    options.columns = columns;
+    options.rows = rows;
+    Pane pane(options);
+    ASSERT_TRUE(eventually([&] { return pane.ended(); })) << pane.screen();
+    EXPECT_EQ(pane.status(), 1);
+    const std::string screen = pane.screen();
+    const std::string said = "corvina: the terminal has " + std::to_string(columns) + " columns and " +
+                             std::to_string(rows) +
+                             " rows; it needs at least 80 columns and 25 rows: make the window larger, or, where "
+                             "tmux's status line takes a row, `tmux set status off`";
+    EXPECT_NE(screen.find(said), std::string::npos) << screen;
+    EXPECT_TRUE(pane.keys_read().empty());
+    expect_terminal_restored(pane);
+  }
+}
+
+// In a larger window the cells around the screen are the screen's black; a window
+// made too small shows one line with the size needed instead of a clipped screen,
+// and the whole screen comes back when the window is large enough again.
+TEST_F(TerminalTmux, OtherWindowSizes) {
+  Pane pane({.columns = 100, .rows = 30});
+  ASSERT_TRUE(pane.wait_for_text(template_row_text(2))) << pane.screen();
+  expect_template_on(pane, platform::ColorModel::ansi16);
+  const int black = platform::look_of(0x00, platform::ColorModel::ansi16).bg;
+  auto rows = parse_pane(pane.screen(true));
+  rows.resize(30);
+  int wrong = 0;
+  for (int r = 0; r < 30; ++r) {
+    auto& row = rows[static_cast<std::size_t>(r)];
+    row.resize(100);
+    for (int c = 0; c < 100; ++c) {
+      if (r < 25 && c < 80) continue;
+      const PaneCell& cell = row[static_cast<std::size_t>(c)];
+      if ((cell.bg != black || cell.ch != U' ') && ++wrong <= 3) {
+        ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << ": bg " << cell.bg << ", want " << black;
+      }
+    }
+  }
+
+  pane.tmux("resize-window -t t -x 70 -y 20");
+  ASSERT_TRUE(pane.wait_for_text("Corvina needs a window of 80x25; this one is 70x20")) << pane.screen();
+  EXPECT_EQ(pane.screen().find(template_row_text(2).substr(0, 20)), std::string::npos) << pane.screen();
+  pane.tmux("resize-window -t t -x 80 -y 24");
+  ASSERT_TRUE(pane.wait_for_text("this one is 80x24")) << pane.screen();
+  pane.tmux("resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(pane.wait_for_text(template_row_text(2))) << pane.screen();
+  EXPECT_EQ(pane.screen().find("Corvina needs"), std::string::npos) << pane.screen();
+  expect_template_on(pane, platform::ColorModel::ansi16);
+  pane.send("q");
   ASSERT_TRUE(eventually([&] { return pane.ended(); })) << pane.screen();
-  EXPECT_EQ(pane.status(), 1);
-  const std::string screen = pane.screen();
-  EXPECT_NE(screen.find("corvina: the terminal has 79 columns and 25 rows; it needs at least 80 columns and 25 rows"),
-            std::string::npos)
-      << screen;
-  EXPECT_TRUE(pane.keys_read().empty());
-  expect_terminal_restored(pane);
+  EXPECT_EQ(pane.status(), 0);
 }
 
 }  // namespace

@@ -208,6 +208,34 @@ TEST(KeyDecoder, ReportsAndKeysWithoutCodeAreNoKeys) {
   EXPECT_TRUE(decoder.device_attributes_seen());
 }
 
+// A character beyond ASCII comes as its PC character, or ■, and as itself; C1
+// control characters and a character with Ctrl or Alt are no keys.
+TEST(KeyDecoder, CharactersBeyondAsciiComeAsThemselves) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint16_t code;
+    char32_t text;
+  };
+  const Case cases[] = {
+      {"a letter the PC has", "\xc3\xa9", 0x0082, U'\u00e9'},
+      {"a line-drawing character", "\xe2\x94\x82", 0x00B3, U'\u2502'},
+      {"a glyph of a control code", "\xe2\x98\xba", 0x00FE, U'\u263a'},
+      {"a character the PC has not", "\xe6\x97\xa5", 0x00FE, U'\u65e5'},
+      {"four bytes", "\xf0\x9f\x98\x80", 0x00FE, U'\U0001F600'},
+      {"kitty protocol", "\x1b[233u", 0x0082, U'\u00e9'},
+      {"kitty protocol with Shift", "\x1b[26085;2u", 0x00FE, U'\u65e5'},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Key> keys = decode(c.bytes);
+    ASSERT_EQ(keys.size(), 1u) << c.what;
+    EXPECT_EQ(keys[0].code, c.code) << c.what;
+    EXPECT_EQ(keys[0].text, c.text) << c.what;
+  }
+  for (const std::string bytes : {"\xc2\x85", "\x1b[233;5u", "\x1b[26085;3u"}) EXPECT_TRUE(decode(bytes).empty()) << bytes;
+  EXPECT_EQ(decode("a")[0].text, 0u) << "ASCII comes as its BIOS code alone";
+}
+
 // An unknown sequence is read to its final byte: none of its bytes become keys, and
 // the key after it is read as it is.
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
@@ -381,7 +409,8 @@ TEST(KeyDecoder, PastedTextComesAsMarkedCharactersUpToItsFirstLineEnd) {
       {"a line end", "\x1b[200~echo a\nrm -rf x\x1b[201~", "echo a"},
       {"a carriage return", "\x1b[200~ls\rreboot\r\x1b[201~", "ls"},
       {"a leading line end", "\x1b[200~\necho a\x1b[201~", ""},
-      {"code page 437 letters", "\x1b[200~caf\xc3\xa9 \xe2\x94\x82\xf0\x9f\x98\x80\x1b[201~", "caf\x82 \xb3"},
+      {"letters, and one the PC has not", "\x1b[200~caf\xc3\xa9 \xe2\x94\x82\xf0\x9f\x98\x80\x1b[201~",
+       "caf\x82 \xb3\xfe"},
       {"the start marker inside", "\x1b[200~a\x1b[200~b\x1b[201~", "a[200~b"},
   };
   for (const Case& c : cases) {

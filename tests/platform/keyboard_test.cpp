@@ -46,6 +46,38 @@ TEST(Keyboard, DiscardDropsTypedAheadKeysOnly) {
   EXPECT_EQ(kb.read_key(), 'z');
 }
 
+// A typed line drops the keys waiting when it opens (typed ahead) and then takes
+// every key that arrives, however many come in one read, in order. A question that
+// opens meanwhile still drops what is waiting then.
+TEST(Keyboard, ATypedLineTakesABurstThatArrivesWhileItIsOpen) {
+  ScriptKeys keys;
+  keys.push('x', 0, true);
+  keys.push_burst("ab\x1b[Dc\r");
+  keys.push_burst("yz");
+  Keyboard kb(keys);
+  {
+    const TypedLine line(kb);
+    for (const std::uint16_t code : {0x1E61, 0x3062, 0x4B00, 0x2E63, 0x1C0D}) EXPECT_EQ(kb.read_key(), code);
+    EXPECT_EQ(kb.read_key(), 0x1579);  // y
+    kb.discard_waiting();              // a question: z was typed before it
+  }
+  EXPECT_EQ(keys.remaining(), 0u);
+  EXPECT_FALSE(kb.key_waiting());
+}
+
+// The character of a key beyond ASCII is there to be read beside its BIOS code.
+TEST(Keyboard, TheLastKeyReadTellsItsCharacter) {
+  ScriptKeys keys;
+  keys.push_burst("\xc3\xa9\xe6\x97\xa5a");
+  Keyboard kb(keys);
+  EXPECT_EQ(kb.read_key(), 0x0082);
+  EXPECT_EQ(kb.typed_text(), U'\u00e9');
+  EXPECT_EQ(kb.read_key(), 0x00FE);
+  EXPECT_EQ(kb.typed_text(), U'\u65e5');
+  EXPECT_EQ(kb.read_key(), 0x1E61);
+  EXPECT_EQ(kb.typed_text(), 0u);
+}
+
 TEST(Keyboard, AnExhaustedScriptFailsInsteadOfHanging) {
   ScriptKeys keys;
   Keyboard kb(keys);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "listing/entry_line.h"
@@ -210,6 +211,50 @@ TEST_F(ShellLoopTest, HelpKeyOnTheCommandLineLeavesTheReleasedBufferAlone) {
   ASSERT_EQ(sim.shell.lines.size(), 1u);
   EXPECT_EQ(sim.shell.lines[0], "ls");
   EXPECT_EQ(listing_buffer, nullptr);
+}
+
+}  // namespace
+}  // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// The command line's two keys type in the host names of the listing as it was when
+// Ctrl+E was pressed, quoted for sh: F3 the highlighted row's, F4 the marked rows'.
+TEST_F(ShellLoopTest, TheNameKeysTypeInTheListingsHostNames) {
+  for (const char* name : {"a.txt", "b.txt", "it's here.txt", "Quarterly Report.txt"}) {
+    std::ofstream(sim.drive_dir('C') / name) << "text";
+  }
+  const std::uint16_t f3 = platform::bios_key("F3");
+  const std::uint16_t f4 = platform::bios_key("F4");
+  // Sorted by name: A.TXT, B.TXT, IT'S~..., QUAR~...; three marked, the bar on the last.
+  type({key::f9, key::letter('a'), key::ctrl_m, key::ctrl_m, key::ctrl_m, ctrl_e});
+  sim.keys.push_text("ls -l ");
+  type({f4, enter, space});
+  type({key::f9, key::letter('q'), ctrl_e});
+  sim.keys.push_text("cat ");
+  type({f3, enter, space});
+  // Nothing highlighted that has a name (a drive row), nothing marked: nothing to type.
+  type({key::ctrl_pgup, ctrl_e});
+  sim.keys.push_text("x");
+  type({f3, f4, enter, space});
+  quit();
+  EXPECT_EQ(run_program(), 0);
+  ASSERT_EQ(sim.shell.lines.size(), 3u);
+  EXPECT_EQ(sim.shell.lines[0], "ls -l 'a.txt' 'b.txt' 'it'\\''s here.txt'");
+  EXPECT_EQ(sim.shell.lines[1], "cat 'Quarterly Report.txt'");
+  EXPECT_EQ(sim.shell.lines[2], "x");
+}
+
+// The line is the host's: every character typed goes to the interpreter as typed.
+TEST_F(ShellLoopTest, TheCommandLineTakesUnicode) {
+  type({ctrl_e});
+  sim.keys.push_burst("touch caf\xC3\xA9.txt \xE6\x97\xA5.txt\r");
+  type({space});
+  quit();
+  EXPECT_EQ(run_program(), 0);
+  ASSERT_EQ(sim.shell.lines.size(), 1u);
+  EXPECT_EQ(sim.shell.lines[0], "touch caf\xC3\xA9.txt \xE6\x97\xA5.txt");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -236,16 +238,46 @@ TEST_F(FieldEditor, MaskedFieldsShowNoMarkers) {
   EXPECT_EQ(sim.text(row, col - 1, 14), "x*       .*  y");
 }
 
-TEST_F(FieldEditor, KeysTypedAheadAreDiscarded) {
-  sim.keys.push_text("A");
-  sim.keys.push(0x3042, 0, true);  // "B", already waiting when the next key is read
+// Keys already waiting when the line opens were typed ahead and are dropped; keys
+// that arrive while it is open are typed, in order, however many come in one read.
+TEST_F(FieldEditor, KeysWaitingAtTheOpeningAreDroppedAndABurstWhileOpenIsTyped) {
+  sim.keys.push(0x3042, 0, true);  // "B", waiting before the line opened
   sim.keys.push(0x1F53, 0, true);  // "S"
-  sim.keys.push_text("C");
+  sim.keys.push_text("A");
+  sim.keys.push_burst("bcd");      // arrives together while the line is open
+  sim.keys.push_text("E");
   sim.keys.push(key::enter);
   std::vector<char> buffer;
   EXPECT_EQ(edit(free_kept, "", buffer), 13);
-  EXPECT_EQ(std::string(buffer.data()), "AC");
+  EXPECT_EQ(std::string(buffer.data()), "AbcdE");
   EXPECT_EQ(sim.keys.remaining(), 0u);
+}
+
+// A whole line in one read, its Enter included, goes into every kind of field as if
+// typed key by key: each field's own character rules and case still apply.
+TEST_F(FieldEditor, ALineInOneReadArrivesWholeInEveryField) {
+  const std::string forty = "abcdefghij-klmnopqrs.tuv/wxyz[0123]45678";
+  ASSERT_EQ(forty.size(), 40u);
+  struct Case {
+    const char* what;
+    Form form;
+    std::string initial;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"target", target_form, "", "ABCDEFGHIJ-KLMNOPQRS.TUVWXYZ012345678"},
+      {"command", command_form, "", "ABCDEFGHIJ-KLMNOPQRS.TUV/WXYZ[0123]45678"},
+      // The extension's last cell takes every character after it fills.
+      {"file specification", filespec_form, "        .   ", "ABCDEFGH.IJ8"},
+      {"rename", rename_form, "        .   ", "ABCDEFGH.IJ8"},
+  };
+  for (const Case& c : cases) {
+    sim.keys.push_burst(forty + "\r");
+    std::vector<char> buffer;
+    EXPECT_EQ(edit(c.form, c.initial, buffer), 13) << c.what;
+    EXPECT_EQ(std::string(buffer.data()), c.text) << c.what;
+    EXPECT_EQ(sim.keys.remaining(), 0u) << c.what;
+  }
 }
 
 // A paste is one action of the user: its characters go in as if typed, one after
@@ -298,7 +330,7 @@ TEST_F(FieldEditor, AMarkerInTheLastCellDoesNotScrollTheScreen) {
   EXPECT_EQ(sim.ch(25, 80), ' ');
 }
 
-TEST_F(FieldEditor, KeysTypedAheadAreDroppedAroundAPaste) {
+TEST_F(FieldEditor, AKeyTypedWhileAPasteGoesInIsTypedAfterIt) {
   sim.keys.push_text("A");
   sim.keys.push_paste("bc");
   sim.keys.push(0x1F53, 0, true);  // "S", typed while the paste went in
@@ -306,7 +338,7 @@ TEST_F(FieldEditor, KeysTypedAheadAreDroppedAroundAPaste) {
   sim.keys.push(key::enter);
   std::vector<char> buffer;
   EXPECT_EQ(edit(free_kept, "", buffer), 13);
-  EXPECT_EQ(std::string(buffer.data()), "AbcD");
+  EXPECT_EQ(std::string(buffer.data()), "AbcSD");
 }
 
 TEST_F(FieldEditor, APasteMadeBeforeTheLineOpenedIsDropped) {
@@ -316,6 +348,86 @@ TEST_F(FieldEditor, APasteMadeBeforeTheLineOpenedIsDropped) {
   std::vector<char> buffer;
   EXPECT_EQ(edit(free_kept, "", buffer), 13);
   EXPECT_EQ(std::string(buffer.data()), "x");
+}
+
+}  // namespace
+}  // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+class TextField : public ProgramFixture {
+ protected:
+  int edit(std::string& text, int keep = 0, std::span<const field_insert> inserts = {}) {
+    return edit_text_field(row, col, attr, text, 80, 45, keep, inserts);
+  }
+};
+
+// The command line takes every character the terminal sends and gives the line back
+// as typed, in UTF-8; each character fills one cell as its PC glyph, or ■.
+TEST_F(TextField, TakesEveryCharacterAndShowsItsGlyph) {
+  sim.keys.push_burst("touch caf\xC3\xA9.txt \xE6\x97\xA5.txt");
+  std::string text;
+  EXPECT_THROW(edit(text), ScriptExhausted);
+  EXPECT_EQ(sim.text(row, col, 20), "touch caf\x82.txt \xFE.txt");
+
+  sim.keys.push_burst("touch caf\xC3\xA9.txt \xE6\x97\xA5.txt\r");
+  EXPECT_EQ(edit(text), 13);
+  EXPECT_EQ(text, "touch caf\xC3\xA9.txt \xE6\x97\xA5.txt");
+}
+
+// Editing moves characters, not bytes: Backspace takes a whole character, and
+// bytes of the text that are not UTF-8 come back as they were.
+TEST_F(TextField, EditsCharactersAndKeepsBytesThatAreNotUtf8) {
+  std::string text = "a\xFF\x01\xE6\x97\xA5z";
+  sim.keys.push(key::end);
+  sim.keys.push(key::backspace);
+  sim.keys.push(key::backspace);
+  sim.keys.push_burst("\xC3\xBC\r");
+  EXPECT_EQ(edit(text, 1), 13);
+  EXPECT_EQ(text, "a\xFF\x01\xC3\xBC");
+
+  text = "ls \xFF";
+  sim.keys.push_text("x");
+  sim.keys.push(key::ctrl_home);
+  sim.keys.push(key::enter);
+  EXPECT_EQ(edit(text), 13);
+  EXPECT_EQ(text, "ls \xFF");
+  EXPECT_EQ(sim.text(row, col, 4), "ls \xFE");
+}
+
+// An insert key types its text at the cursor; a text that does not fit in the rest
+// of the line beeps and goes in not at all.
+TEST_F(TextField, InsertKeysTypeTheirTextOrNothing) {
+  const std::uint16_t f3 = platform::bios_key("F3");
+  const std::uint16_t f4 = platform::bios_key("F4");
+  const std::array inserts{field_insert{f3, "'Quarterly Report.txt'"}, field_insert{f4, "'\xE6\x97\xA5.txt'"}};
+  sim.keys.push_text("cat ");
+  sim.keys.push(f3);
+  sim.keys.push_text(" ");
+  sim.keys.push(f4);
+  sim.keys.push(key::enter);
+  std::string text;
+  EXPECT_EQ(edit(text, 0, inserts), 13);
+  EXPECT_EQ(text, "cat 'Quarterly Report.txt' '\xE6\x97\xA5.txt'");
+
+  const std::string filler(60, 'x');
+  sim.keys.push_text(filler);
+  sim.keys.push(f3);  // 22 characters, 19 cells left
+  sim.keys.push(key::enter);
+  EXPECT_EQ(edit(text, 0, inserts), 13);
+  EXPECT_EQ(text, filler);
+  EXPECT_EQ(sim.speaker.beeps, 1);
+}
+
+// The DOS name fields keep their rules: a character beyond ASCII is not typed.
+TEST_F(TextField, DosFieldsTakeNoCharacterBeyondAscii) {
+  sim.keys.push_burst("a\xC3\xA9\xE6\x97\xA5" "b\r");
+  std::vector<char> buffer(81, '\0');
+  EXPECT_EQ(edit_field(row, col, attr, buffer.data(), target_form.length, target_form.width, target_form.refused,
+                       target_form.separator, target_form.keep, target_form.letter_case),
+            13);
+  EXPECT_EQ(std::string(buffer.data()), "AB");
 }
 
 }  // namespace
