@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3:
         sim.keys.push_paste(in.ConsumeRandomLengthString(100), in.ConsumeBool());
         break;
+      case 4:  // bytes that arrive in one read, as a terminal sends them
+        sim.keys.push_burst(in.ConsumeRandomLengthString(100));
+        break;
       default:
         break;
     }

@@ -43,9 +43,13 @@ struct Press {
 constexpr std::uint16_t no_pc_glyph = 0xFE;  // ■
 
 // The BIOS form of a character beyond ASCII (U+00A0 and up): its PC character, or ■.
-// C1 control characters are no characters to type.
+// C1 control characters are no characters to type, and the private use area of
+// U+E000 to U+F8FF is where the kitty protocol numbers its functional keys (F13,
+// media keys, lone modifiers).
 std::optional<Press> press_of_character(long cp) {
-  if (cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  if (cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xE000 && cp <= 0xF8FF)) {
+    return std::nullopt;
+  }
   const auto ch = unicode_to_cp437(static_cast<char32_t>(cp));
   const std::uint16_t code = ch && *ch >= 0x80 ? *ch : no_pc_glyph;
   return Press{nullptr, 0, code, static_cast<char32_t>(cp)};

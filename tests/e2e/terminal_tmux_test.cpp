@@ -511,7 +511,10 @@ TEST_F(TerminalTmux, ASmallTerminalIsRefusedBeforeAnythingIsDrawn) {
 // made too small shows one line with the size needed instead of a clipped screen,
 // and the whole screen comes back when the window is large enough again.
 TEST_F(TerminalTmux, OtherWindowSizes) {
-  Pane pane({.columns = 100, .rows = 30});
+  Pane::Options options;
+  options.columns = 100;
+  options.rows = 30;
+  Pane pane(options);
   ASSERT_TRUE(pane.wait_for_text(template_row_text(2))) << pane.screen();
   expect_template_on(pane, platform::ColorModel::ansi16);
   const int black = platform::look_of(0x00, platform::ColorModel::ansi16).bg;

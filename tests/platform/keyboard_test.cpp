@@ -68,7 +68,7 @@ TEST(Keyboard, ATypedLineTakesABurstThatArrivesWhileItIsOpen) {
 // The character of a key beyond ASCII is there to be read beside its BIOS code.
 TEST(Keyboard, TheLastKeyReadTellsItsCharacter) {
   ScriptKeys keys;
-  keys.push_burst("\xc3\xa9\xe6\x97\xa5a");
+  keys.push_burst("\xc3\xa9\xe6\x97\xa5" "a");
   Keyboard kb(keys);
   EXPECT_EQ(kb.read_key(), 0x0082);
   EXPECT_EQ(kb.typed_text(), U'\u00e9');

@@ -237,7 +237,9 @@ TEST(TerminalPty, TheSpeakerIsTheBellRungOnce) {
   EXPECT_EQ(pty.next_report().line, "ended");
 }
 
-TEST(TerminalPty, AResizeRedrawsClippedAndThenWhole) {
+// A window made too small shows one line with the size needed, never a clipped
+// screen; grown again, it shows the whole screen.
+TEST(TerminalPty, AResizeBelowTheScreenShowsTheSizeNeededThenTheWholeScreen) {
   PtyTerminal pty({}, front_end);
   pty.command('p');
   pty.next_report();
@@ -247,8 +249,9 @@ TEST(TerminalPty, AResizeRedrawsClippedAndThenWhole) {
   pty.type("a");
   const auto small = pty.next_report();
   EXPECT_EQ(small.line, "1E61 00");
-  EXPECT_EQ(small.output.find("Esc-Exit"), std::string::npos);  // beyond column 60
-  EXPECT_NE(small.output.find("F1-Help"), std::string::npos);   // the part that fits, redrawn
+  EXPECT_NE(small.output.find("Corvina needs a window of 80x25; this one is 60x20"), std::string::npos)
+      << small.output;
+  EXPECT_EQ(small.output.find("F1-Help"), std::string::npos) << small.output;
   pty.command('k');
   pty.resize(80, 25);
   ::usleep(200000);
@@ -256,6 +259,7 @@ TEST(TerminalPty, AResizeRedrawsClippedAndThenWhole) {
   const auto large = pty.next_report();
   EXPECT_EQ(large.line, "3062 00");
   EXPECT_NE(large.output.find("Esc-Exit"), std::string::npos);
+  EXPECT_NE(large.output.find("F1-Help"), std::string::npos);
   pty.command('q');
   EXPECT_EQ(pty.next_report().line, "ended");
 }
