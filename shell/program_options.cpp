@@ -102,6 +102,7 @@ std::string usage_text(const std::vector<fs::path>& help_places) {
       "  Ctrl+E                   run a command line\n"
       "  F5, F6, F7, F8, F9, F10  sort by size, extension, time, date, name; unsorted\n"
       "  F2, F4                   the verify switch; the other page of the key panel\n"
+      "  F3                       the host's name of the file or directory on the bar\n"
       "  F1                       help for what is being asked\n"
       "  Ctrl+Alt+R               the release number\n"
       "  Esc                      quit (Y confirms)\n"
@@ -114,9 +115,8 @@ std::string usage_text(const std::vector<fs::path>& help_places) {
   }
   text +=
       "\n"
-      "F3 shows the host's name of the highlighted entry. On the command line of\n"
-      "Ctrl+E, F3 types in the host name of the entry highlighted then, F4 those of\n"
-      "the entries marked then, in single quotes for sh.\n"
+      "On the command line of Ctrl+E, F3 types in the host name of the entry that\n"
+      "was on the bar, F4 those of the entries marked, in single quotes for sh.\n"
       "\n"
       "F1 shows help from corvina.hlp: the copy in the directory the browser\n"
       "starts in; else the copy that ships with the program, the first of these\n"
