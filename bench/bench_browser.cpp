@@ -1,358 +1,385 @@
-// The built program (build/corvina) in a pseudo-terminal of 80x25 that plays an
-// xterm-256color, timed on the wall clock as a user meets it:
+// The built program (build/corvina) beside nnn and mc, each in its own 80x25
+// pseudo-terminal that plays tmux (tmux-256color, no left and right margins), on the
+// same folders in the same run, timed on the wall clock as a user meets them: from
+// the start of the process (or from the key) to the last byte of the finished screen.
+// Rounds alternate which program goes first; the figures are medians.
 //
-// - from the start of the process to its first complete frame in folders of 10,000,
-//   30,000 and 100,000 files, each against `ls -l` of the same folder (goals: at
-//   most 1x, 1x and 1.5x; the first two with the whole folder listed);
-// - from Ctrl+G on a 50-file subdirectory of a 100,000-entry folder to that
-//   subdirectory's frame (goal: at most 10 ms);
-// - its resident memory after showing the 100,000-entry folder (goal: at most the
-//   peak of `ls -l` on it) and after leaving it for the small folder it started in
-//   (goal: within 2 MB of what it held there at the start);
-// - and, on the simulated machine, one key that moves the bar (goal: under 1 ms).
+// - first frame in folders of 200, 10,000 and 30,000 files (warm cache), against nnn
+//   (goal: at most 1x); in 100,000 entries as well, where Corvina's listing holds
+//   32,767 rows and says so, and nnn lists them all: reported, not compared;
+// - peak resident memory in the 100,000-entry folder against nnn's there (goal: at
+//   most), and what Corvina holds after leaving it for a 50-file subdirectory against
+//   what it holds when started there (goal: at most 2 MB more);
+// - Ctrl+G into that 50-file subdirectory against nnn's Enter on it: time and bytes
+//   (goals: at most nnn's);
+// - terminal bytes for one key in the 10,000-file folder: a Down that scrolls (goal:
+//   at most nnn's), PgDn (goal: at most mc's), a letter that takes the bar to a row
+//   inside the window (goal: at most 2x nnn's plain Down inside the window);
+// - idle: bytes and CPU time in two seconds after the first frame (goal: 0 and 0).
 //
-// The files are made once in a temporary folder, used by every benchmark, and
-// removed at the end. The program runs with drive C mapped onto that folder and is
-// started in the folder it shows.
-//
-// When is a frame complete? The same program, run on the simulated machine over the
-// same folders with the same keys, records the screen at each of its key waits
-// (bench/expected_frames.h); the built program draws exactly that screen on the
-// terminal when it waits for the same key. A libvterm screen fed with every byte
-// the program writes tells when the terminal shows it: the frame's time is the
-// moment the piece of output that completed it was read. The truncation message of
-// a folder larger than the listing waits for a key: its frame is the first frame,
-// and the benchmark then answers it.
+// A peer that cannot be started, or whose screen never comes, fails its figures
+// with the reason; it never gives a figure.
 //
 //   build/bench_browser
-#include <benchmark/benchmark.h>
+#include <dirent.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "bench/bench_support.h"
-#include "bench/expected_frames.h"
-#include "bench/screen_model.h"
-#include "browser/browser.h"
-#include "browser/work_block.h"
-#include "errors/critical.h"
-#include "platform/sim/sim_machine.h"
-#include "shell/program_reset.h"
-#include "shell/program_values.h"
-#include "tests/platform/terminal_exec.h"
-#include "ui/layout.h"
-#include "ui/primitives.h"
+#include "bench/bench_table.h"
+#include "bench/pty_session.h"
 
 namespace {
 
-using namespace corvina;
 namespace bs = corvina::bench_support;
-using corvina::platform::pty_test::ProgramTerminal;
-using Clock = ProgramTerminal::Clock;
+namespace fs = std::filesystem;
+using bs::Clock;
+using bs::Cost;
+using bs::PtySession;
+using bs::ScreenModel;
 
 constexpr const char* message_prompt = "Press any key to continue";
-// Longer than any frame takes today, so that only a frame that never comes ends a run.
-constexpr std::chrono::milliseconds frame_limit{60'000};
+constexpr int corvina_rows = 32'767;  // the most the listing holds
 
-// A folder the program starts in.
-struct StartFolder {
-  const char* name;  // the folder's host (and DOS) name below the drive's root
-  int entries;
-  double goal;       // ratio to `ls -l`
-  // The rows the goal is for when the folder has more entries than the listing
-  // holds (the largest listing that 16-bit row indices allow), or 0 when the goal is
-  // for the whole folder.
-  int rows;
-  int runs;  // of the program and of `ls -l`
+struct Folder {
+  const char* name;
+  int files;
+  int rounds;
 };
-constexpr StartFolder starts[] = {
-    {"N10000", 10'000, 1.0, 0, 10},
-    {"N30000", 30'000, 1.0, 0, 6},
-    {"HUGE", 100'000, 1.5, 32'767, 3},  // 99,999 files and B50
-};
-constexpr std::size_t start_count = sizeof starts / sizeof starts[0];
+constexpr Folder folders[] = {{"N200", 200, 9}, {"N10000", 10'000, 7}, {"N30000", 30'000, 5}, {"HUGE", 99'999, 3}};
 
-// The files, and the frames the program shows on them.
-struct Bench {
+struct Files {
   bs::BenchFolder root;
-  std::array<bs::Recording, start_count> first;  // the first frame in each start folder
-  // The 100,000-entry folder and the 50-file subdirectory in it.
-  std::string huge = root.path() + "/HUGE";
-  std::string small = huge + "/B50";
-  // From the drive's root into HUGE, into B50, and back up to the root.
-  bs::Recording tour;
-  std::string tour_problem;  // why the tour cannot be measured, when it cannot
-
-  Bench() {
-    bs::make_files(small, 50);
-    for (std::size_t i = 0; i < start_count; ++i) {
-      const std::string dir = folder(starts[i]);
-      bs::make_files(dir, dir == huge ? starts[i].entries - 1 : starts[i].entries);
-      first[i] = bs::record_frames(root.path(), dir, [](const bs::Frame&) { return std::optional<bs::Step>(); });
-    }
-    record_tour();
+  fs::path home = fs::path(root.path()) / "home";
+  std::string small_name = "B50";  // the 50-file subdirectory of HUGE
+  Files() {
+    fs::create_directories(home);
+    for (const Folder& f : folders) bs::make_files(path(f.name), f.files);
+    place_small();
   }
+  std::string path(const std::string& name) const { return root.path() + "/" + name; }
+  std::string small() const { return path("HUGE/" + small_name); }
 
-  std::string folder(const StartFolder& s) const { return root.path() + "/" + s.name; }
-  bool first_is_message(std::size_t i) const { return first[i].frames.front().contains(message_prompt); }
-
-  void record_tour() {
-    const std::vector<bs::Step> script = {
-        {"H", "Shift+H", "bar to HUGE"},       {"\x07", "Ctrl+G", "enter HUGE"},
-        {"B", "Shift+B", "bar to B50"},        {"\x07", "Ctrl+G", "enter B50"},
-        {"\x07", "Ctrl+G", "up to HUGE"},      {"\x07", "Ctrl+G", "up to the root"},
-    };
-    std::size_t next = 0;
-    tour = bs::record_frames(root.path(), root.path(), [&](const bs::Frame& frame) -> std::optional<bs::Step> {
-      if (frame.contains(message_prompt)) return bs::Step{" ", "Space", "answer"};
-      if (next == script.size()) return std::nullopt;
-      return script[next++];
-    });
-    // Each step must have got where it was meant to; B50 in particular must be in
-    // the part of HUGE that the listing holds.
-    const std::map<std::string, std::string> path_after = {
-        {"enter HUGE", "C:\\HUGE\\*.*"}, {"enter B50", "C:\\HUGE\\B50\\*.*"}, {"up to the root", "C:\\*.*"}};
-    for (std::size_t i = 0; i < tour.steps.size(); ++i) {
-      const auto want = path_after.find(tour.steps[i].label);
-      if (want == path_after.end()) continue;
-      // The truncation message comes before the new listing is drawn.
-      std::size_t shown = i + 1;
-      while (shown < tour.frames.size() && tour.frames[shown].contains(message_prompt)) ++shown;
-      if (shown >= tour.frames.size() || !tour.frames[shown].contains(want->second)) {
-        tour_problem = "after \"" + want->first + "\" the path line does not show " + want->second;
+  // The subdirectory where Corvina's listing of HUGE holds it: among the first
+  // entries the directory gives. Its name is chosen so (the order of a directory
+  // follows the names), and it is the only name starting with B.
+  void place_small() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = "B" + std::to_string(50 + attempt);
+      fs::create_directories(path("HUGE/" + name));
+      int position = 0;
+      int found = -1;
+      if (DIR* d = ::opendir(path("HUGE").c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+          if (name == e->d_name) found = position;
+          ++position;
+        }
+        ::closedir(d);
       }
+      if (found >= 0 && found < corvina_rows - 1000) {
+        small_name = name;
+        bs::make_files(small(), 50);
+        return;
+      }
+      fs::remove(path("HUGE/" + name));
     }
-    if (tour.steps.size() < script.size()) tour_problem = "the program stopped waiting for keys early";
+    throw std::runtime_error("no place for the small folder in the first rows of HUGE");
   }
 };
 
-Bench& bench() {
-  static Bench b;
-  return b;
+Files& files() {
+  static Files f;
+  return f;
 }
 
-// What the built program showed when, in one run through a recording.
-struct Played {
-  Clock::time_point started;
-  std::vector<Clock::time_point> frame_at;  // when frame i was complete
-  std::vector<Clock::time_point> typed_at;  // when step i was typed
-  std::vector<long> resident_kb;            // VmRSS at frame i
+// A program to measure: how to start it in a folder, how its first frame and its
+// frame of the small folder look.
+struct Program {
+  std::string name;
+  std::string path;  // empty: not installed
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string down = "\x1b[B";
+  std::string page_down = "\x1b[6~";
+
+  bs::ProgramOptions options(const std::string& dir) const {
+    bs::ProgramOptions o;
+    o.argv = {path};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = dir;
+    o.env = env;
+    o.env.emplace_back("HOME", files().home.string());
+    o.term = "tmux-256color";
+    o.left_right_margins = false;
+    return o;
+  }
 };
 
-// Runs the built program in `start_dir` through every frame and step of `recording`.
-// Nothing, with `error` set, when a frame did not come.
-std::optional<Played> play(const bs::Recording& recording, const std::string& start_dir, std::string& error) {
-  bs::ScreenModel screen(bs::screen_rows, bs::screen_columns);
-  Clock::time_point last_piece{};
-  corvina::platform::pty_test::ProgramOptions options;
-  options.argv = {CORVINA_BINARY};
-  options.cwd = start_dir;
-  options.env = {{"CORVINA_DRIVES", "C=" + bench().root.path()}, {"NO_COLOR", ""}};
-  ProgramTerminal terminal(options, [&](std::string_view piece, Clock::time_point at) {
-    screen.feed(piece);
-    last_piece = at;
-  });
-  Played played;
-  played.started = terminal.started();
-  for (std::size_t i = 0; i < recording.frames.size(); ++i) {
-    const bs::Frame& frame = recording.frames[i];
-    if (!terminal.read_until([&] { return bs::frame_shown(screen, frame); }, frame_limit)) {
-      error = "frame " + std::to_string(i) + " did not come; the terminal differs in\n" +
-              bs::frame_difference(screen, frame);
-      return std::nullopt;
-    }
-    played.frame_at.push_back(last_piece);
-    played.resident_kb.push_back(bs::resident_kb(terminal.pid()));
-    if (i < recording.steps.size()) {
-      // A frame can show before its key wait (the screen is brought up to date
-      // while a prompt throws away keys typed ahead): the key goes in only once the
-      // program waits for it.
-      if (!terminal.read_until_waiting(frame_limit)) {
-        error = "the program did not wait for a key after frame " + std::to_string(i);
-        return std::nullopt;
+Program corvina() {
+  Program p{"Corvina", CORVINA_BINARY, {}, {{"CORVINA_DRIVES", "C=" + files().root.path()}, {"NO_COLOR", ""}}};
+  return p;
+}
+Program nnn() { return Program{"nnn", bs::on_path("nnn"), {}, {{"NNN_OPTS", ""}, {"NNN_COLORS", ""}}}; }
+Program mc() { return Program{"mc", bs::on_path("mc"), {"-u"}, {{"MC_HOME", files().home.string()}}}; }
+
+// The listing of the bench files is on the screen: a window full of their rows.
+bool listing_shown(const ScreenModel& s) { return bs::rows_with(s, "txt") >= 12; }
+
+// A started program with its first frame finished, or the reason it is not.
+struct Started {
+  std::unique_ptr<PtySession> session;
+  Cost first;
+  std::string error;
+};
+Started start(const Program& p, const std::string& dir, const bs::ScreenTest& first_frame) {
+  Started s;
+  if (p.path.empty()) {
+    s.error = p.name + " is not installed (scripts/deps bench installs it)";
+    return s;
+  }
+  try {
+    s.session = std::make_unique<PtySession>(p.options(dir));
+  } catch (const std::exception& e) {
+    s.error = p.name + " could not be started: " + e.what();
+    return s;
+  }
+  const auto cost = s.session->finish(first_frame, s.error, p.name + " first frame");
+  if (cost) s.first = *cost;
+  if (!cost) s.session.reset();
+  return s;
+}
+
+bs::ScreenTest first_frame_of(const Program& p, const Folder& f) {
+  if (p.name == "Corvina" && f.files > corvina_rows) return [](const ScreenModel& s) { return bs::screen_has(s, message_prompt); };
+  return listing_shown;
+}
+
+// A key that wrote something, to the end of what it wrote.
+bs::ScreenTest wrote_since(const PtySession& s) {
+  const long long before = s.bytes();
+  return [&s, before](const ScreenModel&) { return s.bytes() > before; };
+}
+std::optional<Cost> press(PtySession& s, const std::string& key, std::string& error, const std::string& what) {
+  return s.press(key, wrote_since(s), error, what);
+}
+
+std::string bytes_text(double b) { return bs::fixed(b, 0) + " B"; }
+std::string kb_text(double kb) { return bs::fixed(kb / 1024, 1) + " MB"; }
+
+void first_frames(bs::Table& table, std::vector<double>& idle_bytes, std::vector<double>& idle_cpu,
+                  std::vector<double>& nnn_idle_bytes) {
+  const Program ours = corvina();
+  const Program peer = nnn();
+  for (const Folder& f : folders) {
+    const std::string dir = files().path(f.name);
+    std::vector<double> a, b;
+    std::string error;
+    // One run of each first, to warm the cache; then the rounds.
+    for (int r = -1; r < f.rounds && error.empty(); ++r) {
+      for (int side = 0; side < 2 && error.empty(); ++side) {
+        const bool corvina_turn = (side == 0) == (r % 2 == 0);
+        const Program& p = corvina_turn ? ours : peer;
+        Started s = start(p, dir, first_frame_of(p, f));
+        if (!s.session) {
+          error = s.error;
+          break;
+        }
+        if (r >= 0) (corvina_turn ? a : b).push_back(s.first.seconds);
+        if (r >= 0 && f.files == 10'000) {
+          const double cpu = bs::cpu_seconds(s.session->pid());
+          const double idle = static_cast<double>(s.session->bytes_during(std::chrono::milliseconds(2000)));
+          if (corvina_turn) {
+            idle_bytes.push_back(idle);
+            idle_cpu.push_back(bs::cpu_seconds(s.session->pid()) - cpu);
+          } else {
+            nnn_idle_bytes.push_back(idle);
+          }
+        }
       }
-      played.typed_at.push_back(Clock::now());
-      terminal.type(recording.steps[i].bytes);
+    }
+    std::string figure = "first frame, " + std::to_string(f.files + (f.files == 99'999 ? 1 : 0)) + " files";
+    if (!error.empty()) {
+      table.failed(figure, error);
+      continue;
+    }
+    const double ratio = bs::median(a) / bs::median(b);
+    bs::TableRow row{figure, bs::ms(bs::median(a)), "nnn " + bs::ms(bs::median(b)), bs::ratio_text(ratio), "<= 1",
+                     ratio <= 1.0, ""};
+    if (f.files > corvina_rows) {
+      row.figure += " (NOT like for like: Corvina 32,767 rows, nnn all)";
+      row.goal = "reported";
+      row.met = true;
+    }
+    table.add(row);
+  }
+}
+
+// Memory and Ctrl+G in HUGE.
+void huge_folder(bs::Table& table) {
+  const Program ours = corvina();
+  const Program peer = nnn();
+  const std::string huge = files().path("HUGE");
+  const std::string small_row = files().small_name;
+  std::vector<double> our_time, their_time, our_bytes, their_bytes, our_peak, their_peak, left, small_start;
+  std::string error;
+  const auto in_small = [&](const ScreenModel& s) {
+    return bs::screen_has(s, "\\HUGE\\" + small_row + "\\*.*") && listing_shown(s);
+  };
+  const auto nnn_in_small = [&](const ScreenModel& s) { return bs::screen_has(s, "/HUGE/" + small_row) && listing_shown(s); };
+  for (int r = 0; r < 3 && error.empty(); ++r) {
+    for (int side = 0; side < 2 && error.empty(); ++side) {
+      const bool corvina_turn = (side == 0) == (r % 2 == 0);
+      if (corvina_turn) {
+        Started s = start(ours, huge, [](const ScreenModel& m) { return bs::screen_has(m, message_prompt); });
+        if (!s.session) {
+          error = s.error;
+          break;
+        }
+        PtySession& p = *s.session;
+        // Answer the message, then the letter takes the bar to the subdirectory.
+        if (!p.press(" ", listing_shown, error, "Corvina listing of HUGE") || !press(p, "B", error, "Corvina: B")) break;
+        our_peak.push_back(static_cast<double>(bs::status_kb(p.pid(), "VmHWM")));
+        const auto go = p.press("\x07", in_small, error, "Corvina: Ctrl+G into " + small_row);
+        if (!go) break;
+        our_time.push_back(go->seconds);
+        our_bytes.push_back(static_cast<double>(go->bytes));
+        left.push_back(static_cast<double>(bs::status_kb(p.pid(), "VmRSS")));
+        Started fresh = start(ours, files().small(), listing_shown);
+        if (!fresh.session) {
+          error = fresh.error;
+          break;
+        }
+        small_start.push_back(static_cast<double>(bs::status_kb(fresh.session->pid(), "VmRSS")));
+      } else {
+        Started s = start(peer, huge, listing_shown);
+        if (!s.session) {
+          error = s.error;
+          break;
+        }
+        PtySession& p = *s.session;
+        their_peak.push_back(static_cast<double>(bs::status_kb(p.pid(), "VmHWM")));
+        // Directories come first in nnn: the cursor starts on the subdirectory.
+        const auto go = p.press("\r", nnn_in_small, error, "nnn: Enter into " + small_row);
+        if (!go) break;
+        their_time.push_back(go->seconds);
+        their_bytes.push_back(static_cast<double>(go->bytes));
+      }
     }
   }
-  terminal.hang_up();
-  return played;
-}
-
-double seconds_between(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
-std::string start_name(const StartFolder& s) { return "StartToFirstFrame/" + std::to_string(s.entries); }
-std::string ls_name(const StartFolder& s) { return "LsLong/" + std::to_string(s.entries); }
-constexpr const char* goto_name = "CtrlGToSubdirectoryFrame";
-constexpr const char* bar_name = "BarMove";
-
-void BM_StartToFirstFrame(benchmark::State& state, std::size_t which) {
-  const Bench& b = bench();
-  for (auto _ : state) {
-    std::string error;
-    const std::optional<Played> played = play(b.first[which], b.folder(starts[which]), error);
-    if (!played) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.SetIterationTime(seconds_between(played->started, played->frame_at.front()));
-  }
-  state.counters["message"] = b.first_is_message(which) ? 1 : 0;
-}
-
-void BM_LsLong(benchmark::State& state, std::size_t which) {
-  bs::time_ls_long(state, bench().folder(starts[which]));
-}
-
-// One tour per iteration; its time is the Ctrl+G into B50.
-void BM_CtrlGToSubdirectory(benchmark::State& state) {
-  const Bench& b = bench();
-  if (!b.tour_problem.empty()) {
-    state.SkipWithError(b.tour_problem.c_str());
+  if (!error.empty()) {
+    table.failed("peak resident memory in 100,000 entries", error);
+    table.failed("Ctrl+G into a 50-file folder of 100,000 entries", error);
     return;
   }
-  std::size_t enter_small = 0;
-  std::size_t big_shown = 0;  // the frame of HUGE, its message answered
-  for (std::size_t i = 0; i < b.tour.steps.size(); ++i) {
-    if (b.tour.steps[i].label == "enter B50") enter_small = i;
-    if (b.tour.steps[i].label == "bar to B50") big_shown = i;
-  }
-  double start_kb = 0;
-  double big_kb = 0;
-  double left_kb = 0;
-  for (auto _ : state) {
-    std::string error;
-    const std::optional<Played> played = play(b.tour, b.root.path(), error);
-    if (!played) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.SetIterationTime(seconds_between(played->typed_at[enter_small], played->frame_at[enter_small + 1]));
-    start_kb += static_cast<double>(played->resident_kb.front());
-    big_kb += static_cast<double>(played->resident_kb[big_shown]);
-    left_kb += static_cast<double>(played->resident_kb.back());
-  }
-  state.counters["rss_start_kb"] = benchmark::Counter(start_kb, benchmark::Counter::kAvgIterations);
-  state.counters["rss_big_kb"] = benchmark::Counter(big_kb, benchmark::Counter::kAvgIterations);
-  state.counters["rss_left_kb"] = benchmark::Counter(left_kb, benchmark::Counter::kAvgIterations);
+  const double ours_kb = bs::median(our_peak), theirs_kb = bs::median(their_peak);
+  table.add({"peak resident in 100,000 entries (Corvina 32,767 rows)", kb_text(ours_kb), "nnn " + kb_text(theirs_kb),
+             bs::ratio_text(ours_kb / theirs_kb), "<= 1", ours_kb <= theirs_kb, ""});
+  const double back = bs::median(left) - bs::median(small_start);
+  table.add({"resident after leaving it, over a fresh start there", (back >= 0 ? "+" : "") + bs::fixed(back / 1024, 1) + " MB",
+             "", "", "<= +2 MB", back <= 2048, ""});
+  const double t = bs::median(our_time), pt = bs::median(their_time);
+  table.add({"Ctrl+G into a 50-file folder of 100,000: time", bs::ms(t), "nnn " + bs::ms(pt), bs::ratio_text(t / pt), "<= 1",
+             t <= pt, ""});
+  const double by = bs::median(our_bytes), pby = bs::median(their_bytes);
+  table.add({"Ctrl+G into a 50-file folder of 100,000: bytes", bytes_text(by), "nnn " + bytes_text(pby),
+             bs::ratio_text(by / pby), "<= 1", by <= pby, ""});
 }
 
-// One turn of the main loop for the key Down on the simulated machine, in the
-// 10,000-file folder.
-void BM_BarMove(benchmark::State& state) {
-  constexpr std::uint16_t key_space = ' ';
-  constexpr std::uint16_t key_down = 0x5000;
-  const Bench& b = bench();
-  platform::sim::SimMachine sim;
-  sim.machine.dos.configure({{'C', b.root.path()}}, b.folder(starts[0]));
-  reset_program_values();
-  if (b.first_is_message(0)) sim.keys.push(key_space);
-  sim.machine.console.restore_rect(1, 1, 80, 25, screen_template.data());
-  install_critical_handler();
-  work_block block;
-  browser_state browser;
-  if (!block.allocated() || start_browser(browser) != command_end::next_key) {
-    state.SkipWithError("the browser did not start");
-    restore_critical_handler();
-    return;
+// Bytes per key in the 10,000-file folder.
+struct KeyBytes {
+  std::vector<double> down_inside, down_scrolls, page_down, letter;
+  std::string error;
+};
+
+KeyBytes key_bytes(const Program& p, bool letters) {
+  KeyBytes k;
+  Started s = start(p, files().path("N10000"), listing_shown);
+  if (!s.session) {
+    k.error = s.error;
+    return k;
   }
-  for (auto _ : state) {
-    if (browser.view.highlight_index == browser.view.row_count - 1) {
-      state.PauseTiming();
-      redraw_from_top(browser);
-      state.ResumeTiming();
+  PtySession& session = *s.session;
+  std::string& error = k.error;
+  const auto once = [&](const std::string& key, std::vector<double>* into, const char* what) {
+    const auto cost = press(session, key, error, p.name + ": " + what);
+    if (cost && into != nullptr) into->push_back(static_cast<double>(cost->bytes));
+    return cost.has_value();
+  };
+  if (letters) {
+    // A letter that lands inside the window: the list's first row stays as it was.
+    constexpr int list_top_row = 7;
+    for (int i = 0; i < 12 && error.empty(); ++i) {
+      const std::string top = session.screen().row_text(list_top_row);
+      const auto cost = press(session, i % 2 == 0 ? "Q" : "F", error, p.name + ": a letter");
+      if (cost && session.screen().row_text(list_top_row) == top) k.letter.push_back(static_cast<double>(cost->bytes));
     }
-    take_critical_error();
-    help_topic.clear();
-    place_cursor(0, 0);
-    handle_key(browser, key_down);
-    redraw_highlight(browser);
+    if (error.empty() && k.letter.empty()) error = "no letter landed inside the window";
+    return k;
   }
-  restore_critical_handler();
+  if (!once(p.down, &k.down_inside, "Down inside the window")) return k;
+  for (int i = 0; i < 40; ++i) {
+    if (!once(p.down, nullptr, "Down")) return k;
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (!once(p.down, &k.down_scrolls, "Down that scrolls")) return k;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!once(p.page_down, &k.page_down, "PgDn")) return k;
+  }
+  return k;
 }
 
-void register_benchmarks() {
-  // Iterations fixed per folder size, the same for the program and for `ls -l`.
-  for (std::size_t i = 0; i < start_count; ++i) {
-    const StartFolder& s = starts[i];
-    benchmark::RegisterBenchmark(start_name(s).c_str(), BM_StartToFirstFrame, i)
-        ->Iterations(s.runs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(ls_name(s).c_str(), BM_LsLong, i)
-        ->Iterations(s.runs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-  }
-  benchmark::RegisterBenchmark(goto_name, BM_CtrlGToSubdirectory)
-      ->Iterations(3)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(bar_name, BM_BarMove)->Unit(benchmark::kMicrosecond);
-}
-
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
-
-void report(const bs::Results& results) {
-  const Bench& b = bench();
-  std::printf("\nGoals (wall time in an 80x25 xterm-256color pseudo-terminal; means of the runs):\n");
-  for (std::size_t i = 0; i < start_count; ++i) {
-    const StartFolder& s = starts[i];
-    const auto program = results.time_of(start_name(s));
-    const auto ls = results.time_of(ls_name(s));
-    if (!program || !ls) continue;
-    const double ratio = *program / *ls;
-    // What the first frame showed: the whole folder, or the truncation message over
-    // as many rows as the listing could hold.
-    const bool message = b.first_is_message(i);
-    const int capacity = b.first[i].capacity;
-    std::string shown = message ? "the message over " + std::to_string(capacity) + " rows" : "the whole folder";
-    std::string short_of;
-    if (s.rows == 0 && message) short_of = " (the listing stops short of the folder)";
-    if (s.rows != 0 && (!message || capacity != s.rows)) short_of = " (the goal is for the message over " + std::to_string(s.rows) + " rows)";
-    std::printf("  start to first frame, %6d entries / ls -l: %.3f (%.1f ms / %.1f ms, %s; goal: at most %.1f) %s%s\n",
-                s.entries, ratio, *program * 1e3, *ls * 1e3, shown.c_str(), s.goal,
-                verdict(ratio <= s.goal && short_of.empty()), short_of.c_str());
-  }
-  if (const auto go = results.time_of(goto_name)) {
-    std::printf("  Ctrl+G to the frame of a 50-file subdirectory of 100,000 entries: %.2f ms (goal: at most 10 ms) %s\n",
-                *go * 1e3, verdict(*go <= 0.010));
-    const auto big = results.counter(goto_name, "rss_big_kb");
-    const auto start = results.counter(goto_name, "rss_start_kb");
-    const auto left = results.counter(goto_name, "rss_left_kb");
-    const auto ls_peak = results.counter(ls_name(starts[start_count - 1]), "max_rss_kb");
-    if (big && ls_peak) {
-      std::printf("  resident after showing 100,000 entries: %.0f kB, ls -l peak %.0f kB (goal: at most) %s\n", *big,
-                  *ls_peak, verdict(*big <= *ls_peak));
+void per_key(bs::Table& table) {
+  const KeyBytes ours = key_bytes(corvina(), false);
+  const KeyBytes letters = key_bytes(corvina(), true);
+  const KeyBytes n = key_bytes(nnn(), false);
+  const KeyBytes m = key_bytes(mc(), false);
+  const auto add = [&](const std::string& figure, const KeyBytes& c, std::vector<double> KeyBytes::*ours_field,
+                       const KeyBytes& peer, const std::string& peer_name, std::vector<double> KeyBytes::*peer_field,
+                       double factor) {
+    const std::string& why = !c.error.empty() ? c.error : peer.error;
+    if (!why.empty()) {
+      table.failed(figure, why);
+      return;
     }
-    if (start && left) {
-      std::printf("  resident back in a small folder: %.0f kB, at the start %.0f kB: %+.0f kB (goal: at most +2048 kB) %s\n",
-                  *left, *start, *left - *start, verdict(*left - *start <= 2048));
-    }
-  } else if (!b.tour_problem.empty()) {
-    std::printf("  Ctrl+G and memory: not measured: %s\n", b.tour_problem.c_str());
-  }
-  if (const auto bar = results.time_of(bar_name)) {
-    std::printf("  one bar move (simulated machine): %.1f us (goal: under 1 ms) %s\n", *bar * 1e6, verdict(*bar < 0.001));
+    const double a = bs::median(c.*ours_field), b = bs::median(peer.*peer_field);
+    table.add({figure, bytes_text(a), peer_name + " " + bytes_text(b), bs::ratio_text(a / b),
+               "<= " + bs::fixed(factor, 0), a <= b * factor, ""});
+  };
+  add("bytes, Down that scrolls (10,000 files, tmux)", ours, &KeyBytes::down_scrolls, n, "nnn", &KeyBytes::down_scrolls, 1);
+  add("bytes, PgDn (10,000 files, tmux)", ours, &KeyBytes::page_down, m, "mc", &KeyBytes::page_down, 1);
+  add("bytes, letter to a row in the window", letters, &KeyBytes::letter, n, "nnn Down", &KeyBytes::down_inside, 2);
+  add("bytes, Down inside the window (reported)", ours, &KeyBytes::down_inside, n, "nnn", &KeyBytes::down_inside, 1);
+  if (ours.error.empty() && n.error.empty() && m.error.empty()) {
+    std::printf("bytes per key, medians: Down inside %s, scrolling %s, PgDn %s | nnn %s, %s, %s | mc %s, %s, %s\n",
+                bytes_text(bs::median(ours.down_inside)).c_str(), bytes_text(bs::median(ours.down_scrolls)).c_str(),
+                bytes_text(bs::median(ours.page_down)).c_str(), bytes_text(bs::median(n.down_inside)).c_str(),
+                bytes_text(bs::median(n.down_scrolls)).c_str(), bytes_text(bs::median(n.page_down)).c_str(),
+                bytes_text(bs::median(m.down_inside)).c_str(), bytes_text(bs::median(m.down_scrolls)).c_str(),
+                bytes_text(bs::median(m.page_down)).c_str());
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  register_benchmarks();
-  const auto results = bs::run_benchmarks(argc, argv, [] { bench(); });
-  if (!results) return 1;
-  report(*results);
-  return 0;
+int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  files();
+  bs::Table table;
+  std::vector<double> idle_bytes, idle_cpu, nnn_idle;
+  first_frames(table, idle_bytes, idle_cpu, nnn_idle);
+  if (!idle_bytes.empty()) {
+    const double b = bs::median(idle_bytes), cpu = bs::median(idle_cpu);
+    table.add({"idle 2 s after the first frame: bytes, CPU", bytes_text(b) + ", " + bs::ms(cpu),
+               "nnn " + bytes_text(bs::median(nnn_idle)), "", "0 B, 0 ms", b == 0 && cpu == 0, ""});
+  }
+  huge_folder(table);
+  per_key(table);
+  return table.report();
 }

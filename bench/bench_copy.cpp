@@ -1,262 +1,458 @@
-// The copy engine against the host's own tools, in one run over the same files:
-//   - a 256 MiB file through copy_file with verify off, against `cp` of the same file
-//     (goal: at most 1.25x);
-//   - the same with verify on (every file written is flushed before its handle
-//     closes), against `cp` followed by `sync` of the file (goal: at most 1.1x);
-//   - a move of a 1 GiB file within one file system through the move engine, against
-//     `mv` (reported; a rename takes no measurable time);
-//   - the plain loop of 8192-byte reads and writes through the DOS layer, the floor
-//     the engine must beat (reported).
-// Each pair runs in rounds, ours and theirs in turn (their order alternating), every
-// run starting with the target gone and the dirty pages of the last one written out,
-// so that no run pays for another's writes; the ratio is of the median wall times.
+// Copying, moving and deleting with the built program (build/corvina) against the
+// host's tools, end to end: Corvina runs in an 80x25 pseudo-terminal, the files are
+// marked and the command given with the keys a user presses, and its time runs from
+// the last key (the Enter that starts the work) to the last byte of the finished
+// screen (the listing back, nothing marked). The peer runs as a program from its
+// start to its end, on the same files in the same run. Rounds alternate which side
+// goes first; every run starts with its target gone and the dirty pages of the run
+// before written out (`sync`), so that no run pays for another's writes; the ratios
+// are of the medians.
+//
+// - 2,000 marked files of 4 KB, verify off, against `cp -p` (goal: at most 1.25x);
+// - the same with verify on (the default), against the floor for it: a loop that
+//   copies each file and flushes it (fsync) before the next, written here
+//   (goal: at most 1.25x);
+// - deleting the 2,000 marked files against `rm` (goal: at most 1.25x);
+// - a 5 GB sparse file holding 10 MB of data, verify off, against `cp` (goal: at
+//   most 2x, and the copy allocates at most its data plus 1 MB);
+// - a 1 GiB file, verify off, against `cp` (goal: at most 1.1x), and verify on
+//   against `cp` and `sync` of the copy (goal: at most 1.1x);
+// - a move of a 1 GiB file to another folder of the same file system against `mv`
+//   (goal: at most 1.1x).
+//
+// Needs about 7 GB free under TMPDIR (or /tmp), where its folder is made and removed.
 //
 //   build/bench_copy
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "bench/bench_machine.h"
-#include "bench/bench_support.h"
-#include "errors/critical.h"
-#include "errors/dos_call.h"
-#include "fileops/copy_engine.h"
-#include "platform/sim/sim_parts.h"
-#include "ui/layout.h"
+#include "bench/bench_table.h"
+#include "bench/pty_session.h"
 
 extern char** environ;
 
 namespace {
 
-using namespace corvina;
 namespace bs = corvina::bench_support;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bs::Clock;
 
-constexpr std::size_t copy_bytes = 256u << 20;
-constexpr std::size_t move_bytes = 1u << 30;
-constexpr int copy_runs = 7;
-constexpr int move_runs = 10;
-
-constexpr const char* copy_name = "CopyFileAgainstCp";
-constexpr const char* copy_verify_name = "CopyFileVerifyAgainstCpSync";
-constexpr const char* loop_name = "Loop8KAgainstCp";
-constexpr const char* move_name = "MoveAgainstMv";
+constexpr int small_files = 2'000;
+constexpr std::size_t small_bytes = 4'096;
+constexpr long long sparse_size = 5'000'000'000LL;
+constexpr int sparse_pieces = 10;  // of 1 MiB each, spread over the file
+constexpr long long dense_size = 1LL << 30;
 
 // Drives C and D are two folders of one host file system.
-struct Bench {
+struct Files {
   bs::BenchFolder root;
-  platform::sim::ScriptKeys keys;
-  bs::BenchMachine host{keys};
-  platform::Dos& dos = host.machine.dos;
-  layout_pos pos;
-  layout_colors colors;
   fs::path c = fs::path(root.path()) / "c";
   fs::path d = fs::path(root.path()) / "d";
+  fs::path pristine = fs::path(root.path()) / "pristine";  // the small files, to make them again
 
-  Bench() {
-    fs::create_directories(c);
+  Files() {
+    for (const char* dir : {"small", "sparse", "dense", "move"}) fs::create_directories(c / dir);
     fs::create_directories(d);
-    write_random(c / "source.dat", copy_bytes);
-    const int big = ::open((c / "big.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (big < 0 || ::posix_fallocate(big, 0, move_bytes) != 0) std::perror("bench_copy: the 1 GiB file");
-    if (big >= 0) ::close(big);
-    dos.configure({{'C', c.string()}, {'D', d.string()}}, c.string());
-    install_critical_handler();
-    pos.list_left = 2;
-    pos.path_row = 7;
-    colors.path_color = 0x70;
-    colors.popup_frame_color = 0x4F;
-    colors.popup_text_color = 0x4F;
-    ::sync();
-  }
-  static void write_random(const fs::path& path, std::size_t bytes) {
-    std::vector<char> block(1u << 20);
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (char& ch : block) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      ch = static_cast<char>(x);
+    std::mt19937_64 random(17);
+    std::vector<char> data(small_bytes);
+    fs::create_directories(pristine);
+    for (int i = 0; i < small_files; ++i) {
+      for (char& ch : data) ch = static_cast<char>(random());
+      char name[32];
+      std::snprintf(name, sizeof name, "f%05d.dat", i);
+      write_file(pristine / name, data.data(), data.size());
     }
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return;
-    for (std::size_t done = 0; done < bytes; done += block.size()) std::fwrite(block.data(), 1, block.size(), out);
-    std::fclose(out);
-  }
-  // The target of a copy gone and every dirty page on the disk.
-  void clean() const {
-    std::error_code ec;
-    fs::remove(d / "source.dat", ec);
+    // The sparse file: ten pieces of random data, the rest holes.
+    {
+      const int fd = ::open((c / "sparse" / "vm.img").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::ftruncate(fd, sparse_size) != 0) throw std::runtime_error("the sparse file");
+      std::vector<char> piece(1 << 20);
+      for (int p = 0; p < sparse_pieces; ++p) {
+        for (char& ch : piece) ch = static_cast<char>(random());
+        const off_t at = static_cast<off_t>(sparse_size / sparse_pieces * p) & ~static_cast<off_t>(0xFFFF);
+        if (::pwrite(fd, piece.data(), piece.size(), at) != static_cast<ssize_t>(piece.size())) {
+          throw std::runtime_error("the sparse file");
+        }
+      }
+      ::close(fd);
+    }
+    write_random(c / "dense" / "big.dat", dense_size, random);
+    write_random(c / "move" / "big.dat", dense_size, random);
     ::sync();
   }
-  bool copied() const {
-    std::error_code ec;
-    return fs::file_size(d / "source.dat", ec) == copy_bytes;
+
+  static void write_file(const fs::path& path, const char* data, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) throw std::runtime_error("write " + path.string());
+    ::close(fd);
+  }
+  static void write_random(const fs::path& path, long long size, std::mt19937_64& random) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("create " + path.string());
+    std::vector<std::uint64_t> chunk((8u << 20) / 8);
+    for (long long done = 0; done < size;) {
+      for (auto& w : chunk) w = random();
+      const std::size_t take = static_cast<std::size_t>(std::min<long long>(8 << 20, size - done));
+      if (::write(fd, chunk.data(), take) != static_cast<ssize_t>(take)) throw std::runtime_error("write " + path.string());
+      done += static_cast<long long>(take);
+    }
+    ::close(fd);
+  }
+
+  // The small files in c/small again, exactly as made.
+  void refill_small() const {
+    fs::remove_all(c / "small");
+    fs::create_directories(c / "small");
+    for (const auto& e : fs::directory_iterator(pristine)) {
+      fs::copy_file(e.path(), c / "small" / e.path().filename());
+    }
+  }
+  void empty_target() const {
+    fs::remove_all(d);
+    fs::create_directories(d);
   }
 };
 
-Bench& bench() {
-  static Bench b;
-  return b;
+Files& files() {
+  static Files f;
+  return f;
 }
 
-// Runs a program to its end; false when it could not be started or failed.
-bool run_program(std::vector<std::string> args) {
+// Runs a program to its end: false when it could not be started or did not succeed.
+bool run_program(const std::vector<std::string>& args, std::string& error) {
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) {
+    error = args[0] + " could not be started: " + std::strerror(spawned);
+    return false;
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = args[0] + " failed (status " + std::to_string(status) + ")";
+    return false;
+  }
+  return true;
 }
 
-// A step timed; it tells whether it did its work.
-using step = std::function<bool()>;
-
-double seconds_of(const step& run, bool& ok) {
+// The wall time of `work`, or nothing with `error` set.
+std::optional<double> timed(const std::function<bool(std::string&)>& work, std::string& error) {
   const auto start = Clock::now();
-  ok = run() && ok;
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  if (!work(error)) return std::nullopt;
+  return bs::seconds_between(start, Clock::now());
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+// A Corvina session started in C:\DIR, driven with keys.
+struct Corvina {
+  bs::PtySession session;
+  std::string path_line;  // C:\DIR\*.*
+  std::string error;
 
-// Ours against theirs, one round of each per iteration, their order alternating and
-// `prepare` before each, so that a disk busy with other work weighs on both alike.
-// The iteration time is ours; the counters give both medians and their ratio.
-void paired(benchmark::State& state, const std::function<void()>& prepare, const step& ours, const step& theirs,
-            std::size_t bytes) {
-  std::vector<double> mine;
-  std::vector<double> yours;
-  bool ok = true;
-  for (auto _ : state) {
-    const bool ours_first = state.iterations() % 2 == 0;
-    for (int turn = 0; turn < 2; ++turn) {
-      prepare();
-      if ((turn == 0) == ours_first) {
-        mine.push_back(seconds_of(ours, ok));
-      } else {
-        yours.push_back(seconds_of(theirs, ok));
-      }
+  static bs::ProgramOptions options(const std::string& dir) {
+    bs::ProgramOptions o;
+    o.argv = {CORVINA_BINARY, (files().c / dir).string()};
+    o.cwd = (files().c / dir).string();
+    o.env = {{"CORVINA_DRIVES", "C=" + files().c.string() + ";D=" + files().d.string()}, {"NO_COLOR", ""}};
+    return o;
+  }
+  explicit Corvina(const std::string& dir) : session(options(dir)) {
+    path_line = "C:\\" + dir + "\\*.*";
+    for (char& ch : path_line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+
+  bool shown(const std::string& text, const char* what) {
+    return session.finish([&](const bs::ScreenModel& s) { return bs::screen_has(s, text); }, error, what).has_value();
+  }
+  bool key(std::string_view bytes, const std::string& then_shown, const char* what) {
+    return session.press(bytes, [&](const bs::ScreenModel& s) { return bs::screen_has(s, then_shown); }, error, what)
+        .has_value();
+  }
+  // The listing, verify switched as asked, every file marked, the command's prompt
+  // answered up to its last key.
+  bool prepare(bool verify, int marked, std::string_view command, const std::string& prompt) {
+    if (!shown(path_line, "the listing")) return false;
+    if (!verify && !(key("\x1b[12~", "Verify - Now On", "F2") && key("\x1b[12~", "Verify - Now Off", "F2 again"))) {
+      return false;
     }
-    state.SetIterationTime(mine.back());
+    if (!key("\x1bm", " " + std::to_string(marked) + " Marked", "Alt+M")) return false;
+    if (!key(command, prompt, "the command's prompt")) return false;
+    return true;
+  }
+  // Types a target one key at a time, each seen on the screen before the next.
+  bool type_target(const std::string& target) {
+    std::string typed;
+    for (char ch : target) {
+      typed += ch;
+      if (!key(std::string(1, ch), typed, "typing the target")) return false;
+    }
+    return true;
+  }
+  // The Enter that starts the work, to the listing with nothing marked.
+  std::optional<double> run(const std::string& finished_text) {
+    const auto cost = session.press(
+        "\r",
+        [&](const bs::ScreenModel& s) {
+          return bs::screen_has(s, path_line) && bs::screen_has(s, " 0 Marked") && bs::screen_has(s, finished_text);
+        },
+        error, "the finished listing");
+    if (!cost) return std::nullopt;
+    return cost->seconds;
+  }
+};
+
+// Copies (or moves) every file of C:\DIR to D:\ with Corvina.
+std::optional<double> corvina_copy(const std::string& dir, int count, bool verify, bool move, std::string& error) {
+  Corvina program(dir);
+  std::optional<double> seconds;
+  if (program.prepare(verify, count, move ? "\x0f" : "\x03", "Enter target") && program.type_target("D:\\")) {
+    seconds = program.run(move ? " 0 Files" : "Marked");
+  }
+  if (!seconds) error = program.error;
+  return seconds;
+}
+
+std::optional<double> corvina_delete_small(std::string& error) {
+  Corvina program("small");
+  std::optional<double> seconds;
+  if (program.prepare(true, small_files, "\x04", "Press Return to delete")) seconds = program.run(" 0 Files");
+  if (!seconds) error = program.error;
+  return seconds;
+}
+
+std::vector<std::string> small_names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (int i = 0; i < small_files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%05d.dat", i);
+    names.push_back((dir / name).string());
+  }
+  return names;
+}
+
+// The floor of a verified copy: each file copied and flushed before the next, its
+// times kept.
+bool copy_and_flush_each(std::string& error) {
+  std::vector<char> buffer(64 << 10);
+  for (const std::string& from : small_names(files().c / "small")) {
+    const fs::path to = files().d / fs::path(from).filename();
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    for (ssize_t n = 0; ok && (n = ::read(in, buffer.data(), buffer.size())) > 0;) {
+      ok = ::write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
+    }
+    struct stat st {};
+    ok = ok && ::fstat(in, &st) == 0;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    if (in >= 0) ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
     if (!ok) {
-      state.SkipWithError("a step did not do its work");
-      break;
+      error = "the copy-and-flush loop failed on " + from + ": " + std::strerror(errno);
+      return false;
     }
   }
-  if (bytes > 0) state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-  state.counters["ours_ms"] = median(mine) * 1e3;
-  state.counters["theirs_ms"] = median(yours) * 1e3;
-  state.counters["ratio"] = median(yours) > 0 ? median(mine) / median(yours) : 0;
+  return true;
 }
 
-bool copy_through_engine(bool verify) {
-  Bench& b = bench();
-  b.dos.set_verify(verify);
-  overwrite_choice = 'W';
-  const int result = copy_file(b.colors, b.pos, "SOURCE.DAT", "D:\\SOURCE.DAT");
-  return result == 0 && b.copied();
-}
-
-bool cp(bool then_sync) {
-  Bench& b = bench();
-  const std::string target = (b.d / "source.dat").string();
-  return run_program({"cp", (b.c / "source.dat").string(), target}) && (!then_sync || run_program({"sync", target})) &&
-         b.copied();
-}
-
-// The engine's loop as the Part has it, piece by piece through the DOS layer.
-bool loop_8k() {
-  Bench& b = bench();
-  b.dos.set_verify(false);
-  dos_handle from = dos_handle::open("SOURCE.DAT", platform::open_read);
-  dos_handle to = dos_handle::create("D:\\SOURCE.DAT", 0);
-  if (!from.is_open() || !to.is_open()) return false;
-  std::vector<char> piece(8192);
-  for (;;) {
-    const long long n = b.dos.read(from.get(), piece.data(), piece.size());
-    if (n <= 0) break;
-    if (b.dos.write(to.get(), piece.data(), static_cast<std::size_t>(n)) != n) return false;
+// Whether D:\ holds exactly `names` (file names), each of `size` bytes.
+bool target_holds(const std::vector<std::string>& names, long long size, std::string& error) {
+  std::size_t found = 0;
+  for (const auto& e : fs::directory_iterator(files().d)) {
+    ++found;
+    if (static_cast<long long>(e.file_size()) != size) {
+      error = "the copy " + e.path().string() + " has " + std::to_string(e.file_size()) + " bytes";
+      return false;
+    }
   }
-  return to.close() && b.copied();
+  if (found != names.size()) {
+    error = "the target holds " + std::to_string(found) + " files, not " + std::to_string(names.size());
+    return false;
+  }
+  return true;
 }
 
-void clean() { bench().clean(); }
-
-void BM_Copy(benchmark::State& state) {
-  paired(state, clean, [] { return copy_through_engine(false); }, [] { return cp(false); }, copy_bytes);
+// One figure: `rounds` rounds of `ours` and `theirs` in turn, each after `before`.
+struct Pair {
+  std::vector<double> ours, theirs;
+  std::string error;
+};
+Pair rounds(int count, const std::function<void()>& before, const std::function<std::optional<double>(std::string&)>& ours,
+            const std::function<std::optional<double>(std::string&)>& theirs,
+            const std::function<bool(std::string&)>& check) {
+  Pair p;
+  for (int r = 0; r < count && p.error.empty(); ++r) {
+    for (int side = 0; side < 2 && p.error.empty(); ++side) {
+      const bool corvina_turn = (side == 0) == (r % 2 == 0);
+      before();
+      ::sync();
+      const auto t = corvina_turn ? ours(p.error) : theirs(p.error);
+      if (!t) {
+        if (p.error.empty()) p.error = "no time";
+        break;
+      }
+      if (!check(p.error)) {
+        p.error = std::string(corvina_turn ? "Corvina: " : "the peer: ") + p.error;
+        break;
+      }
+      (corvina_turn ? p.ours : p.theirs).push_back(*t);
+    }
+  }
+  return p;
 }
-BENCHMARK(BM_Copy)->Name(copy_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_CopyVerify(benchmark::State& state) {
-  paired(state, clean, [] { return copy_through_engine(true); }, [] { return cp(true); }, copy_bytes);
-}
-BENCHMARK(BM_CopyVerify)->Name(copy_verify_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_Loop8K(benchmark::State& state) { paired(state, clean, loop_8k, [] { return cp(false); }, copy_bytes); }
-BENCHMARK(BM_Loop8K)->Name(loop_name)->Iterations(copy_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// C:\BIG.DAT moved to D:\ and, outside the time, back again.
-void BM_Move(benchmark::State& state) {
-  Bench& b = bench();
-  const auto back = [&] {
-    std::error_code ec;
-    fs::rename(b.d / "big.dat", b.c / "big.dat", ec);
-  };
-  const step ours = [&] {
-    bool gone = false;
-    overwrite_choice = 'W';
-    return move_file_to(b.colors, b.pos, "BIG.DAT", "D:\\BIG.DAT", gone) == 0 && gone && fs::exists(b.d / "big.dat");
-  };
-  const step theirs = [&] { return run_program({"mv", (b.c / "big.dat").string(), (b.d / "big.dat").string()}); };
-  paired(state, back, ours, theirs, 0);
-}
-BENCHMARK(BM_Move)->Name(move_name)->Iterations(move_runs)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void print_ratio(const bs::Results& run, const char* name, const char* what, std::optional<double> goal) {
-  const std::optional<double> ratio = run.counter(name, "ratio");
-  const std::optional<double> ours = run.counter(name, "ours_ms");
-  const std::optional<double> theirs = run.counter(name, "theirs_ms");
-  if (!ratio || !ours || !theirs || *ratio <= 0) {
-    std::printf("%s: not available (%s must run)\n", what, name);
+void add_ratio(bs::Table& table, const std::string& figure, const Pair& p, const std::string& peer, double goal,
+               const std::string& extra_goal = "", bool extra_met = true) {
+  if (!p.error.empty()) {
+    table.failed(figure, p.error);
     return;
   }
-  if (goal) {
-    std::printf("%s: %.3f (%.1f ms against %.1f ms; goal: at most %.2f) %s\n", what, *ratio, *ours, *theirs, *goal,
-                *ratio <= *goal ? "met" : "NOT MET");
-  } else {
-    std::printf("%s: %.3f (%.3f ms against %.3f ms)\n", what, *ratio, *ours, *theirs);
-  }
+  const double ours = bs::median(p.ours);
+  const double theirs = bs::median(p.theirs);
+  const double ratio = ours / theirs;
+  bs::TableRow row;
+  row.figure = figure;
+  row.corvina = bs::secs(ours);
+  row.peer = peer + " " + bs::secs(theirs);
+  row.ratio = bs::ratio_text(ratio);
+  row.goal = "<= " + bs::fixed(goal, 2) + extra_goal;
+  row.met = ratio <= goal && extra_met;
+  table.add(row);
+}
+
+long long allocated_bytes(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_blocks) * 512;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const auto run = bs::run_benchmarks(argc, argv, [] { bench(); });
-  if (!run) return 1;
-  print_ratio(*run, copy_name, "copy_file of 256 MiB, verify off / cp", 1.25);
-  print_ratio(*run, copy_verify_name, "copy_file of 256 MiB, verify on / cp + sync", 1.1);
-  print_ratio(*run, loop_name, "the 8192-byte loop through the DOS layer / cp", std::nullopt);
-  print_ratio(*run, move_name, "a move of 1 GiB within one file system / mv", std::nullopt);
-  return 0;
+int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const Files& f = files();
+  bs::Table table;
+  const int small_rounds = 5;
+  const int big_rounds = 3;
+  const auto empty = [&] { f.empty_target(); };
+  const auto refill = [&] {
+    f.empty_target();
+    f.refill_small();
+  };
+  const std::vector<std::string> small = small_names(f.c / "small");
+  const auto small_copied = [&](std::string& e) { return target_holds(small, small_bytes, e); };
+
+  f.refill_small();
+  {
+    std::vector<std::string> cp = {"cp", "-p", "-t", f.d.string()};
+    cp.insert(cp.end(), small.begin(), small.end());
+    const Pair p = rounds(
+        small_rounds, empty, [](std::string& e) { return corvina_copy("small", small_files, false, false, e); },
+        [&](std::string& e) { return timed([&](std::string& e2) { return run_program(cp, e2); }, e); }, small_copied);
+    add_ratio(table, "copy 2,000 marked 4 KB files, verify off", p, "cp -p", 1.25);
+  }
+  {
+    const Pair p = rounds(
+        small_rounds, empty, [](std::string& e) { return corvina_copy("small", small_files, true, false, e); },
+        [](std::string& e) { return timed(copy_and_flush_each, e); }, small_copied);
+    add_ratio(table, "copy 2,000 marked 4 KB files, verify on", p, "copy+fsync loop", 1.25);
+  }
+  {
+    std::vector<std::string> rm = {"rm", "--"};
+    rm.insert(rm.end(), small.begin(), small.end());
+    const Pair p = rounds(
+        small_rounds, refill, [](std::string& e) { return corvina_delete_small(e); },
+        [&](std::string& e) { return timed([&](std::string& e2) { return run_program(rm, e2); }, e); },
+        [&](std::string& e) {
+          if (fs::is_empty(f.c / "small")) return true;
+          e = "files are left in the folder";
+          return false;
+        });
+    add_ratio(table, "delete 2,000 marked files", p, "rm", 1.25);
+  }
+  f.refill_small();
+
+  {
+    const fs::path copy = f.d / "vm.img";
+    const long long data = static_cast<long long>(sparse_pieces) << 20;
+    long long worst = 0;
+    const Pair p = rounds(
+        big_rounds, empty, [](std::string& e) { return corvina_copy("sparse", 1, false, false, e); },
+        [&](std::string& e) {
+          return timed([&](std::string& e2) { return run_program({"cp", (f.c / "sparse" / "vm.img").string(), copy.string()}, e2); }, e);
+        },
+        [&](std::string& e) {
+          if (!target_holds({"vm.img"}, sparse_size, e)) return false;
+          worst = std::max(worst, allocated_bytes(copy));
+          return true;
+        });
+    const bool small_enough = worst <= data + (1 << 20);
+    add_ratio(table, "copy a 5 GB sparse file of 10 MB data, verify off", p, "cp", 2.0,
+              ", alloc <= 11 MiB", small_enough);
+    if (p.error.empty()) {
+      bs::TableRow row;
+      row.figure = "  allocated by the copy (the most of any run)";
+      row.corvina = bs::fixed(static_cast<double>(worst) / (1 << 20), 1) + " MiB";
+      row.peer = "data " + bs::fixed(static_cast<double>(data) / (1 << 20), 0) + " MiB";
+      row.goal = "<= data + 1 MiB";
+      row.met = small_enough;
+      table.add(row);
+    }
+  }
+  {
+    const fs::path copy = f.d / "big.dat";
+    const auto copied = [&](std::string& e) { return target_holds({"big.dat"}, dense_size, e); };
+    const std::string source = (f.c / "dense" / "big.dat").string();
+    const Pair off = rounds(
+        big_rounds, empty, [](std::string& e) { return corvina_copy("dense", 1, false, false, e); },
+        [&](std::string& e) { return timed([&](std::string& e2) { return run_program({"cp", source, copy.string()}, e2); }, e); },
+        copied);
+    add_ratio(table, "copy a 1 GiB file, verify off", off, "cp", 1.1);
+    const Pair on = rounds(
+        big_rounds, empty, [](std::string& e) { return corvina_copy("dense", 1, true, false, e); },
+        [&](std::string& e) {
+          return timed(
+              [&](std::string& e2) { return run_program({"cp", source, copy.string()}, e2) && run_program({"sync", copy.string()}, e2); },
+              e);
+        },
+        copied);
+    add_ratio(table, "copy a 1 GiB file, verify on", on, "cp + sync", 1.1);
+  }
+  {
+    const fs::path home = f.c / "move" / "big.dat";
+    const fs::path moved = f.d / "big.dat";
+    // Each run starts with the file back where it was.
+    const auto back = [&] {
+      if (fs::exists(moved)) fs::rename(moved, home);
+      f.empty_target();
+    };
+    const Pair p = rounds(
+        big_rounds * 2, back, [](std::string& e) { return corvina_copy("move", 1, true, true, e); },
+        [&](std::string& e) { return timed([&](std::string& e2) { return run_program({"mv", home.string(), moved.string()}, e2); }, e); },
+        [&](std::string& e) {
+          if (!fs::exists(home) && target_holds({"big.dat"}, dense_size, e)) return true;
+          if (e.empty()) e = "the source is still there";
+          return false;
+        });
+    back();
+    add_ratio(table, "move a 1 GiB file within one file system", p, "mv", 1.1);
+  }
+  return table.report();
 }

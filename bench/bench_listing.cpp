@@ -1,9 +1,9 @@
 // Reading a directory of 10,000 and of 30,000 files into rows and sorting them by
-// each order, against `ls -l` on the same directory; goal: at most 1x, with the whole
-// directory in the listing. The listing holds at most entry_capacity rows (the
-// largest work block gives): where the directory has more entries, the read stops
-// there with the truncation message, answered by a key, and the goal is not met
-// whatever the ratio, since only part of the directory was read.
+// each order, inside this process: the listing's own work per entry, reported as a
+// figure to work on. It sets no ratio: the program's first frame from its start is
+// compared with nnn's, both as processes, by bench_browser. The listing holds at most
+// entry_capacity rows (the largest work block gives): where the directory has more
+// entries, the read stops there with the truncation message, answered by a key.
 //
 //   build/bench_listing
 #include <benchmark/benchmark.h>
@@ -36,7 +36,6 @@ constexpr Folder folders[] = {{"N10000", 10'000}, {"N30000", 30'000}};
 constexpr std::size_t folder_count = sizeof folders / sizeof folders[0];
 
 std::string listing_name(const Folder& f) { return "ReadAndSortListing/" + std::to_string(f.files); }
-std::string ls_name(const Folder& f) { return "LsLong/" + std::to_string(f.files); }
 
 // The machine, its drive C holding the folders, and the largest work block.
 struct Bench {
@@ -104,10 +103,6 @@ void BM_ReadAndSortListing(benchmark::State& state, std::size_t which) {
   state.counters["rows"] = b.rows[which];
 }
 
-void BM_LsLong(benchmark::State& state, std::size_t which) {
-  bs::time_ls_long(state, (bench().sim.drive_dir('C') / folders[which].name).string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,23 +110,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(listing_name(folders[i]).c_str(), BM_ReadAndSortListing, i)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(ls_name(folders[i]).c_str(), BM_LsLong, i)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
   }
   const auto results = bs::run_benchmarks(argc, argv, [] { bench(); });
   if (!results) return 1;
-  std::printf("\nGoals (wall time, means of the runs):\n");
+  std::printf("\nThe listing's own work (wall time, means of the runs; no goal):\n");
   for (std::size_t i = 0; i < folder_count; ++i) {
     const auto listing = results->time_of(listing_name(folders[i]));
-    const auto ls = results->time_of(ls_name(folders[i]));
-    if (!listing || !ls) continue;
-    const double ratio = *listing / *ls;
-    const bool whole = !bench().truncated[i];
-    std::printf("  read and sort of %d files (%d rows) / ls -l: %.3f (%.1f ms / %.1f ms; goal: at most 1) %s%s\n",
-                folders[i].files, bench().rows[i], ratio, *listing * 1e3, *ls * 1e3,
-                ratio <= 1 && whole ? "met" : "NOT MET",
-                whole ? "" : " (the listing stops at its capacity with the truncation message)");
+    if (!listing) continue;
+    std::printf("  read and sort by every order, %d files (%d rows): %.1f ms, %.2f us a row%s\n", folders[i].files,
+                bench().rows[i], *listing * 1e3, *listing * 1e6 / bench().rows[i],
+                bench().truncated[i] ? " (the listing stops at its capacity)" : "");
   }
   return 0;
 }

@@ -2,24 +2,21 @@
 // pseudo-terminal of 80x25 that plays an xterm-256color, against `less` showing the
 // same file in the same terminal, both timed on the wall clock as a user meets them:
 //
-// - opening the file and showing its first page: for the program from Ctrl+V on the
-//   file's row to the viewer's first page, for `less` from its start to its first
-//   page (the program's own start, with the directory shown and the keys typed as
-//   soon as it waits for them, is given beside it);
+// - from the start of the process to the first page of the file, for both alike:
+//   `less big.txt` from its start, Corvina from its start through its listing, the
+//   bar taken to the file (Ctrl+PgDn) and Ctrl+V, each key typed as soon as the
+//   program waits for it (the time from Ctrl+V alone is printed beside, not compared);
 // - 100 times PgDn, each typed when the page before is on the terminal: the time
 //   from each key to its page, added up, and the bytes written to the terminal for
 //   each page (until the program is quiet again).
 //
 // Goals: no slower than `less` (ratios at most 1) and no more terminal bytes per page
-// than `less` writes. The file is made once in a temporary folder and removed at the
-// end. Its lines begin with their number in ten digits, so that a page is known by the
-// numbers on its first and last rows.
-//
-// Beside them, the viewer's own work for a page (reading and showing it, without a
-// terminal) on the simulated machine over the same file.
+// than `less` writes. Rounds alternate which program goes first, after one
+// session of each that is not counted; the figures are medians. The file is made once
+// in a temporary folder and removed at the end. Its lines begin with their number in
+// ten digits, so that a page is known by the numbers on its first and last rows.
 //
 //   build/bench_view
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,12 +28,11 @@
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "bench/bench_machine.h"
 #include "bench/bench_support.h"
+#include "bench/bench_table.h"
+#include "bench/pty_session.h"
 #include "bench/screen_model.h"
-#include "platform/sim/sim_parts.h"
 #include "tests/platform/terminal_exec.h"
-#include "view/viewer.h"
 
 namespace {
 
@@ -49,7 +45,7 @@ constexpr int rows = 25;
 constexpr int columns = 80;
 constexpr long long file_bytes = 1LL << 30;
 constexpr int pages = 100;
-constexpr int runs = 3;
+constexpr int runs = 5;
 constexpr std::chrono::milliseconds frame_limit{30'000};
 // How long the terminal must stay quiet after a page before its bytes are counted.
 constexpr std::chrono::milliseconds quiet{30};
@@ -225,107 +221,48 @@ std::optional<Measured> less_session(std::string& error) {
   return m;
 }
 
-// One session per iteration; the iteration's time is `part` of what it measured.
-void run_sessions(benchmark::State& state, std::optional<Measured> (*session)(std::string&),
-                  double Measured::*part) {
-  double bytes = 0;
-  double first_bytes = 0;
-  double start = 0;
-  for (auto _ : state) {
-    std::string error;
-    const std::optional<Measured> m = session(error);
-    if (!m) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    state.SetIterationTime((*m).*part);
-    bytes += m->bytes_per_page;
-    first_bytes += m->first_page_bytes;
-    start += m->start_seconds;
-  }
-  state.counters["bytes_per_page"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
-  state.counters["first_page_bytes"] = benchmark::Counter(first_bytes, benchmark::Counter::kAvgIterations);
-  state.counters["start_ms"] = benchmark::Counter(start * 1e3, benchmark::Counter::kAvgIterations);
-}
-
-// The viewer on the machine of the program over the host's files, with scripted keys:
-// 100 times PgDn and Esc per iteration, the time given per page.
-void BM_ViewerPageInProcess(benchmark::State& state) {
-  const BigFile& file = big();
-  corvina::platform::sim::ScriptKeys keys;
-  bs::BenchMachine host{keys};
-  host.machine.dos.configure({{'C', file.folder.path()}}, file.folder.path());
-  for (auto _ : state) {
-    for (int p = 0; p < pages; ++p) keys.push(0x5100);  // PgDn
-    keys.push(0x011B);                                  // Esc
-    if (corvina::view_file("BIG.TXT") != 0) {
-      state.SkipWithError("the viewer did not show BIG.TXT");
-      return;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * pages);
-}
-
-constexpr const char* view_open = "ViewerFirstPage";
-constexpr const char* less_open = "LessFirstPage";
-constexpr const char* view_paging = "ViewerPageDown100";
-constexpr const char* less_paging = "LessPageDown100";
-
-void register_benchmarks() {
-  const auto add = [](const char* name, std::optional<Measured> (*session)(std::string&), double Measured::*part) {
-    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { run_sessions(state, session, part); })
-        ->Iterations(runs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-  };
-  add(view_open, view_session, &Measured::open_seconds);
-  add(less_open, less_session, &Measured::open_seconds);
-  add(view_paging, view_session, &Measured::paging_seconds);
-  add(less_paging, less_session, &Measured::paging_seconds);
-  benchmark::RegisterBenchmark("ViewerPageInProcess", BM_ViewerPageInProcess)->Unit(benchmark::kMicrosecond);
-}
-
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
-
-void report(const bs::Results& results) {
-  std::printf("\nGoals (wall time in an 80x25 xterm-256color pseudo-terminal, a 1 GiB file; means of %d runs):\n", runs);
-  const auto view = results.time_of(view_open);
-  const auto less = results.time_of(less_open);
-  if (view && less) {
-    const auto start = results.counter(view_open, "start_ms");
-    std::printf("  first page / less: %.3f (%.2f ms from Ctrl+V / %.2f ms from the start of less; goal: at most 1) %s\n",
-                *view / *less, *view * 1e3, *less * 1e3, verdict(*view <= *less));
-    if (start) std::printf("  the program from its own start, through the listing, to the viewer's page: %.1f ms\n", *start);
-  }
-  const auto view_pages = results.time_of(view_paging);
-  const auto less_pages = results.time_of(less_paging);
-  if (view_pages && less_pages) {
-    std::printf("  %d x PgDn / less: %.3f (%.1f ms / %.1f ms; goal: at most 1) %s\n", pages, *view_pages / *less_pages,
-                *view_pages * 1e3, *less_pages * 1e3, verdict(*view_pages <= *less_pages));
-  }
-  const auto view_bytes = results.counter(view_paging, "bytes_per_page");
-  const auto less_bytes = results.counter(less_paging, "bytes_per_page");
-  if (view_bytes && less_bytes) {
-    std::printf("  terminal bytes per page: %.0f, less %.0f (goal: at most) %s\n", *view_bytes, *less_bytes,
-                verdict(*view_bytes <= *less_bytes));
-  }
-  if (const auto own = results.time_of("ViewerPageInProcess")) {
-    std::printf("  the viewer's own work for a page, without a terminal: %.1f us\n", *own / pages * 1e6);
-  }
-  const auto view_first = results.counter(view_open, "first_page_bytes");
-  const auto less_first = results.counter(less_open, "first_page_bytes");
-  if (view_first && less_first) {
-    std::printf("  terminal bytes for the first page: %.0f (from Ctrl+V), less %.0f (from its start)\n", *view_first,
-                *less_first);
-  }
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  register_benchmarks();
-  const auto results = bs::run_benchmarks(argc, argv, [] { big(); });
-  if (!results) return 1;
-  report(*results);
-  return 0;
+// Rounds of the viewer and of less in turn (their order alternating), medians.
+int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  big();
+  bs::Table table;
+  std::vector<double> view_start, less_start, view_paging, less_paging, view_bytes, less_bytes;
+  std::string error;
+  // One session of each first, to bring the file into the cache for both alike.
+  for (int r = -1; r < runs && error.empty(); ++r) {
+    for (int side = 0; side < 2 && error.empty(); ++side) {
+      const bool ours = (side == 0) == (r % 2 == 0);
+      std::optional<Measured> m;
+      try {
+        m = ours ? view_session(error) : less_session(error);
+      } catch (const std::exception& e) {
+        error = std::string("could not be started: ") + e.what();
+      }
+      if (!m) {
+        error = std::string(ours ? "Corvina: " : "less: ") + error;
+        break;
+      }
+      if (r < 0) continue;
+      (ours ? view_start : less_start).push_back(m->start_seconds);
+      (ours ? view_paging : less_paging).push_back(m->paging_seconds);
+      (ours ? view_bytes : less_bytes).push_back(m->bytes_per_page);
+      if (ours) std::printf("  round %d: Ctrl+V to the first page %.2f ms (not compared)\n", r + 1, m->open_seconds * 1e3);
+    }
+  }
+  if (!error.empty()) {
+    table.failed("viewer, start to the first page of 1 GiB", error);
+    return table.report();
+  }
+  const double vs = bs::median(view_start), ls = bs::median(less_start);
+  table.add({"viewer, start to the first page of 1 GiB (both from start)", bs::ms(vs), "less " + bs::ms(ls),
+             bs::ratio_text(vs / ls), "<= 1", vs <= ls, ""});
+  const double vp = bs::median(view_paging), lp = bs::median(less_paging);
+  table.add({"viewer, 100 x PgDn, key to page, summed", bs::ms(vp), "less " + bs::ms(lp), bs::ratio_text(vp / lp), "<= 1",
+             vp <= lp, ""});
+  const double vb = bs::median(view_bytes), lb = bs::median(less_bytes);
+  table.add({"viewer, terminal bytes per page", bs::fixed(vb, 0) + " B", "less " + bs::fixed(lb, 0) + " B",
+             bs::ratio_text(vb / lb), "<= 1", vb <= lb, ""});
+  return table.report();
 }
