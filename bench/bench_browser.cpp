@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ struct Folder {
   int rounds;
 };
 constexpr Folder folders[] = {{"N200", 200, 9}, {"N10000", 10'000, 7}, {"N30000", 30'000, 5}, {"HUGE", 99'999, 3}};
+// 10,000 files whose names start with every letter in turn, for the letter search.
+constexpr const char* letters_folder = "L10000";
 
 struct Files {
   bs::BenchFolder root;
@@ -61,6 +64,12 @@ struct Files {
   Files() {
     fs::create_directories(home);
     for (const Folder& f : folders) bs::make_files(path(f.name), f.files);
+    fs::create_directories(path(letters_folder));
+    for (int i = 0; i < 10'000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%c%07d.txt", 'B' + (i * 7) % 24, i);
+      std::ofstream(path(letters_folder) + "/" + name) << i;
+    }
     place_small();
   }
   std::string path(const std::string& name) const { return root.path() + "/" + name; }
@@ -105,15 +114,15 @@ struct Program {
   std::string path;  // empty: not installed
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
-  std::string down = "\x1b[B";
-  std::string page_down = "\x1b[6~";
 
   bs::ProgramOptions options(const std::string& dir) const {
     bs::ProgramOptions o;
     o.argv = {path};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.argv.push_back(dir);
     o.cwd = dir;
     o.env = env;
+    o.env.emplace_back("PWD", dir);
     o.env.emplace_back("HOME", files().home.string());
     o.term = "tmux-256color";
     o.left_right_margins = false;
@@ -297,40 +306,61 @@ struct KeyBytes {
   std::string error;
 };
 
+// Corvina's letter search, each letter chosen from the screen so that the bar lands
+// at least two rows further down inside the window: the first row below the bar whose
+// name starts with a letter no row between them starts with. The bar starts on the
+// window's first row.
+void letter_search(PtySession& session, KeyBytes& k) {
+  constexpr int first_row = 7, last_row = 22, name_column = 3;
+  const auto initial = [&](int row) { return session.screen().cell(row, name_column).ch; };
+  int bar = first_row;
+  while (k.error.empty()) {
+    int target = -1;
+    for (int row = bar + 2; row <= last_row && target < 0; ++row) {
+      const char32_t c = initial(row);
+      if (c < U'B' || c > U'Z' || c == U'C') continue;  // not a file's name (A and C are drives)
+      bool earlier = false;
+      for (int between = bar + 1; between < row; ++between) earlier = earlier || initial(between) == c;
+      if (!earlier) target = row;
+    }
+    if (target < 0) break;
+    const std::string top = session.screen().row_text(first_row);
+    const auto cost = press(session, std::string(1, static_cast<char>(initial(target))), k.error, "Corvina: a letter");
+    if (!cost) return;
+    if (session.screen().row_text(first_row) != top) break;  // it scrolled: not inside the window
+    k.letter.push_back(static_cast<double>(cost->bytes));
+    bar = target;
+  }
+  if (k.error.empty() && k.letter.empty()) k.error = "no letter landed inside the window";
+}
+
 KeyBytes key_bytes(const Program& p, bool letters) {
   KeyBytes k;
-  Started s = start(p, files().path("N10000"), listing_shown);
+  Started s = start(p, files().path(letters ? letters_folder : "N10000"), listing_shown);
   if (!s.session) {
     k.error = s.error;
     return k;
   }
   PtySession& session = *s.session;
   std::string& error = k.error;
-  const auto once = [&](const std::string& key, std::vector<double>* into, const char* what) {
-    const auto cost = press(session, key, error, p.name + ": " + what);
+  const auto once = [&](VTermKey key, std::vector<double>* into, const char* what) {
+    const auto cost = press(session, session.key_bytes(key), error, p.name + ": " + what);
     if (cost && into != nullptr) into->push_back(static_cast<double>(cost->bytes));
     return cost.has_value();
   };
   if (letters) {
-    // A letter that lands inside the window: the list's first row stays as it was.
-    constexpr int list_top_row = 7;
-    for (int i = 0; i < 12 && error.empty(); ++i) {
-      const std::string top = session.screen().row_text(list_top_row);
-      const auto cost = press(session, i % 2 == 0 ? "Q" : "F", error, p.name + ": a letter");
-      if (cost && session.screen().row_text(list_top_row) == top) k.letter.push_back(static_cast<double>(cost->bytes));
-    }
-    if (error.empty() && k.letter.empty()) error = "no letter landed inside the window";
+    letter_search(session, k);
     return k;
   }
-  if (!once(p.down, &k.down_inside, "Down inside the window")) return k;
+  if (!once(VTERM_KEY_DOWN, &k.down_inside, "Down inside the window")) return k;
   for (int i = 0; i < 40; ++i) {
-    if (!once(p.down, nullptr, "Down")) return k;
+    if (!once(VTERM_KEY_DOWN, nullptr, "Down")) return k;
   }
   for (int i = 0; i < 5; ++i) {
-    if (!once(p.down, &k.down_scrolls, "Down that scrolls")) return k;
+    if (!once(VTERM_KEY_DOWN, &k.down_scrolls, "Down that scrolls")) return k;
   }
   for (int i = 0; i < 3; ++i) {
-    if (!once(p.page_down, &k.page_down, "PgDn")) return k;
+    if (!once(VTERM_KEY_PAGEDOWN, &k.page_down, "PgDn")) return k;
   }
   return k;
 }
@@ -368,18 +398,28 @@ void per_key(bs::Table& table) {
 
 }  // namespace
 
-int main() {
+// With no argument every part; with names (first, huge, keys), only those.
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const auto wanted = [&](const char* part) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) == part) return true;
+    }
+    return false;
+  };
   files();
   bs::Table table;
-  std::vector<double> idle_bytes, idle_cpu, nnn_idle;
-  first_frames(table, idle_bytes, idle_cpu, nnn_idle);
-  if (!idle_bytes.empty()) {
-    const double b = bs::median(idle_bytes), cpu = bs::median(idle_cpu);
-    table.add({"idle 2 s after the first frame: bytes, CPU", bytes_text(b) + ", " + bs::ms(cpu),
-               "nnn " + bytes_text(bs::median(nnn_idle)), "", "0 B, 0 ms", b == 0 && cpu == 0, ""});
+  if (wanted("first")) {
+    std::vector<double> idle_bytes, idle_cpu, nnn_idle;
+    first_frames(table, idle_bytes, idle_cpu, nnn_idle);
+    if (!idle_bytes.empty()) {
+      const double b = bs::median(idle_bytes), cpu = bs::median(idle_cpu);
+      table.add({"idle 2 s after the first frame: bytes, CPU", bytes_text(b) + ", " + bs::ms(cpu),
+                 "nnn " + bytes_text(bs::median(nnn_idle)), "", "0 B, 0 ms", b == 0 && cpu == 0, ""});
+    }
   }
-  huge_folder(table);
-  per_key(table);
+  if (wanted("huge")) huge_folder(table);
+  if (wanted("keys")) per_key(table);
   return table.report();
 }

@@ -28,7 +28,7 @@ using Clock = ProgramTerminal::Clock;
 // How long a program must stay silent after the screen shows what was expected.
 inline constexpr std::chrono::milliseconds quiet_after{150};
 // Longer than any screen takes, so that only a screen that never comes ends a run.
-inline constexpr std::chrono::milliseconds screen_limit{120'000};
+inline constexpr std::chrono::milliseconds screen_limit{60'000};
 
 inline double seconds_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -93,6 +93,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   const ScreenModel& screen() const { return screen_; }
+  // What the terminal sends for `key` now.
+  std::string key_bytes(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) { return screen_.key(key, mod); }
   ProgramTerminal& terminal() { return terminal_; }
   pid_t pid() const { return terminal_.pid(); }
   long long bytes() const { return bytes_; }

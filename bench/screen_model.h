@@ -26,8 +26,15 @@ class ScreenModel {
   ScreenModel(int rows, int columns) : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
     if (vt_ == nullptr) throw std::runtime_error("vterm_new");
     vterm_set_utf8(vt_, 1);
-    // The terminal's own answers to queries are typed by the terminal helper.
-    vterm_output_set_callback(vt_, [](const char*, size_t, void*) {}, nullptr);
+    // What the terminal would send: kept only while a key is asked for (the answers
+    // to queries are typed by the terminal helper).
+    vterm_output_set_callback(
+        vt_,
+        [](const char* bytes, size_t size, void* self) {
+          auto* model = static_cast<ScreenModel*>(self);
+          if (model->keying_) model->keyed_.append(bytes, size);
+        },
+        this);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
@@ -40,6 +47,17 @@ class ScreenModel {
   int columns() const { return columns_; }
 
   void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // The bytes this terminal sends for a key, in the modes the program has set (a
+  // cursor key after the program asked for application cursor keys is ESC O B, as
+  // a real terminal sends it).
+  std::string key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) {
+    keyed_.clear();
+    keying_ = true;
+    vterm_keyboard_key(vt_, key, mod);
+    keying_ = false;
+    return keyed_;
+  }
 
   // 0-based.
   Cell cell(int row, int column) const {
@@ -73,6 +91,8 @@ class ScreenModel {
   int columns_;
   VTerm* vt_;
   VTermScreen* screen_ = nullptr;
+  bool keying_ = false;
+  std::string keyed_;
 };
 
 }  // namespace corvina::bench_support
