@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "listing/decimal_text.h"
 #include "listing/size_column.h"
 #include "shell/work_regions.h"
 
@@ -57,8 +57,10 @@ void pad_name(char* name) {
       dot == std::string_view::npos ? std::string_view{} : whole.substr(dot + 1);
   // Parts longer than a DOS name allows are cut to 8 and 3, so the form stays 12 wide.
   char padded[13];
-  std::snprintf(padded, sizeof padded, "%-8.*s %-3.*s", static_cast<int>(std::min<std::size_t>(base.size(), 8)),
-                base.data(), static_cast<int>(std::min<std::size_t>(ext.size(), 3)), ext.data());
+  std::memset(padded, ' ', 12);
+  std::memcpy(padded, base.data(), std::min<std::size_t>(base.size(), 8));
+  std::memcpy(padded + 9, ext.data(), std::min<std::size_t>(ext.size(), 3));
+  padded[12] = '\0';
   std::memcpy(name, padded, sizeof padded);
 }
 
@@ -92,9 +94,7 @@ double entry_size(const entry_line& row) {
 
 void format_date_key(std::uint16_t dos_date, char out[4]) {
   out[0] = static_cast<char>('0' + dos_date / 1000);
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(dos_date % 1000));
-  std::memcpy(out + 1, digits, 3);
+  put_decimal(out + 1, dos_date % 1000u, 3, '0');
 }
 
 }  // namespace corvina

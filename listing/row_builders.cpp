@@ -1,9 +1,9 @@
 // The text of drive, parent, directory and file rows.
 #include "listing/row_builders.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "listing/decimal_text.h"
 #include "listing/size_column.h"
 #include "platform/dos_types.h"
 
@@ -30,10 +30,19 @@ void put_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_ti
   const unsigned minute = (dos_time >> 5) & 0x3F;
   const unsigned shown_hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
   const char half = hour < 12 ? 'a' : 'p';
-  char text[40];
-  std::snprintf(text, sizeof text, "%2u/%02u/%02u %2u:%02u%cm ", month, day, year % 100,
-                shown_hour, minute, half);
-  put(row, col_date, text, 17);
+  char* text = row.data() + col_date;
+  put_decimal(text, month, 2, ' ');
+  text[2] = '/';
+  put_decimal(text + 3, day, 2, '0');
+  text[5] = '/';
+  put_decimal(text + 6, year % 100, 2, '0');
+  text[8] = ' ';
+  put_decimal(text + 9, shown_hour, 2, ' ');
+  text[11] = ':';
+  put_decimal(text + 12, minute, 2, '0');
+  text[14] = half;
+  text[15] = 'm';
+  text[16] = ' ';
 }
 
 void put_attributes(entry_line& row, std::uint8_t attrib) {
@@ -50,10 +59,8 @@ void put_attributes(entry_line& row, std::uint8_t attrib) {
 
 void put_keys(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
   format_date_key(dos_date, row.data() + col_date_key);
-  char time_key[8];
-  std::snprintf(time_key, sizeof time_key, "%02u%02u", (dos_time >> 11) & 0x1Fu,
-                (dos_time >> 5) & 0x3Fu);
-  put(row, col_time_key, time_key, 4);
+  put_decimal(row.data() + col_time_key, (dos_time >> 11) & 0x1Fu, 2, '0');
+  put_decimal(row.data() + col_time_key + 2, (dos_time >> 5) & 0x3Fu, 2, '0');
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 #include "listing/size_column.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "listing/decimal_text.h"
 
 namespace corvina {
 
@@ -47,18 +48,15 @@ std::vector<known_size> known;
 }  // namespace
 
 void format_size_column(std::uint64_t size, char out[8]) {
-  char text[32];
   if (size < large_size_from) {
-    std::snprintf(text, sizeof text, "%8llu", static_cast<unsigned long long>(size));
-  } else {
-    const size_unit* unit = std::begin(large_units);
-    while (size >= unit->below && unit + 1 != std::end(large_units)) ++unit;
-    // No host file reaches 10^19 bytes; the count is held to its seven places anyway.
-    const std::uint64_t count = std::min<std::uint64_t>(size / unit->bytes, 9'999'999);
-    std::snprintf(text, sizeof text, "%c%7llu", unit->letter,
-                  static_cast<unsigned long long>(count));
+    put_decimal(out, size, 8, ' ');
+    return;
   }
-  std::memcpy(out, text, 8);
+  const size_unit* unit = std::begin(large_units);
+  while (size >= unit->below && unit + 1 != std::end(large_units)) ++unit;
+  // No host file reaches 10^19 bytes; the count is held to its seven places anyway.
+  out[0] = unit->letter;
+  put_decimal(out + 1, std::min<std::uint64_t>(size / unit->bytes, 9'999'999), 7, ' ');
 }
 
 bool size_is_large(const entry_line& row) {
