@@ -8,7 +8,8 @@
 // before written out (`sync`), so that no run pays for another's writes; the ratios
 // are of the medians.
 //
-// - 2,000 marked files of 4 KB, verify off, against `cp -p` (goal: at most 1.25x);
+// - 2,000 marked files of 4 KB, verify off, against `cp -p` (goal: at most 1.25x),
+//   and 20,000 of them against that (goal: at most 11x);
 // - the same with verify on (the default), against the floor for it: a loop that
 //   copies each file and flushes it (fsync) before the next, written here
 //   (goal: at most 1.25x);
@@ -52,6 +53,7 @@ namespace fs = std::filesystem;
 using bs::Clock;
 
 constexpr int small_files = 2'000;
+constexpr int many_files = 20'000;  // for the growth from 2,000
 constexpr std::size_t small_bytes = 4'096;
 constexpr long long sparse_size = 5'000'000'000LL;
 constexpr int sparse_pieces = 10;  // of 1 MiB each, spread over the file
@@ -65,7 +67,7 @@ struct Files {
   fs::path pristine = fs::path(root.path()) / "pristine";  // the small files, to make them again
 
   Files() {
-    for (const char* dir : {"small", "sparse", "dense", "move"}) fs::create_directories(c / dir);
+    for (const char* dir : {"small", "many", "sparse", "dense", "move"}) fs::create_directories(c / dir);
     fs::create_directories(d);
     std::mt19937_64 random(17);
     std::vector<char> data(small_bytes);
@@ -75,6 +77,12 @@ struct Files {
       char name[32];
       std::snprintf(name, sizeof name, "f%05d.dat", i);
       write_file(pristine / name, data.data(), data.size());
+    }
+    for (int i = 0; i < many_files; ++i) {
+      for (char& ch : data) ch = static_cast<char>(random());
+      char name[32];
+      std::snprintf(name, sizeof name, "m%05d.dat", i);
+      write_file(c / "many" / name, data.data(), data.size());
     }
     // The sparse file: ten pieces of random data, the rest holes.
     {
@@ -367,6 +375,23 @@ int main() {
         small_rounds, empty, [](std::string& e) { return corvina_copy("small", small_files, false, false, e); },
         [&](std::string& e) { return timed([&](std::string& e2) { return run_program(cp, e2); }, e); }, small_copied);
     add_ratio(table, "copy 2,000 marked 4 KB files, verify off", p, "cp -p", 1.25);
+    // The same ten times over: the growth, against the 2,000 figure.
+    std::vector<double> many;
+    std::string error = p.error;
+    for (int r = 0; r < 3 && error.empty(); ++r) {
+      f.empty_target();
+      ::sync();
+      const auto t = corvina_copy("many", many_files, false, false, error);
+      if (t && fs::is_empty(f.d)) error = "nothing was copied";
+      if (t && error.empty()) many.push_back(*t);
+    }
+    if (!error.empty()) {
+      table.failed("copy 20,000 marked 4 KB files, verify off", error);
+    } else {
+      const double ratio = bs::median(many) / bs::median(p.ours);
+      table.add({"copy 20,000 marked 4 KB files, verify off (growth)", bs::secs(bs::median(many)),
+                 "Corvina 2,000 " + bs::secs(bs::median(p.ours)), bs::ratio_text(ratio), "<= 11", ratio <= 11, ""});
+    }
   }
   {
     const Pair p = rounds(
