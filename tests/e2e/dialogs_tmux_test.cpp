@@ -84,6 +84,42 @@ TEST_F(DialogsInTmux, TheScreenAfterEachAnswerAtAFileThatCannotBeViewed) {
   }
 }
 
+// The editors' dialog for a file that went away meanwhile (Ctrl+T, Ctrl+A): after
+// Abort and after Continue the terminal shows the browser as before.
+TEST_F(DialogsInTmux, TheScreenAfterEachAnswerAtAFileAnEditorCannotChange) {
+  TmuxSession& t = *session_;
+  ASSERT_NO_FATAL_FAILURE(start_sorted_by_name());
+  ASSERT_NO_FATAL_FAILURE(bar_on_alpha());
+  // Marked, ALPHA is the file each command takes, wherever a run leaves the bar; a
+  // file that is not done keeps its mark.
+  t.send("S-F11");
+  ASSERT_TRUE(t.wait_for("1 Marked")) << t.screen();
+  const std::string on_alpha = t.screen();
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {{"date and time", {"C-t", "Enter", "Enter"}}, {"attributes", {"C-a", "Enter"}}};
+  for (const Case& c : cases) {
+    for (const char* answer : {"a", "c"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + answer);
+      fs::rename(work_ / "alpha.txt", work_ / "elsewhere");
+      // Each key once the one before has shown (a field drops keys typed ahead of it).
+      for (const std::string& key : c.keys) {
+        const std::string before = t.screen() + t.format("#{cursor_x},#{cursor_y}");
+        t.send(key);
+        ASSERT_TRUE(eventually([&] { return t.screen() + t.format("#{cursor_x},#{cursor_y}") != before; }))
+            << key << "\n" << t.screen();
+      }
+      ASSERT_TRUE(t.wait_for("(R)etry  (A)bort  (C)ontinue")) << t.screen();
+      t.send(answer);
+      EXPECT_TRUE(browser_back(on_alpha)) << t.screen() << "\nwas:\n" << on_alpha;
+      fs::rename(work_ / "elsewhere", work_ / "alpha.txt");
+      EXPECT_TRUE(t.wait_for("1 Marked")) << t.screen();
+    }
+  }
+}
+
 // `|false`: the job was not taken, so the printer is not ready; Abort leaves the
 // file marked and the screen as it was.
 TEST_F(DialogsInTmux, APrintCommandThatFailsIsNotReadyAndTheFileStaysMarked) {
