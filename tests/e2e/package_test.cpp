@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/sim/temp_folder.h"
 #include "tests/support/run_output.h"
 
 namespace corvina::test {
@@ -41,15 +43,10 @@ class PackageTest : public ::testing::Test {
     for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "lintian", "cmake"}) {
       if (!has_tool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/deps installs it)";
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/corvina-deb-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    folder_.emplace("corvina-deb");
+    dir_ = folder_->path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
+  std::optional<platform::sim::TempFolder> folder_;
   fs::path dir_;
 };
 
