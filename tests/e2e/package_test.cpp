@@ -92,7 +92,9 @@ TEST_F(PackageTest, BuildsAPackageThatInstallsTheProgramItsHelpAndItsManual) {
   EXPECT_GT(fs::file_size(root / "usr" / "share" / "corvina" / "corvina.hlp"), 0u);
 
   // lintian finds no error.
-  const Outcome checked = run("lintian " + quoted(deb.string()));
+  // (lintian leaves files of its own in TMPDIR: they go with the scratch folder.)
+  fs::create_directory(dir_ / "tmp");
+  const Outcome checked = run("TMPDIR=" + quoted((dir_ / "tmp").string()) + " lintian " + quoted(deb.string()));
   std::istringstream verdict(checked.out);
   for (std::string line; std::getline(verdict, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
 }
