@@ -42,6 +42,11 @@ bool DirStamp::operator==(const DirStamp& other) const {
   return dev == other.dev && ino == other.ino && same_time(ctime, other.ctime) && same_time(mtime, other.mtime);
 }
 
+FileFacts FileFacts::of(const struct stat& st) {
+  auto ns = [](const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return FileFacts{static_cast<std::int64_t>(st.st_size), ns(st.st_mtim)};
+}
+
 std::uint64_t host_name_hash(std::string_view host) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (unsigned char c : host) {
@@ -268,7 +273,7 @@ void DirCache::remember_names(const DirTable& table) {
     } else {
       memo.placed.emplace_back(hash, shown.name);
     }
-    if (shown.entry->reported) memo.reported.push_back({shown.name, shown.entry->dev, shown.entry->ino});
+    if (shown.entry->reported) memo.reported.push_back({shown.name, shown.entry->dev, shown.entry->ino, shown.entry->facts});
   });
   std::sort(memo.natural.begin(), memo.natural.end());
   std::sort(memo.placed.begin(), memo.placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/fs_kinds.h"
 
 namespace corvina::platform {
 
@@ -32,6 +33,19 @@ struct DirStamp {
 
   static DirStamp of(const struct stat& st);
   bool operator==(const DirStamp& other) const;
+};
+
+// What a search showed of a file besides its device and inode. Some file systems
+// number inodes by path (sshfs, many FUSE and network mounts): a file replaced there
+// keeps the number and differs only in these. The change time is not among them: a
+// mode or owner changed by another program (to let the file go, before a Retry)
+// changes it, and sshfs keeps none.
+struct FileFacts {
+  std::int64_t size = -1;
+  std::int64_t mtime_ns = 0;
+
+  static FileFacts of(const struct stat& st);
+  bool operator==(const FileFacts& other) const = default;
 };
 
 // The entries of one host directory and their DOS names.
@@ -52,6 +66,7 @@ class DirTable {
     std::int64_t attr_ctime_ns = -1;
     dev_t dev = 0;
     ino_t ino = 0;
+    FileFacts facts;  // with dev and ino, the file the name reported
   };
 
   // Builds the table of `hosts` (every name but "." and ".."), each with its DT_*
@@ -69,6 +84,9 @@ class DirTable {
   // whether it reported a change that the table does not know of.
   int watch = -1;
   bool stale = false;
+  // The file system the directory lies on: whether its watches can be trusted, and
+  // where it keeps H, S and A.
+  FsKind kind;
   std::uint64_t serial = 0;  // tells this table from a later one of the same directory
 
   // The live entry that shows as `name`, or none.
@@ -136,6 +154,7 @@ struct NameMemo {
     FcbName name;
     dev_t dev;
     ino_t ino;
+    FileFacts facts;
   };
   std::vector<std::uint64_t> natural;  // sorted
   std::vector<std::pair<std::uint64_t, FcbName>> placed;  // sorted by hash

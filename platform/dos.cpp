@@ -95,13 +95,29 @@ int Dos::State::check_drive(int drive, Access access) {
   for (;;) {
     struct stat st;
     const int result = fs.stat(drives[drive].root, st);
-    if (result == 0 && S_ISDIR(st.st_mode)) return 0;
+    if (result == 0 && S_ISDIR(st.st_mode) && mount_present(drives[drive], st)) return 0;
     int code = result == 0 ? dos_drive_not_ready : critical_code(-result, false);
-    // A drive whose directory is missing is a drive without its disk.
-    if (result == -ENOENT || result == -ENOTDIR) code = dos_drive_not_ready;
+    // A drive whose directory is missing is a drive without its disk; so is one whose
+    // root cannot be read at all.
+    if (result == -ENOENT || result == -ENOTDIR || result == -EIO) code = dos_drive_not_ready;
     if (code == 0) return ordinary_code(-result, false);
     if (access.quiet || raise(code, drive, access.writing) != CriticalAction::retry) return code;
   }
+}
+
+bool Dos::State::mount_present(DriveState& d, const struct stat& root) {
+  if (d.root == "/" || (d.probed && !d.mount_point)) return true;
+  struct stat parent;
+  if (fs.stat(parent_path(d.root), parent) != 0) return true;  // nothing to tell it by
+  const bool mounted = parent.st_dev != root.st_dev;
+  if (!d.probed) {
+    d.probed = true;
+    d.mount_point = mounted;
+    return true;
+  }
+  // The bare folder beneath a mount that went away is not the drive: nothing is read
+  // from it or written into it.
+  return mounted;
 }
 
 void Dos::State::revalidate_current(int drive, Access access) {

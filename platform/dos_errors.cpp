@@ -63,6 +63,11 @@ int critical_code(int host_errno, bool writing) {
   switch (host_errno) {
     case ENOMEDIUM:
     case ENXIO:
+    // The medium is out of reach: a mount whose server or process went away.
+    case ENOTCONN:
+    case ESTALE:
+    case EHOSTDOWN:
+    case ENODEV:
       return dos_drive_not_ready;
     case EROFS:
       return dos_write_protected;

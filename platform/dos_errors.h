@@ -6,7 +6,7 @@
 
 namespace corvina::platform {
 
-// 21 for a missing medium, 19 for a read-only file system, 29 or 30 for an I/O
+// 21 for a missing or unreachable medium (a dead mount), 19 for a read-only file system, 29 or 30 for an I/O
 // error while writing or reading; 0 for an ordinary failure.
 int critical_code(int host_errno, bool writing);
 // True for the DOS codes of those critical conditions.

@@ -18,6 +18,19 @@ constexpr std::uint8_t settable_bits = attr_read_only | attr_hidden | attr_syste
 std::uint8_t Dos::State::xattr_bits(int drive, const EntryPlace& place, const struct stat& st,
                                     DirTable::Entry* entry, bool& has_bits, Access access, int& failed) {
   failed = 0;
+  if (place.store != AttrStore::user_xattr) {
+    // Read each time: a file system's own attributes need not touch the change time.
+    std::uint8_t bits = 0;
+    const HostResult read = host(drive, access, [&] { return native_bits(place.store, place.path, bits); });
+    if (read.critical != 0) {
+      failed = read.critical;
+      return 0;
+    }
+    if (!read.failed()) {
+      has_bits = true;
+      return bits;
+    }
+  }
   const bool memo_fits = entry != nullptr && entry->reported && entry->dev == st.st_dev && entry->ino == st.st_ino;
   const std::int64_t changed = ns_of(st.st_ctim);
   if (memo_fits && entry->attr_ctime_ns == changed) {
@@ -60,7 +73,8 @@ bool Dos::State::attributes_of(const Located& loc, Access access, std::uint8_t& 
     DirTable::Entry* entry =
         loc.table != nullptr && loc.entry != DirTable::none ? &loc.table->entry(loc.entry) : nullptr;
     const std::string path = loc.path();
-    bits = xattr_bits(loc.drive, EntryPlace{path, -1, nullptr, {}}, loc.st, entry, has_bits, access, error);
+    const AttrStore store = loc.table != nullptr ? loc.table->kind.store : AttrStore::user_xattr;
+    bits = xattr_bits(loc.drive, EntryPlace{path, -1, nullptr, {}, store}, loc.st, entry, has_bits, access, error);
     if (error != 0) return false;
   }
   attrs = entry_attributes(loc.st.st_mode, loc.host_name, has_bits, bits, read_only(loc.st));
@@ -81,6 +95,7 @@ void Dos::State::entry_moved(const Located& source, const Located& target, const
   moved.dev = source.st.st_dev;
   moved.ino = source.st.st_ino;
   moved.attr_ctime_ns = -1;
+  own_change_made(*target.table, entry, child_path(target.dir, new_host));
   expect_own_change(*source.table, source.host_name);
   // A file replaced by a rename is reported as a file moved in over it.
   expect_own_change(*target.table, new_host);
@@ -164,11 +179,15 @@ bool Dos::rename(std::string_view from, std::string_view to) {
     return s.fail(dos_access_denied);
   }
   if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
-  const std::string new_host = s.created_name(target.name, source.host_name);
+  std::string new_host = s.created_name(target.name, source.host_name);
   const std::string old_path = source.path();
-  const std::string new_path = child_path(target.dir, new_host);
-  const HostResult moved =
-      s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  std::string new_path = child_path(target.dir, new_host);
+  HostResult moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  if (moved.failed() && refused_as_name(moved.value, new_host)) {
+    new_host = s.created_name(target.name, {});
+    new_path = child_path(target.dir, new_host);
+    moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  }
   if (moved.failed()) return s.fail(moved.error(true));
   if (directory) s.cache.erase(old_path);
   s.entry_moved(source, target, new_host);
@@ -203,6 +222,29 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   const bool read_only = (attrs & attr_read_only) != 0;
   const bool mode_changes = read_only != ((now & attr_read_only) != 0);
   auto chmod = [&](mode_t to) { return s.host(loc.drive, for_change, [&] { return s.fs.chmod(target, to); }); };
+  auto done = [&] {
+    if (loc.entry != DirTable::none) s.own_change_made(*loc.table, loc.entry, target);
+    return true;
+  };
+
+  // The file system's own attributes, where it keeps them, are what Windows and DOS
+  // tools see: R, H, S and A go there.
+  const AttrStore store = loc.table != nullptr ? loc.table->kind.store : AttrStore::user_xattr;
+  if (store != AttrStore::user_xattr) {
+    const HostResult set = s.host(loc.drive, for_change, [&] { return s.set_native_bits(store, target, attrs); });
+    if (set.failed() && !holds_no_such_attribute(set.value)) return s.fail(set.error(true));
+    if (!set.failed()) {
+      // A mode without write bits is R as well: clearing R gives the owner's back.
+      if (!read_only && s.read_only(loc.st)) {
+        const HostResult lift = chmod(mode_with_read_only(mode, false));
+        if (lift.failed()) {
+          s.set_native_bits(store, target, now);
+          return s.fail(lift.error(true));
+        }
+      }
+      return done();
+    }
+  }
 
   // An extended attribute of the user's own needs write permission: a read-only file
   // of theirs gets the owner's write bit while it is written, and its final mode after.
@@ -230,7 +272,7 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
       return s.fail(set.error(true));
     }
   }
-  return true;
+  return done();
 }
 
 bool Dos::disk_free(int drive, DiskFree& out) {
@@ -287,9 +329,14 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
     new_host = s.created_name(target.name, source.host_name, target.table.get());
   }
   const std::string old_path = source.path();
-  const std::string new_path = child_path(target.dir, new_host);
-  const HostResult moved =
+  std::string new_path = child_path(target.dir, new_host);
+  HostResult moved =
       s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, target.exists()); });
+  if (moved.failed() && !target.exists() && refused_as_name(moved.value, new_host)) {
+    new_host = s.created_name(target.name, {});
+    new_path = child_path(target.dir, new_host);
+    moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  }
   if (moved.failed()) return s.fail(moved.value == -EXDEV ? dos_not_same_device : moved.error(true));
   // What DOS gives a newly written file: A, and no H or S.
   std::string value;

@@ -98,12 +98,13 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   entry.reported = true;
   entry.dev = st.st_dev;
   entry.ino = st.st_ino;
+  entry.facts = FileFacts::of(st);
 
   bool has_bits = false;
   std::uint8_t bits = 0;
   if (stat_ok && (S_ISREG(mode) || S_ISDIR(mode))) {
     int failed = 0;
-    bits = xattr_bits(drive, EntryPlace{entry_path, dir_fd, &table.dir(), name}, st, &entry, has_bits, {}, failed);
+    bits = xattr_bits(drive, EntryPlace{entry_path, dir_fd, &table.dir(), name, table.kind.store}, st, &entry, has_bits, {}, failed);
     if (failed != 0) return failed;
   }
   out.attrib = entry_attributes(mode, name, has_bits, bits, known && read_only(st));

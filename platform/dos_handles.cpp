@@ -115,6 +115,9 @@ int Dos::open(std::string_view path, int mode) {
   h.readable = access_mode != open_write;
   h.writable = writing;
   h.changeable = inside;
+  h.table = loc.table;
+  h.entry = loc.entry;
+  h.path = target;
   return number;
 }
 
@@ -159,10 +162,18 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
       return s.refuse(cut.error(true));
     }
   } else {
-    const std::string host_name = s.created_name(loc.name, s.source_host_name(source), loc.table.get());
-    const std::string target = child_path(loc.dir, host_name);
-    fd = s.host(loc.drive, for_change,
-                [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+    std::string host_name = s.created_name(loc.name, s.source_host_name(source), loc.table.get());
+    std::string target = child_path(loc.dir, host_name);
+    auto make = [&] {
+      return s.host(loc.drive, for_change,
+                    [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+    };
+    fd = make();
+    if (fd.failed() && refused_as_name(fd.value, host_name)) {
+      host_name = s.created_name(loc.name, {}, loc.table.get());
+      target = child_path(loc.dir, host_name);
+      fd = make();
+    }
     if (fd.failed()) return s.refuse(fd.error(true));
     loc.entry = loc.table->add(host_name, loc.name, DT_REG);
     loc.host_name = host_name;
@@ -195,6 +206,9 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   h.readable = true;
   h.writable = true;
   h.written = true;
+  h.table = loc.table;
+  h.entry = loc.entry;
+  h.path = loc.path();
   return number;
 }
 
@@ -224,13 +238,21 @@ int Dos::State::take_pending_error(HandleState& h) {
   return code;
 }
 
+bool Dos::State::full_disk_refusal(const HandleState& h, long long result, std::size_t count) {
+  if (result != -EPERM) return false;
+  struct statvfs vfs;
+  if (fs.fstatvfs(h.fd, vfs) != 0) return false;
+  const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+  return static_cast<std::uint64_t>(vfs.f_bavail) * unit < count;
+}
+
 long long Dos::State::store(HandleState& h, const char* bytes, std::size_t count) {
   std::size_t done = 0;
   // A short write(2) is not the end: go on until everything is stored or the disk is
   // full, which DOS reports as a short count, not as an error.
   while (done < count) {
     const HostResult n = host(h.drive, for_change, [&] { return fs.write(h.fd, bytes + done, count - done); });
-    if (no_room(n.value)) break;
+    if (no_room(n.value) || full_disk_refusal(h, n.value, count - done)) break;
     if (n.failed()) {
       // Bytes already stored are counted, as DOS counts them; the error follows on
       // the next call.
@@ -308,16 +330,34 @@ bool Dos::close(int handle) {
   }
   if (h->stamp_pending) {
     const std::time_t when = host_time(h->stamp, h->stamp_year);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    // Both times given, the access time as it is: some FUSE file systems ignore a
+    // date set with the access time left out.
+    struct stat st;
+    struct timespec times[2] = {{0, UTIME_NOW}, {when, 0}};
+    if (s.fs.fstat(h->fd, st) == 0) times[0] = st.st_atim;
     const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
     if (set.failed() && error == 0) error = set.error(true);
+    // A date the file system did not keep (FAT keeps two seconds, as DOS does) is a
+    // date not set.
+    if (!set.failed() && error == 0) {
+      const DosStamp asked = dos_stamp(when);
+      const bool read_back = s.fs.fstat(h->fd, st) == 0;
+      const DosStamp kept = read_back ? dos_stamp(st.st_mtime) : DosStamp{};
+      if (!read_back || kept.date != asked.date || kept.time != asked.time) error = dos_access_denied;
+    }
   }
   if (h->exact_time_pending) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, h->exact_time};
+    // Both times here too (see above).
+    struct stat st;
+    struct timespec times[2] = {{0, UTIME_NOW}, h->exact_time};
+    if (s.fs.fstat(h->fd, st) == 0) times[0] = st.st_atim;
     const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
     if (set.failed() && error == 0) error = set.error(true);
   }
   const int closed = s.fs.close(h->fd);
+  if (h->written || h->stamp_pending) {
+    if (const std::shared_ptr<DirTable> table = h->table.lock()) s.own_change_made(*table, h->entry, h->path);
+  }
   if (closed < 0 && error == 0) {
     // A deferred write error: the data did not all land, whatever the host calls it.
     const int code = critical_code(-closed, true);

@@ -46,7 +46,10 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   // change times are the same, and read again for a search over all of it while they
   // are recent.
   const bool same_place = older != nullptr && older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino;
-  const bool holds = older != nullptr && !older->stale &&
+  // A search over all of a directory whose file system may change without telling
+  // (a network or FUSE mount, FAT) reads it again: F10 shows what is there now.
+  const bool untrusted_search = whole && older != nullptr && !older->kind.watches_trusted;
+  const bool holds = older != nullptr && !older->stale && !untrusted_search &&
                      (older->watch >= 0 ? same_place : older->stamp == stamp && (!whole || settled(*older)));
   if (holds) {
     out = std::move(older);
@@ -56,8 +59,11 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   // The watch comes before the names, so that no change in between goes unreported.
   // The same directory keeps its watch; a watch the host already has for the
   // directory (under another path) serves this path too.
+  const FsKind kind = same_place ? older->kind : kind_of_directory(dir);
   const bool keeps_watch = same_place && older->watch >= 0;
-  int watch_id = keeps_watch ? older->watch : fs.watch_directory(dir);
+  // A watch sees only the changes made on this machine where the file system is not
+  // a local one: its table goes by the change times and is read again for a search.
+  int watch_id = keeps_watch ? older->watch : kind.watches_trusted ? fs.watch_directory(dir) : -1;
   const bool new_watch = !keeps_watch && watch_id >= 0 && watched.find(watch_id) == watched.end();
 
   // The names back to back, each one's end and type beside: no allocation a name.
@@ -85,9 +91,23 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
     hosts[i] = std::string_view(names).substr(begin, ends[i] - begin);
   }
   out = read_table(dir, stamp, started, std::move(older), hosts, types);
+  out->kind = kind;
   if (watch_id >= 0) watch(*out, watch_id);
   cache.insert(out);
   return 0;
+}
+
+FsKind Dos::State::kind_of_directory(const std::string& dir) {
+  unsigned long type = 0;
+  // A host that cannot tell is taken for a local disk.
+  if (fs.fs_type(dir, type) != 0) return FsKind{};
+  FsKind kind = fs_kind_of(type);
+  if (type == fuse_magic) {
+    // ntfs-3g answers for the Windows attributes of every entry, its folders too.
+    std::string value;
+    if (fs.getxattr(dir, ntfs_3g_attrib_xattr, value) == 4) kind.store = AttrStore::ntfs_3g;
+  }
+  return kind;
 }
 
 void Dos::State::watch(DirTable& table, int watch_id) {
@@ -176,6 +196,7 @@ std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const D
         entry.reported = true;
         entry.dev = shown->dev;
         entry.ino = shown->ino;
+        entry.facts = shown->facts;
       }
     }
   }
@@ -190,6 +211,7 @@ std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const D
         entry.reported = true;
         entry.dev = older->entry(by_name).dev;
         entry.ino = older->entry(by_name).ino;
+        entry.facts = older->entry(by_name).facts;
       }
       const std::uint32_t same = older->find_host(table->host(i));
       if (same != DirTable::none && same == by_name) {
@@ -251,6 +273,10 @@ int Dos::State::locate(std::string_view path, Located& out, Access access, bool 
     path.remove_prefix(2);
   }
   if (!drives[drive].mapped) return dos_invalid_drive;
+  // A drive on a mount is checked at every call: its mount may have gone.
+  if (!drives[drive].probed || drives[drive].mount_point) {
+    if (int error = check_drive(drive, access)) return error;
+  }
   const bool absolute = !path.empty() && (path.front() == '\\' || path.front() == '/');
 
   std::vector<std::string_view> parts;
@@ -486,7 +512,20 @@ bool Dos::State::same_as_listed(const Located& loc) const {
   const DirTable::Entry& entry = loc.table->entry(loc.entry);
   // A name no search has reported was never shown: there is nothing to compare.
   if (!entry.reported) return true;
-  return entry.dev == loc.st.st_dev && entry.ino == loc.st.st_ino;
+  if (entry.dev != loc.st.st_dev || entry.ino != loc.st.st_ino) return false;
+  // A directory's size and times follow what is in it; only a file's tell a file
+  // replaced under the same number.
+  return S_ISDIR(loc.st.st_mode) || entry.facts == FileFacts::of(loc.st);
+}
+
+void Dos::State::own_change_made(DirTable& table, std::uint32_t index, const std::string& path) {
+  if (index == DirTable::none || index >= table.size()) return;
+  DirTable::Entry& entry = table.entry(index);
+  if (!entry.reported) return;
+  struct stat st;
+  // The layer's own change leaves the name reporting the file it changed: its new
+  // size and times are still the file the listing showed.
+  if (fs.stat(path, st) == 0 && st.st_dev == entry.dev && st.st_ino == entry.ino) entry.facts = FileFacts::of(st);
 }
 
 }  // namespace corvina::platform

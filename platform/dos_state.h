@@ -36,6 +36,13 @@ inline constexpr std::size_t memo_budget = 1024 * 1024;
 // a search over the whole directory reads such a table's names again.
 inline constexpr std::int64_t settle_ns = 3'000'000'000;
 // What write(2) says when the disk (or the user's share of it) has no more room.
+bool holds_no_such_attribute(long long result);
+// Characters and endings FAT refuses in a name: such a host name is written under its
+// DOS alias, which every FAT takes. `result` is what the host said to the long name.
+bool fat_refuses(std::string_view host_name);
+inline bool refused_as_name(long long result, std::string_view host_name) {
+  return (result == -EINVAL || result == -EPERM || result == -EILSEQ) && fat_refuses(host_name);
+}
 inline bool no_room(long long result) {
   return result == 0 || result == -ENOSPC || result == -EDQUOT || result == -EFBIG;
 }
@@ -58,6 +65,10 @@ struct DriveState {
   std::vector<std::string> host_dirs;  // the current directory below the root: host names
   std::vector<std::string> dos_dirs;   // and the DOS names shown for them
   std::string real_root;               // the root with its links followed, once known
+  // Whether the root was a mount point (its device not its parent's) when the drive
+  // was first found in place: a mount point that is one no longer has lost its medium.
+  bool probed = false;
+  bool mount_point = false;
 };
 
 struct Search {
@@ -105,6 +116,10 @@ struct HandleState {
   dev_t new_dev = 0;        // the file written
   ino_t new_ino = 0;
   int temp_slot = -1;       // where the signal handlers find it
+  // The listing's entry of the file, told of the layer's changes at close.
+  std::weak_ptr<DirTable> table;
+  std::uint32_t entry = DirTable::none;
+  std::string path;
 };
 
 // Where a DOS path leads: the directory that holds the entry, its table, and the
@@ -180,6 +195,8 @@ struct Dos::State {
   // Drives and directories.
   std::string host_path(int drive, const std::vector<std::string>& dirs) const;
   int check_drive(int drive, Access access);  // 0, 15 or the critical code
+  // False when the drive's root was a mount point and is none now; `root` is its stat.
+  bool mount_present(DriveState& d, const struct stat& root);
   void revalidate_current(int drive, Access access);
   void follow_host_directory();
   void pin_shown_directories();
@@ -213,6 +230,7 @@ struct Dos::State {
     std::string dir;  // the path whose table was updated
   };
   std::vector<OwnChange> expected;
+  FsKind kind_of_directory(const std::string& dir);
   void watch(DirTable& table, int watch_id);
   void stop_watching(DirTable& table);
   void take_host_changes();
@@ -242,6 +260,9 @@ struct Dos::State {
 
   // The identity check: the name still names the file a search last reported under it.
   bool same_as_listed(const Located& loc) const;
+  // After the layer changed the file of `table`'s entry `index` at `path` (its mode,
+  // attributes, date, data or name): the entry reports the file as it now is.
+  void own_change_made(DirTable& table, std::uint32_t index, const std::string& path);
 
   // The attribute byte of a located entry; false with `error` set when a critical
   // condition kept it from being read.
@@ -257,7 +278,15 @@ struct Dos::State {
     int dir_fd = -1;
     const std::string* dir = nullptr;
     std::string_view name;
+    AttrStore store = AttrStore::user_xattr;  // where the file system keeps them
   };
+  // The attributes a file system keeps itself (platform/dos_native_attrs.cpp): the
+  // whole word, its DOS bits (R included), and those bits set, the others kept. A
+  // negative errno for which holds_no_such_attribute() is true: the file system
+  // keeps none after all, user.DOSATTRIB serves.
+  long long native_word(AttrStore store, const std::string& path, std::uint32_t& word);
+  long long native_bits(AttrStore store, const std::string& path, std::uint8_t& bits);
+  long long set_native_bits(AttrStore store, const std::string& path, std::uint8_t bits);
   std::uint8_t xattr_bits(int drive, const EntryPlace& place, const struct stat& st, DirTable::Entry* entry,
                           bool& has_bits, Access access, int& failed);
 
@@ -283,6 +312,9 @@ struct Dos::State {
   // stored is kept on the handle for the next call; with nothing stored the call
   // fails (-1).
   long long store(HandleState& h, const char* bytes, std::size_t count);
+  // Some FUSE file systems report a full disk as EPERM: it is one when the disk has no
+  // room left for `count` bytes.
+  bool full_disk_refusal(const HandleState& h, long long result, std::size_t count);
   // The error a write kept for the next call: raised, failed and given (0: none).
   int take_pending_error(HandleState& h);
 

@@ -102,6 +102,29 @@ class HostFs {
   virtual long long getxattr(const std::string& path, const char* name, std::string& value) = 0;
   virtual int setxattr(const std::string& path, const char* name, std::string_view value) = 0;
   virtual int statvfs(const std::string& path, struct statvfs& out) = 0;
+  virtual int fstatvfs(int fd, struct statvfs& out) {
+    (void)fd;
+    (void)out;
+    return -ENOSYS;
+  }
+  // What kind of file system holds `path`: statfs(2)'s f_type.
+  virtual int fs_type(const std::string& path, unsigned long& type) {
+    (void)path;
+    (void)type;
+    return -ENOSYS;
+  }
+  // The attribute byte a FAT file system keeps for `path` (FAT_IOCTL_GET_ATTRIBUTES
+  // and FAT_IOCTL_SET_ATTRIBUTES); -ENOTTY where the file system has no such byte.
+  virtual int fat_attributes(const std::string& path, std::uint32_t& attrs) {
+    (void)path;
+    (void)attrs;
+    return -ENOTTY;
+  }
+  virtual int set_fat_attributes(const std::string& path, std::uint32_t attrs) {
+    (void)path;
+    (void)attrs;
+    return -ENOTTY;
+  }
   virtual int realpath(const std::string& path, std::string& out) = 0;
 
   // Directory watches. watch_directory gives an id, or a negative errno where the

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -191,6 +194,36 @@ int PosixFs::setxattr(const std::string& path, const char* name, std::string_vie
 
 int PosixFs::statvfs(const std::string& path, struct statvfs& out) {
   return checked(::statvfs(path.c_str(), &out));
+}
+
+int PosixFs::fstatvfs(int fd, struct statvfs& out) { return checked(::fstatvfs(fd, &out)); }
+
+int PosixFs::fs_type(const std::string& path, unsigned long& type) {
+  struct statfs info;
+  if (::statfs(path.c_str(), &info) != 0) return -errno;
+  type = static_cast<unsigned long>(info.f_type);
+  return 0;
+}
+
+namespace {
+
+// The FAT attribute ioctls work on a descriptor; a directory opens for them too.
+int fat_ioctl(const std::string& path, unsigned long request, std::uint32_t& attrs) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  const int result = checked(::ioctl(fd, request, &attrs));
+  ::close(fd);
+  return result < 0 ? result : 0;
+}
+
+}  // namespace
+
+int PosixFs::fat_attributes(const std::string& path, std::uint32_t& attrs) {
+  return fat_ioctl(path, FAT_IOCTL_GET_ATTRIBUTES, attrs);
+}
+
+int PosixFs::set_fat_attributes(const std::string& path, std::uint32_t attrs) {
+  return fat_ioctl(path, FAT_IOCTL_SET_ATTRIBUTES, attrs);
 }
 
 int PosixFs::realpath(const std::string& path, std::string& out) {

@@ -41,6 +41,10 @@ class PosixFs : public HostFs {
   long long getxattr(const std::string& path, const char* name, std::string& value) override;
   int setxattr(const std::string& path, const char* name, std::string_view value) override;
   int statvfs(const std::string& path, struct statvfs& out) override;
+  int fstatvfs(int fd, struct statvfs& out) override;
+  int fs_type(const std::string& path, unsigned long& type) override;
+  int fat_attributes(const std::string& path, std::uint32_t& attrs) override;
+  int set_fat_attributes(const std::string& path, std::uint32_t attrs) override;
   int realpath(const std::string& path, std::string& out) override;
 
   int watch_directory(const std::string& path) override;

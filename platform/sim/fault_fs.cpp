@@ -36,6 +36,19 @@ void FaultFs::fail_listing(int nth, int error, int times) { list_fault_ = {nth, 
 void FaultFs::fill_after(long long bytes) { room_ = bytes; }
 void FaultFs::fail_create(int error) { create_error_ = error; }
 
+void FaultFs::set_device(const std::string& prefix, dev_t device) {
+  std::erase_if(devices_, [&](const PathDevice& d) { return d.prefix == prefix; });
+  if (device != 0) devices_.push_back({prefix, device});
+}
+
+int FaultFs::with_device(int result, const std::string& path, struct stat& out) const {
+  if (result != 0) return result;
+  for (const PathDevice& d : devices_) {
+    if (under(path, d.prefix)) out.st_dev = d.device;
+  }
+  return result;
+}
+
 void FaultFs::clear() {
   missing_.clear();
   read_only_.clear();
@@ -51,6 +64,15 @@ void FaultFs::clear() {
   close_error_ = 0;
   rename_error_ = 0;
   copy_range_error_ = 0;
+  types_.clear();
+  devices_.clear();
+  ignore_omitted_ = false;
+  ignore_all_times_ = false;
+  fat_prefix_.clear();
+  fat_names_prefix_.clear();
+  silent_watches_ = false;
+  fat_bytes.clear();
+  full_error_ = ENOSPC;
   no_xattrs_ = false;
   no_watches_ = false;
   coarse_times_ = false;
@@ -83,8 +105,15 @@ int FaultFs::fd_change_error(int fd) const {
   return 0;
 }
 
+bool FaultFs::refused_name(const std::string& path) const {
+  if (fat_names_prefix_.empty() || !under(path, fat_names_prefix_)) return false;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return name.find_first_of(":*?\"<>|\\") != std::string::npos || name.back() == '.' || name.back() == ' ';
+}
+
 int FaultFs::open(const std::string& path, int flags, unsigned mode) {
   if (before_open_) before_open_(path, flags);
+  if ((flags & O_CREAT) != 0 && refused_name(path)) return -EPERM;
   if (int error = opens_for_change(flags) ? change_error(path) : path_error(path)) return -error;
   if (create_error_ != 0 && (flags & O_CREAT) != 0) {
     struct stat st;
@@ -107,7 +136,7 @@ long long FaultFs::write(int fd, const void* buffer, std::size_t count) {
   if (int error = fd_change_error(fd)) return -error;
   if (write_limit_ > 0 && count > write_limit_) count = write_limit_;
   if (room_ >= 0) {
-    if (room_ == 0 && count > 0) return -ENOSPC;
+    if (room_ == 0 && count > 0) return -full_error_;
     if (static_cast<long long>(count) > room_) count = static_cast<std::size_t>(room_);
   }
   long long n = inner_.write(fd, buffer, count);
@@ -139,7 +168,11 @@ int FaultFs::close(int fd) {
   return closed;
 }
 
-int FaultFs::fstat(int fd, struct stat& out) { return inner_.fstat(fd, out); }
+int FaultFs::fstat(int fd, struct stat& out) {
+  const auto found = open_paths_.find(fd);
+  const int result = inner_.fstat(fd, out);
+  return found == open_paths_.end() ? result : with_device(result, found->second, out);
+}
 
 int FaultFs::ftruncate(int fd, long long length) {
   if (int error = fd_change_error(fd)) return -error;
@@ -152,8 +185,17 @@ int FaultFs::fdatasync(int fd) {
   return inner_.fdatasync(fd);
 }
 
+namespace {
+
+bool omits_a_time(const struct timespec times[2]) {
+  return times == nullptr || times[0].tv_nsec == UTIME_OMIT || times[1].tv_nsec == UTIME_OMIT;
+}
+
+}  // namespace
+
 int FaultFs::futimens(int fd, const struct timespec times[2]) {
   if (int error = fd_change_error(fd)) return -error;
+  if (ignore_all_times_ || (ignore_omitted_ && omits_a_time(times))) return 0;
   return inner_.futimens(fd, times);
 }
 
@@ -181,12 +223,12 @@ int FaultFs::fsetxattr(int fd, const char* name, std::string_view value) {
 
 int FaultFs::stat(const std::string& path, struct stat& out) {
   if (int error = path_error(path)) return -error;
-  return coarsened(inner_.stat(path, out), out);
+  return with_device(coarsened(inner_.stat(path, out), out), path, out);
 }
 
 int FaultFs::lstat(const std::string& path, struct stat& out) {
   if (int error = path_error(path)) return -error;
-  return coarsened(inner_.lstat(path, out), out);
+  return with_device(coarsened(inner_.lstat(path, out), out), path, out);
 }
 
 int FaultFs::coarsened(int result, struct stat& out) const {
@@ -199,7 +241,8 @@ int FaultFs::coarsened(int result, struct stat& out) const {
 
 int FaultFs::stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) {
   if (int error = path_error(dir + "/" + std::string(name))) return -error;
-  return coarsened(inner_.stat_at(dir_fd, dir, name, out, follow), out);
+  return with_device(coarsened(inner_.stat_at(dir_fd, dir, name, out, follow), out), dir + "/" + std::string(name),
+                     out);
 }
 
 long long FaultFs::getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
@@ -219,6 +262,7 @@ int FaultFs::list_directory(const std::string& path, const HostDirVisitor& visit
 int FaultFs::mkdir(const std::string& path, unsigned mode) {
   if (int error = change_error(path)) return -error;
   if (create_error_ != 0) return -create_error_;
+  if (refused_name(path)) return -EPERM;
   return inner_.mkdir(path, mode);
 }
 
@@ -237,6 +281,7 @@ int FaultFs::rename(const std::string& from, const std::string& to, bool replace
   if (int error = change_error(to)) return -error;
   const bool one_folder = from.substr(0, from.rfind('/')) == to.substr(0, to.rfind('/'));
   if (rename_error_ != 0 && !(rename_error_ == EXDEV && one_folder)) return -rename_error_;
+  if (refused_name(to)) return -EPERM;
   return inner_.rename(from, to, replace);
 }
 
@@ -248,6 +293,7 @@ int FaultFs::chmod(const std::string& path, unsigned mode) {
 
 int FaultFs::utimens(const std::string& path, const struct timespec times[2]) {
   if (int error = change_error(path)) return -error;
+  if (ignore_all_times_ || (ignore_omitted_ && omits_a_time(times))) return 0;
   return inner_.utimens(path, times);
 }
 
@@ -266,23 +312,57 @@ int FaultFs::setxattr(const std::string& path, const char* name, std::string_vie
 int FaultFs::statvfs(const std::string& path, struct statvfs& out) {
   if (int error = path_error(path)) return -error;
   const int result = inner_.statvfs(path, out);
-  if (result == 0 && fixed_set_) {
+  if (result == 0) room_in(out);
+  return result;
+}
+
+int FaultFs::fstatvfs(int fd, struct statvfs& out) {
+  const int result = inner_.fstatvfs(fd, out);
+  if (result == 0) room_in(out);
+  return result;
+}
+
+void FaultFs::room_in(struct statvfs& out) const {
+  if (fixed_set_) {
     out.f_bsize = fixed_.block_size;
     out.f_frsize = fixed_.block_size;
     out.f_blocks = fixed_.blocks;
     out.f_bfree = fixed_.free;
     out.f_bavail = fixed_.free;
   }
-  if (result == 0 && room_ >= 0) {
+  if (room_ >= 0) {
     const unsigned long unit = out.f_frsize != 0 ? out.f_frsize : out.f_bsize;
     const auto left = static_cast<fsblkcnt_t>(static_cast<unsigned long long>(room_) / (unit != 0 ? unit : 1));
     if (left < out.f_bavail) out.f_bavail = left;
     if (left < out.f_bfree) out.f_bfree = left;
   }
-  if (result == 0 && reserved_ > 0) {
-    out.f_bavail = out.f_bfree > reserved_ ? out.f_bfree - reserved_ : 0;
+  if (reserved_ > 0) out.f_bavail = out.f_bfree > reserved_ ? out.f_bfree - reserved_ : 0;
+}
+
+int FaultFs::fs_type(const std::string& path, unsigned long& type) {
+  if (int error = path_error(path)) return -error;
+  const int result = inner_.fs_type(path, type);
+  for (const PathType& t : types_) {
+    if (under(path, t.prefix)) type = t.type;
   }
   return result;
+}
+
+int FaultFs::fat_attributes(const std::string& path, std::uint32_t& attrs) {
+  if (int error = path_error(path)) return -error;
+  if (fat_prefix_.empty() || !under(path, fat_prefix_)) return inner_.fat_attributes(path, attrs);
+  struct stat st;
+  if (inner_.stat(path, st) != 0) return -ENOENT;
+  const auto found = fat_bytes.find(path);
+  attrs = found != fat_bytes.end() ? found->second : S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+  return 0;
+}
+
+int FaultFs::set_fat_attributes(const std::string& path, std::uint32_t attrs) {
+  if (int error = change_error(path)) return -error;
+  if (fat_prefix_.empty() || !under(path, fat_prefix_)) return inner_.set_fat_attributes(path, attrs);
+  fat_bytes[path] = attrs;
+  return 0;
 }
 
 int FaultFs::realpath(const std::string& path, std::string& out) {
@@ -304,6 +384,10 @@ int FaultFs::watch_directory(const std::string& path) {
 void FaultFs::take_changes(std::vector<HostChange>& out, bool& lost) {
   std::vector<HostChange> seen;
   inner_.take_changes(seen, lost);
+  if (silent_watches_) {
+    lost = false;
+    return;
+  }
   if (lose_changes_) {
     lose_changes_ = false;
     lost = true;

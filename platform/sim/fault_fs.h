@@ -69,6 +69,27 @@ class FaultFs : public HostFs {
   void set_without_xattrs(bool on) { no_xattrs_ = on; }
   // Runs before every open, as another program acting at that very moment would.
   void before_open(std::function<void(const std::string& path, int flags)> hook) { before_open_ = std::move(hook); }
+  // Drives on other file systems. Paths at or below `prefix` lie on a file system
+  // of statfs type `type` (FUSE, FAT, NFS ...), or (set_device) on a device of their
+  // own, as a folder that is a mount point: the call again with 0 takes the mount
+  // away, the folder beneath shows again.
+  void set_fs_type(const std::string& prefix, unsigned long type) { types_.push_back({prefix, type}); }
+  void set_device(const std::string& prefix, dev_t device);
+  // A date set with either time left out (UTIME_OMIT) is answered as done and not
+  // kept, as some FUSE file systems do; with `all`, no date is kept at all.
+  void ignore_omitted_times(bool on, bool all = false) { ignore_omitted_ = on; ignore_all_times_ = all; }
+  // The FAT attribute byte of every path at or below `prefix`, kept here (the FAT
+  // ioctls of a vfat mount); other paths answer ENOTTY.
+  void keep_fat_bytes(const std::string& prefix) { fat_prefix_ = prefix; }
+  std::map<std::string, std::uint32_t> fat_bytes;  // by path; a file's starts as A, a folder's as D
+  // A full disk (fill_after) reports a write that does not fit with `error`, as
+  // some FUSE file systems say EPERM.
+  void set_full_disk_error(int error) { full_error_ = error; }
+  // Names FAT refuses (`:`, `*`, `?` ..., a trailing dot or blank) cannot be made
+  // below `prefix`: creating or renaming to one fails with EPERM, as fusefat says.
+  void refuse_fat_names(const std::string& prefix) { fat_names_prefix_ = prefix; }
+  // Watches report nothing, as on a network mount whose changes are made elsewhere.
+  void set_silent_watches(bool on) { silent_watches_ = on; }
   // Removes every fault; the counters stay.
   void clear();
 
@@ -115,6 +136,10 @@ class FaultFs : public HostFs {
   long long getxattr(const std::string& path, const char* name, std::string& value) override;
   int setxattr(const std::string& path, const char* name, std::string_view value) override;
   int statvfs(const std::string& path, struct statvfs& out) override;
+  int fstatvfs(int fd, struct statvfs& out) override;
+  int fs_type(const std::string& path, unsigned long& type) override;
+  int fat_attributes(const std::string& path, std::uint32_t& attrs) override;
+  int set_fat_attributes(const std::string& path, std::uint32_t attrs) override;
   int realpath(const std::string& path, std::string& out) override;
 
   int watch_directory(const std::string& path) override;
@@ -146,6 +171,16 @@ class FaultFs : public HostFs {
     int error = 0;
   };
 
+  struct PathType {
+    std::string prefix;
+    unsigned long type = 0;
+  };
+  struct PathDevice {
+    std::string prefix;
+    dev_t device = 0;
+  };
+  int with_device(int result, const std::string& path, struct stat& out) const;
+  void room_in(struct statvfs& out) const;
   int path_error(const std::string& path) const;  // a vanished path's error, or 0
   int coarsened(int result, struct stat& out) const;
   int change_error(const std::string& path) const;  // path_error, then EROFS
@@ -168,6 +203,15 @@ class FaultFs : public HostFs {
   int close_error_ = 0;
   int rename_error_ = 0;
   int copy_range_error_ = 0;
+  std::vector<PathType> types_;
+  std::vector<PathDevice> devices_;
+  bool ignore_omitted_ = false;
+  bool ignore_all_times_ = false;
+  std::string fat_prefix_;
+  std::string fat_names_prefix_;
+  bool silent_watches_ = false;
+  bool refused_name(const std::string& path) const;
+  int full_error_ = ENOSPC;
   bool no_xattrs_ = false;
   bool no_watches_ = false;
   bool coarse_times_ = false;
