@@ -108,8 +108,9 @@ int Dos::State::check_drive(int drive, Access access) {
 bool Dos::State::mount_present(DriveState& d, const struct stat& root) {
   if (d.root == "/" || (d.probed && !d.mount_point)) return true;
   struct stat parent;
-  if (fs.stat(parent_path(d.root), parent) != 0) return true;  // nothing to tell it by
-  const bool mounted = parent.st_dev != root.st_dev;
+  const bool told = fs.stat(parent_path(d.root), parent) == 0;
+  const bool mounted = told && parent.st_dev != root.st_dev;
+  if (!told && d.probed) return true;  // nothing to tell it by now
   if (!d.probed) {
     d.probed = true;
     d.mount_point = mounted;
