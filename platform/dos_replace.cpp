@@ -172,7 +172,7 @@ void Dos::State::remove_temporary(HandleState& h) {
 int Dos::State::put_in_place(HandleState& h) {
   std::shared_ptr<DirTable> table;
   if (int error = table_for(h.drive, h.final_dir, for_change, false, table)) return error;
-  const std::string final_path = child_path(h.final_dir, h.final_host);
+  std::string final_path = child_path(h.final_dir, h.final_host);
   if (h.replaces) {
     // The file checked at the create, not one another program has put there since.
     struct stat now;
@@ -185,7 +185,14 @@ int Dos::State::put_in_place(HandleState& h) {
   const std::string_view temp_name = leaf(h.temp_path);
   expect_own_change(*table, temp_name);
   expect_own_change(*table, h.final_host);
-  const HostResult moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, h.replaces); });
+  HostResult moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, h.replaces); });
+  if (moved.failed() && !h.replaces && refused_as_name(moved.value, h.final_host)) {
+    // A name the file system refuses (FAT): the file takes its DOS alias.
+    h.final_host = created_name(h.final_name, {}, table.get());
+    final_path = child_path(h.final_dir, h.final_host);
+    expect_own_change(*table, h.final_host);
+    moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, false); });
+  }
   if (moved.failed()) {
     table_changed(h.drive, *table);
     return moved.value == -EEXIST ? dos_access_denied : moved.error(true);
@@ -201,6 +208,7 @@ int Dos::State::put_in_place(HandleState& h) {
   if (e.reported) {
     e.dev = h.new_dev;
     e.ino = h.new_ino;
+    own_change_made(*table, entry, final_path);
   }
   e.attr_ctime_ns = -1;
   table_changed(h.drive, *table);
@@ -210,6 +218,7 @@ int Dos::State::put_in_place(HandleState& h) {
     if (link != DirTable::none && links->entry(link).reported) {
       links->entry(link).dev = h.new_dev;
       links->entry(link).ino = h.new_ino;
+      own_change_made(*links, link, child_path(h.link_dir, h.link_host));
     }
   }
   return 0;

@@ -251,6 +251,15 @@ TEST_F(DosOtherFsTest, ANameFatRefusesIsWrittenUnderItsAlias) {
   ASSERT_TRUE(dos.remove_file("D:\\" + alias));
   ASSERT_TRUE(dos.move_file(alias, "D:\\" + alias, false)) << error();
   EXPECT_EQ(read_host(host(lower(alias), 'D')), "colon");
+  // A copy, written under a temporary name and put in place when it is whole.
+  make_file("why?.txt", "question");
+  const std::string asked = dos_text(alias_form("why?.txt", 1));
+  find_one(asked);
+  const int whole = dos.create_whole("D:\\" + asked, "C:\\" + asked);
+  ASSERT_GE(whole, 0) << error();
+  ASSERT_EQ(dos.write(whole, "question", 8), 8);
+  EXPECT_TRUE(dos.close(whole)) << error();
+  EXPECT_EQ(read_host(host(lower(asked), 'D')), "question");
 }
 
 TEST_F(DosOtherFsTest, AFullDiskThatSaysEpermIsAFullDisk) {
