@@ -45,6 +45,15 @@ int Dos::State::new_handle() {
   return -1;
 }
 
+int Dos::State::place_for_new_file(std::string_view path, Located& loc) {
+  if (int error = locate_entry(path, loc, for_change, dos_path_not_found, false)) return refuse(error);
+  if (loc.root || is_device_name(loc.name)) return refuse(dos_access_denied);
+  if (!directory_inside(loc, for_change)) return refuse(dos_path_not_found);
+  const int number = new_handle();
+  if (number < 0) return refuse(dos_too_many_open);
+  return number;
+}
+
 std::string Dos::State::source_host_name(std::string_view source) {
   if (source.empty()) return {};
   Located loc;
@@ -125,11 +134,8 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   State& s = *state_;
   if ((attrs & ~creatable_bits) != 0) return s.refuse(dos_access_denied);
   Located loc;
-  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.refuse(error);
-  if (loc.root || is_device_name(loc.name)) return s.refuse(dos_access_denied);
-  if (!s.directory_inside(loc, for_change)) return s.refuse(dos_path_not_found);
-  const int number = s.new_handle();
-  if (number < 0) return s.refuse(dos_too_many_open);
+  const int number = s.place_for_new_file(path, loc);
+  if (number < 0) return -1;
 
   HostResult fd;
   const bool made_new = !loc.exists();

@@ -38,11 +38,8 @@ std::string_view leaf(const std::string& path) { return std::string_view(path).s
 int Dos::create_whole(std::string_view path, std::string_view source) {
   State& s = *state_;
   Located loc;
-  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.refuse(error);
-  if (loc.root || is_device_name(loc.name)) return s.refuse(dos_access_denied);
-  if (!s.directory_inside(loc, for_change)) return s.refuse(dos_path_not_found);
-  const int number = s.new_handle();
-  if (number < 0) return s.refuse(dos_too_many_open);
+  const int number = s.place_for_new_file(path, loc);
+  if (number < 0) return -1;
 
   HandleState h;
   h.drive = loc.drive;

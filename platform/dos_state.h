@@ -326,6 +326,9 @@ struct Dos::State {
 
   HandleState* handle(int number);
   int new_handle();
+  // Where a create puts a new file at `path`: the entry located for change, its
+  // folder inside the drive and a free handle number, else -1 with the DOS error.
+  int place_for_new_file(std::string_view path, Located& loc);
 };
 
 template <typename Call>
