@@ -54,7 +54,9 @@ void pad_name(char* name) {
   const std::size_t dot = whole.find('.');
   const std::string_view base = whole.substr(0, dot);
   const std::string_view ext =
-      dot == std::string_view::npos ? std::string_view{} : whole.substr(dot + 1);
+      dot == std::string_view::npos ? whole.substr(whole.size()) : whole.substr(dot + 1);
+  // No extension is an empty view into the name, never a null one: memcpy takes no
+  // null pointer, even for no bytes.
   // Parts longer than a DOS name allows are cut to 8 and 3, so the form stays 12 wide.
   char padded[13];
   std::memset(padded, ' ', 12);
