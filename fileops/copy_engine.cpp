@@ -1,5 +1,6 @@
 #include "fileops/copy_engine.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -112,6 +113,20 @@ struct data_result {
   bool stopped = false;   // Esc while the progress showed
 };
 
+// The host's own copy takes larger calls while they are quick: each call costs about
+// as much as a megabyte of copying, so a large file moves in few calls. On a slow
+// disk they shrink again, so that progress and Esc still come several times a second.
+constexpr std::size_t most_host_call_bytes = std::size_t{256} << 20;
+void pace_host_copy(Dos::CopyRun& run, std::size_t least, std::uint64_t took_ms) {
+  std::size_t& bytes = run.host_call_bytes;
+  if (bytes < least) bytes = least;
+  if (took_ms < 20 && bytes < most_host_call_bytes) {
+    bytes *= 2;
+  } else if (took_ms > 80) {
+    bytes = std::max(least, bytes / 2);
+  }
+}
+
 data_result copy_data(const layout_colors& colors, const layout_pos& pos, int from, int to, std::span<char> buffer) {
   const long long size = dos().seek(from, 0, platform::seek_end);
   dos().seek(from, 0, platform::seek_set);
@@ -128,6 +143,7 @@ data_result copy_data(const layout_colors& colors, const layout_pos& pos, int fr
     done += run.bytes;
     if (run.end == Dos::CopyEnd::source_end) return {0, false};
     progress.show(done);
+    pace_host_copy(run, buffer.size(), progress.last_interval_ms());
     // "Esc to abort" holds inside a file long enough to show how far it is.
     if (progress.showing() && esc_key_waiting()) return {0, false, true};
   }

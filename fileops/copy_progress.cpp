@@ -20,6 +20,8 @@ copy_progress::copy_progress(const layout_colors& colors, const layout_pos& pos,
 void copy_progress::show(std::uint64_t bytes_done) {
   if (total_ == 0) return;
   const std::uint64_t now = now_ms();
+  interval_ = now - read_ms_;
+  read_ms_ = now;
   if (now - started_ms_ < quiet_ms) return;
   if (shown_ >= 0 && now - drawn_ms_ < interval_ms) return;
   const int percent = static_cast<int>(std::min(100.0, 100.0 * static_cast<double>(bytes_done) / static_cast<double>(total_)));

@@ -15,6 +15,9 @@ class copy_progress {
   void show(std::uint64_t bytes_done);
   // Whether the percentage is on the screen: the copy has run for a second.
   bool showing() const { return shown_ >= 0; }
+  // The clock between the last two calls of show(): how long the copy took for the
+  // bytes in between.
+  std::uint64_t last_interval_ms() const { return interval_; }
 
   static constexpr std::uint64_t quiet_ms = 1000;   // a copy shorter than this shows nothing
   static constexpr std::uint64_t interval_ms = 100;  // at most ten updates a second
@@ -26,6 +29,8 @@ class copy_progress {
   std::uint64_t total_;
   std::uint64_t started_ms_;
   std::uint64_t drawn_ms_ = 0;
+  std::uint64_t read_ms_ = started_ms_;
+  std::uint64_t interval_ = 0;
   int shown_ = -1;  // the percentage on the screen; -1: none yet
 };
 

@@ -103,7 +103,8 @@ class Dos {
 
   // The data of a copy moved in large host I/O (platform/dos_transfer.cpp): one call
   // moves up to `buffer.size()` bytes from `from` to `to`, by the host's own copy
-  // where it has one for the two files, else read into `buffer` and written. A write
+  // where it has one for the two files (up to `run.host_call_bytes` when that is
+  // more), else read into `buffer` and written. A write
   // that stores fewer bytes than it was given is a full disk, as with write(): the
   // bytes that fit are stored and counted. An error on either side goes through the
   // critical-error vector and gives false with the DOS error, and `run` tells which
@@ -117,6 +118,7 @@ class Dos {
     bool by_reads = false;    // the host's own copy is not to be had for these files
     bool no_extents = false;  // the source's holes cannot be found: all of it is data
     long long data_end = 0;   // where the source's data extent being copied ends
+    std::size_t host_call_bytes = 0;  // what the host's own copy may move in one call, if more than the buffer
   };
   bool copy_data(int from, int to, std::span<char> buffer, CopyRun& run);
   // The target of a copy, created whole or not at all: the data goes to a new file

@@ -2,6 +2,7 @@
 // host's own copy where it has one), and the execute bits a copy keeps.
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/dos.h"
@@ -52,7 +53,7 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
 
   // Past the data extent copied so far: a hole is passed over on both sides, so the
   // target gets the same hole; a hole at the end is the target's length.
-  std::size_t limit = buffer.size();
+  std::size_t limit = run.by_reads ? buffer.size() : std::max(buffer.size(), run.host_call_bytes);
   std::uint64_t passed = 0;
   if (!run.no_extents) {
     const long long position = s.fs.seek(in->fd, 0, SEEK_CUR);
@@ -104,12 +105,11 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
       if (left > 0 && static_cast<unsigned long long>(left) < limit) limit = static_cast<std::size_t>(left);
     }
   }
-  buffer = buffer.first(limit);
 
   // The host's own copy: the data never passes through the program.
   std::size_t moved = 0;
-  while (!run.by_reads && moved < buffer.size()) {
-    const long long n = s.fs.copy_range(in->fd, out->fd, buffer.size() - moved);
+  while (!run.by_reads && moved < limit) {
+    const long long n = s.fs.copy_range(in->fd, out->fd, limit - moved);
     if (n == 0) {
       run.bytes = passed + moved;
       run.end = CopyEnd::source_end;
@@ -125,12 +125,12 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
     if (n < 0) run.by_reads = true;
     if (n > 0) moved += static_cast<std::size_t>(n);
   }
-  if (moved == buffer.size()) {
+  if (moved == limit) {
     run.bytes = passed + moved;
     return true;
   }
 
-  const std::span<char> rest = buffer.subspan(moved);
+  const std::span<char> rest = buffer.first(std::min(buffer.size(), limit - moved));
   std::size_t got = 0;
   while (got < rest.size()) {
     const HostResult n =
