@@ -97,7 +97,7 @@ std::string usage_text(const std::vector<fs::path>& help_places) {
       "  Ctrl+C, Ctrl+O           copy, move the marked files to a target typed\n"
       "  Ctrl+D, Alt+D            delete the marked files and empty directories\n"
       "  Ctrl+R, Ctrl+T, Ctrl+A   rename; set the date and time; set the attributes\n"
-      "  Ctrl+F                   the file specification (wildcards) of the listing\n"
+      "  Ctrl+F                   the filespec (wildcards) of the listing\n"
       "  Ctrl+V, Ctrl+P, Ctrl+L   view, print the marked files; print the listing\n"
       "  Ctrl+E                   run a command line\n"
       "  F5, F6, F7, F8, F9, F10  sort by size, extension, time, date, name; unsorted\n"

@@ -39,7 +39,7 @@ TEST_F(HelpTopicsTest, F1InEachDialogOpensThePageForIt) {
       {"the date", {platform::key_code("Ctrl+T")}, " DATE AND TIME - ^T"},
       {"the time", {platform::key_code("Ctrl+T"), key::enter}, " DATE AND TIME - ^T"},
       {"the attributes", {platform::key_code("Ctrl+A")}, " ATTRIBUTES - ^A"},
-      {"the file specification", {platform::key_code("Ctrl+F")}, " FILESPEC - ^F"},
+      {"the filespec", {platform::key_code("Ctrl+F")}, " FILESPEC - ^F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,7 +47,7 @@ TEST(Install, TheManualPageShowsWithoutWarnings) {
                            "NO_COLOR", "Shift+F11", "EXIT STATUS", "corvina " CORVINA_VERSION,
                            // a section for each command
                            "COPY (Ctrl+C)", "MOVE (Ctrl+O)", "DELETE (Ctrl+D, Alt+D)", "RENAME (Ctrl+R)",
-                           "DATE AND TIME (Ctrl+T)", "ATTRIBUTES (Ctrl+A)", "FILE SPECIFICATION (Ctrl+F)",
+                           "DATE AND TIME (Ctrl+T)", "ATTRIBUTES (Ctrl+A)", "FILESPEC (Ctrl+F)",
                            "VIEW (Ctrl+V)", "PRINT (Ctrl+P)", "LISTING PRINTOUT (Ctrl+L)", "RUNNING COMMANDS (Ctrl+E)",
                            "COPYING, MOVING AND DELETING", "NAMES AND ALIASES", "THE PRINTER", "ENVIRONMENT", "FILES"}) {
     EXPECT_NE(shown.find(part), std::string::npos) << part;

@@ -110,7 +110,7 @@ TEST_F(TypingInTmux, AFortyCharacterLineInOneWriteArrivesWhole) {
   t.send("Enter");
   EXPECT_TRUE(eventually([&] { return fs::exists(deep / "alpha.txt"); })) << t.screen();
 
-  // The file specification.
+  // The filespec.
   t.send("C-f");
   ASSERT_NO_FATAL_FAILURE(send_at_once("** Change Filespec **", forty));
   t.send("Enter");

@@ -268,7 +268,7 @@ TEST_F(FieldEditor, ALineInOneReadArrivesWholeInEveryField) {
       {"target", target_form, "", "ABCDEFGHIJ-KLMNOPQRS.TUVWXYZ012345678"},
       {"command", command_form, "", "ABCDEFGHIJ-KLMNOPQRS.TUV/WXYZ[0123]45678"},
       // The extension's last cell takes every character after it fills.
-      {"file specification", filespec_form, "        .   ", "ABCDEFGH.IJ8"},
+      {"filespec", filespec_form, "        .   ", "ABCDEFGH.IJ8"},
       {"rename", rename_form, "        .   ", "ABCDEFGH.IJ8"},
   };
   for (const Case& c : cases) {
