@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "platform/host/terminal.h"
-#include "platform/video.h"
-#include "tests/platform/template_front_end.h"
-#include "tests/platform/terminal_pty.h"
+#include "platform/bios/video.h"
+#include "tests/platform/host/template_front_end.h"
+#include "tests/platform/host/terminal_pty.h"
 
 namespace {
 

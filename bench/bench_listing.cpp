@@ -20,8 +20,8 @@
 #include "listing/sort.h"
 #include "platform/sim/sim_machine.h"
 #include "browser/work_block.h"
-#include "shell/program_reset.h"
-#include "shell/program_values.h"
+#include "program/program_reset.h"
+#include "common/program_values.h"
 
 namespace {
 

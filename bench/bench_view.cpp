@@ -32,7 +32,7 @@
 #include "bench/bench_table.h"
 #include "bench/pty_session.h"
 #include "bench/screen_model.h"
-#include "tests/platform/terminal_exec.h"
+#include "tests/platform/host/terminal_exec.h"
 
 namespace {
 

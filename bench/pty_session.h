@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/screen_model.h"
-#include "tests/platform/terminal_exec.h"
+#include "tests/platform/host/terminal_exec.h"
 
 namespace corvina::bench_support {
 

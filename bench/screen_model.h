@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 
 namespace corvina::bench_support {
 

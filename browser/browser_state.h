@@ -6,8 +6,8 @@
 #include <string>
 
 #include "listing/entry_line.h"
-#include "platform/key_table.h"
-#include "shell/program_values.h"
+#include "platform/bios/key_table.h"
+#include "common/program_values.h"
 #include "ui/layout.h"
 
 namespace corvina {

@@ -15,7 +15,7 @@
 #include "browser/listing_printout.h"
 #include "browser/navigation.h"
 #include "browser/view_print_command.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 
 namespace corvina {
 

@@ -13,10 +13,10 @@
 #include "listing/list_window.h"
 #include "listing/mark_walk.h"
 #include "listing/path_action.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
-#include "shell/program_values.h"
-#include "shell/work_regions.h"
+#include "common/program_values.h"
+#include "common/work_regions.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"
 

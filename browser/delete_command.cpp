@@ -8,7 +8,7 @@
 #include "listing/path_action.h"
 #include "errors/messages.h"
 #include "platform/machine.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "ui/primitives.h"
 #include "view/help.h"
 

@@ -5,7 +5,7 @@
 
 #include "browser/browser.h"
 #include "listing/marking.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"
 

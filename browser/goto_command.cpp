@@ -10,7 +10,7 @@
 #include "errors/messages.h"
 #include "listing/path_action.h"
 #include "platform/machine.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "ui/primitives.h"
 
 namespace corvina {

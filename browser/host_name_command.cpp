@@ -8,8 +8,8 @@
 #include "errors/messages.h"
 #include "listing/entry_line.h"
 #include "platform/machine.h"
-#include "shell/program_values.h"
-#include "shell/work_regions.h"
+#include "common/program_values.h"
+#include "common/work_regions.h"
 #include "ui/host_text.h"
 #include "ui/primitives.h"
 

@@ -7,7 +7,7 @@
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 #include "listing/list_window.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 
 namespace corvina {
 

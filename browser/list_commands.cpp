@@ -5,7 +5,7 @@
 #include "browser/browser.h"
 #include "errors/messages.h"
 #include "listing/marking.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"

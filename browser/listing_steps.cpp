@@ -8,7 +8,7 @@
 #include "listing/marking.h"
 #include "listing/sort.h"
 #include "platform/machine.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 

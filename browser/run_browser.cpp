@@ -10,8 +10,8 @@
 #include "errors/messages.h"
 #include "listing/list_window.h"
 #include "platform/machine.h"
-#include "shell/fatal_exit.h"
-#include "shell/program_values.h"
+#include "common/fatal_exit.h"
+#include "common/program_values.h"
 #include "ui/primitives.h"
 
 namespace corvina {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 
 namespace corvina {
 

@@ -8,7 +8,7 @@
 #include "listing/list_window.h"
 #include "listing/mark_walk.h"
 #include "listing/path_action.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
 #include "ui/primitives.h"
 #include "view/print_file.h"

@@ -1,7 +1,7 @@
 #include "browser/work_block.h"
 
 #include "platform/machine.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 
 namespace corvina {
 

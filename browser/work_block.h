@@ -3,7 +3,7 @@
 // `listing_buffer` and `entry_capacity`; it is released exactly once, by release()
 // or, on any other way out (an exception included), by the destructor.
 //
-// The block holds the fixed regions (shell/work_regions.h) and then the rows. The
+// The block holds the fixed regions (common/work_regions.h) and then the rows. The
 // browser asks first for the largest listing that 16-bit row indices allow, then,
 // while the far heap refuses, for 100 rows fewer at least, on the ladder of 264 +
 // 100 k rows: 32,767, 32,664, 32,564, ... 964, 864, ... 264 rows. A far heap that
@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "listing/entry_line.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 
 namespace corvina {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/dos_types.h"
+#include "platform/dos/dos_types.h"
 
 namespace corvina {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "errors/messages.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "errors/messages.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "ui/primitives.h"
 
 namespace corvina {

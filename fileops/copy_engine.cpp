@@ -11,7 +11,7 @@
 #include "fileops/overwrite_policy.h"
 #include "listing/path_action.h"
 #include "platform/machine.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {

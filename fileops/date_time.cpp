@@ -11,7 +11,7 @@
 #include "errors/messages.h"
 #include "fileops/walk_marked_rows.h"
 #include "listing/row_builders.h"
-#include "platform/dos_dates.h"
+#include "platform/dos/dos_dates.h"
 #include "platform/machine.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"

@@ -4,7 +4,7 @@
 
 #include "listing/list_window.h"
 #include "listing/marking.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "ui/primitives.h"
 
 namespace corvina {

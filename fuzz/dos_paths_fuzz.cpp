@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_types.h"
+#include "platform/dos/dos_types.h"
 #include "platform/sim/sim_machine.h"
 
 namespace {

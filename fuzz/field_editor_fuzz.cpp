@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/sim/sim_machine.h"
-#include "shell/program_reset.h"
-#include "shell/program_values.h"
+#include "program/program_reset.h"
+#include "common/program_values.h"
 #include "tests/support/field_forms.h"
 #include "ui/field_editor.h"
 

@@ -11,10 +11,10 @@
 #include "browser/work_block.h"
 #include "errors/critical.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/sim/sim_machine.h"
-#include "shell/program_reset.h"
-#include "shell/program_values.h"
+#include "program/program_reset.h"
+#include "common/program_values.h"
 #include "view/help.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "listing/decimal_text.h"
 #include "listing/size_column.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 
 namespace corvina {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/program_values.h"
+#include "common/program_values.h"
 
 namespace corvina {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Marking and the status panel.
 #include "listing/entry_line.h"
-#include "platform/dos_types.h"
+#include "platform/dos/dos_types.h"
 #include "ui/layout.h"
 
 namespace corvina {

@@ -5,7 +5,7 @@
 
 #include "listing/decimal_text.h"
 #include "listing/size_column.h"
-#include "platform/dos_types.h"
+#include "platform/dos/dos_types.h"
 
 namespace corvina {
 

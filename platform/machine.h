@@ -1,23 +1,25 @@
 #pragma once
 // The machine: one object that owns the services the program runs on. It is
 // installed once at program start; a test installs a simulated one.
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host_parts.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/bios/console.h"
+#include "platform/dos/dos.h"
+#include "platform/host_api/host_parts.h"
+#include "platform/bios/keyboard.h"
+#include "platform/runtime/runtime.h"
+#include "platform/bios/video.h"
 
 namespace corvina::platform {
 
 class Machine {
  public:
   explicit Machine(HostParts host)
-      : host(host), keyboard(host.keys), console(video, keyboard), dos(*this), runtime(*this) {}
+      : host(host), keyboard(host.keys), console(video, keyboard), dos(this->host, last_error),
+        runtime(this->host, dos, last_error) {}
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   HostParts host;
+  int last_error = 0;  // the C runtime's error number, set by the DOS calls and the runtime
   Video video;
   Keyboard keyboard;
   Console console;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/key_table.h"
+#include "platform/bios/cp437.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
 #include "ui/host_text.h"
 #include "ui/primitives.h"

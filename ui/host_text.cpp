@@ -1,6 +1,6 @@
 #include "ui/host_text.h"
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 
 namespace corvina {
 

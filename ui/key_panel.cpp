@@ -2,8 +2,8 @@
 #include <array>
 #include <string_view>
 
-#include "shell/program_values.h"
-#include "shell/work_regions.h"
+#include "common/program_values.h"
+#include "common/work_regions.h"
 #include "ui/key_panel.h"
 #include "ui/primitives.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "shell/fatal_exit.h"
-#include "shell/work_regions.h"
+#include "common/fatal_exit.h"
+#include "common/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 
 namespace corvina {
 

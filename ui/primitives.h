@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "shell/beep.h"
+#include "common/beep.h"
 
 namespace corvina {
 
@@ -21,7 +21,7 @@ int shift_state();
 // exactly 4). Esc read so is Ctrl+Esc.
 inline bool ctrl_alone_held() { return shift_state() == 4; }
 int dos_major_version();
-// beep() is declared in shell/beep.h, included above.
+// beep() is declared in common/beep.h, included above.
 int get_answer_key();
 // The same, and for a key without a character (0) its scan code in `scan_code`, so
 // that a single-key dialog can tell F1 from the other function keys; 0 otherwise.

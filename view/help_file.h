@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 namespace corvina {
 

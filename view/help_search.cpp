@@ -10,7 +10,7 @@
 #include "view/help_file.h"
 #include "view/help_search.h"
 #include "listing/entry_line.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "ui/primitives.h"
 
 namespace corvina {

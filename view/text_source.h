@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "view/expand_tabs.h"
 
 namespace corvina {

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 #include "ui/primitives.h"
 #include "view/text_source.h"
 

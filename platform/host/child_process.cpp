@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_types.h"
+#include "platform/dos/dos_types.h"
 #include "platform/host/terminal_signals.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/host/child_process.h"
-#include "platform/host_parts.h"
+#include "platform/host_api/host_parts.h"
 
 namespace corvina::platform {
 

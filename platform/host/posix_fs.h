@@ -1,6 +1,6 @@
 #pragma once
 // The real host file system: each call is the POSIX call of the same name.
-#include "platform/host_fs.h"
+#include "platform/host_api/host_fs.h"
 
 namespace corvina::platform {
 

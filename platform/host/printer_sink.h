@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_parts.h"
+#include "platform/host_api/host_parts.h"
 
 namespace corvina::platform {
 

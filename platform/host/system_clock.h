@@ -1,6 +1,6 @@
 #pragma once
 // The host's clock: local time, a monotonic millisecond count and real sleeps.
-#include "platform/host_parts.h"
+#include "platform/host_api/host_parts.h"
 
 namespace corvina::platform {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/host/terminal_signals.h"
 #include "platform/host/terminal_state.h"
 

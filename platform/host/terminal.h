@@ -23,8 +23,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/host_parts.h"
-#include "platform/video.h"
+#include "platform/host_api/host_parts.h"
+#include "platform/bios/video.h"
 
 namespace corvina::platform {
 

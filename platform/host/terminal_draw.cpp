@@ -5,8 +5,8 @@
 
 // The program's headers come before curses, whose macros (getch, clear, ...) would
 // change their declarations.
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/bios/console.h"
+#include "platform/bios/cp437.h"
 
 #include <curses.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_signals.h"
 #include "platform/host/terminal_state.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 namespace corvina::platform {
 

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/temporary_files.h"
+#include "platform/dos/temporary_files.h"
 
 namespace corvina::platform::host_signals {
 

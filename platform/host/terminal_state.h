@@ -12,10 +12,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cga_colors.h"
-#include "platform/host_parts.h"
-#include "platform/key_decoder.h"
-#include "platform/video.h"
+#include "platform/bios/cga_colors.h"
+#include "platform/host_api/host_parts.h"
+#include "platform/bios/key_decoder.h"
+#include "platform/bios/video.h"
 
 // curses' own type, declared here so that its macros stay out of the headers.
 struct screen;

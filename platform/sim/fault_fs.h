@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_fs.h"
+#include "platform/host_api/host_fs.h"
 
 namespace corvina::platform::sim {
 

@@ -1,7 +1,7 @@
 #include "platform/sim/sim_parts.h"
 
-#include "platform/key_decoder.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_decoder.h"
+#include "platform/bios/key_table.h"
 
 namespace corvina::platform::sim {
 

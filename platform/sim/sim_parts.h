@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_parts.h"
+#include "platform/host_api/host_parts.h"
 
 namespace corvina::platform::sim {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "browser/browser_state.h"
-#include "platform/key_decoder.h"
-#include "platform/key_table.h"
-#include "shell/program_options.h"
+#include "platform/bios/key_decoder.h"
+#include "platform/bios/key_table.h"
+#include "program/program_options.h"
 #include "tests/support/file_text.h"
 
 namespace corvina::test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browser/browser_state.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 
 namespace corvina {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "tests/browser/browser_fixture.h"
 #include "tests/support/file_text.h"
 #include "ui/field_editor.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host_parts.h"
+#include "platform/host_api/host_parts.h"
 #include "tests/browser/browser_fixture.h"
 
 namespace corvina::test {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "tests/browser/browser_fixture.h"
 #include "tests/support/local_time.h"
 

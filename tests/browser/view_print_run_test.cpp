@@ -13,7 +13,7 @@
 #include "errors/critical.h"
 #include "listing/list_window.h"
 #include "listing/marking.h"
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "tests/browser/browser_fixture.h"
 #include "ui/primitives.h"
 

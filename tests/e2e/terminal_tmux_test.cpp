@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cga_colors.h"
-#include "platform/cp437.h"
+#include "platform/bios/cga_colors.h"
+#include "platform/bios/cp437.h"
 #include "platform/host/host_machine.h"
 #include "platform/sim/temp_folder.h"
-#include "shell/fatal_exit.h"
+#include "common/fatal_exit.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
 #include "ui/layout.h"

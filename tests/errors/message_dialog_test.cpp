@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/program_values.h"
-#include "shell/work_regions.h"
+#include "common/program_values.h"
+#include "common/work_regions.h"
 #include "tests/errors/dialog_test_support.h"
 #include "ui/primitives.h"
 

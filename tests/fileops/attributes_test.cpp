@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_types.h"
+#include "platform/dos/dos_types.h"
 #include "tests/fileops/editor_fixture.h"
 #include "tests/support/xattr_probe.h"
 

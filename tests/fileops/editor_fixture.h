@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_types.h"
-#include "platform/host_parts.h"
-#include "platform/key_table.h"
+#include "platform/dos/dos_types.h"
+#include "platform/host_api/host_parts.h"
+#include "platform/bios/key_table.h"
 #include "tests/browser/browser_fixture.h"
 
 namespace corvina::test {

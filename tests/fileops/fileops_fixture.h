@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fileops/copy_engine.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/listing/listing_fixture.h"
 #include "tests/support/file_text.h"
 #include "tests/support/local_time.h"

@@ -7,7 +7,7 @@
 #include "fileops/walk_marked_rows.h"
 #include "listing/list_window.h"
 #include "listing/marking.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "tests/listing/listing_fixture.h"
 
 namespace corvina::test {

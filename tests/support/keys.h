@@ -3,7 +3,7 @@
 // table, so that each code is written down once.
 #include <cstdint>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 
 namespace corvina::test::key {
 

@@ -16,11 +16,11 @@
 #include <cstddef>
 #include <functional>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sim/sim_machine.h"
 #include "browser/work_block.h"
-#include "shell/program_reset.h"
-#include "shell/program_values.h"
+#include "program/program_reset.h"
+#include "common/program_values.h"
 
 namespace corvina::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/bios/video.h"
 
 namespace corvina::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/machine.h"
 #include "ui/layout.h"
 

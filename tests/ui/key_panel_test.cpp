@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "tests/errors/dialog_test_support.h"
 
 namespace corvina::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/fatal_exit.h"
+#include "common/fatal_exit.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/template_screen.h"
 

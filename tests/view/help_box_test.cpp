@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "errors/messages.h"
-#include "shell/work_regions.h"
+#include "common/work_regions.h"
 #include "tests/view/help_test_support.h"
 #include "ui/field_editor.h"
 

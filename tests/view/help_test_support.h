@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "errors/critical.h"
-#include "shell/program_values.h"
+#include "common/program_values.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"

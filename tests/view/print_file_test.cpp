@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "tests/support/program_fixture.h"
 #include "view/print_file.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/bios/key_table.h"
 #include "tests/support/program_fixture.h"
 #include "view/expand_tabs.h"
 #include "view/viewer.h"

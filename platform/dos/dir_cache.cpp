@@ -1,0 +1,331 @@
+#include "platform/dos/dir_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace corvina::platform {
+
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool name_less(const FcbName& a, const FcbName& b) { return std::memcmp(a.data(), b.data(), a.size()) < 0; }
+
+std::size_t slots_for(std::size_t count) {
+  std::size_t capacity = 16;
+  while (capacity < count * 2) capacity *= 2;
+  return capacity;
+}
+
+// Giving up a table this large hands its pages back to the system at once, so that
+// leaving a large directory leaves the program as small as before.
+constexpr std::size_t trim_from = 256 * 1024;
+
+void hand_back_memory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+DirStamp DirStamp::of(const struct stat& st) { return DirStamp{st.st_dev, st.st_ino, st.st_ctim, st.st_mtim}; }
+
+bool DirStamp::operator==(const DirStamp& other) const {
+  return dev == other.dev && ino == other.ino && same_time(ctime, other.ctime) && same_time(mtime, other.mtime);
+}
+
+FileFacts FileFacts::of(const struct stat& st) {
+  auto ns = [](const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return FileFacts{static_cast<std::int64_t>(st.st_size), ns(st.st_mtim)};
+}
+
+std::uint64_t host_name_hash(std::string_view host) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : host) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h ^ (h >> 31);
+}
+
+// --- DirTable --------------------------------------------------------------------
+
+DirTable::DirTable(std::string dir, std::span<const std::string_view> hosts, std::span<const std::uint8_t> types,
+                   std::span<const KeptName> kept)
+    : dir_(std::move(dir)) {
+  std::size_t length = 0;
+  for (std::string_view host : hosts) length += host.size();
+  arena_.reserve(length);
+  entries_.resize(hosts.size());
+  std::vector<std::string_view> views(hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    Entry& e = entries_[i];
+    e.host_offset = static_cast<std::uint32_t>(arena_.size());
+    e.host_length = static_cast<std::uint16_t>(hosts[i].size());
+    e.type = i < types.size() ? types[i] : 0;
+    arena_.append(hosts[i]);
+  }
+  for (std::size_t i = 0; i < hosts.size(); ++i) views[i] = host(static_cast<std::uint32_t>(i));
+  map_directory_names(views, names_, by_name_, kept);
+  live_ = hosts.size();
+  by_host_.assign(slots_for(hosts.size()), none);
+  for (std::uint32_t i = 0; i < size(); ++i) index_host(i);
+}
+
+std::string_view DirTable::host(std::uint32_t i) const {
+  const Entry& e = entries_[i];
+  return std::string_view(arena_).substr(e.host_offset, e.host_length);
+}
+
+std::uint32_t DirTable::find(const FcbName& name) const {
+  const std::uint32_t found = by_name_.find(name);
+  return found == none || entries_[found].removed ? none : found;
+}
+
+std::size_t DirTable::host_slot(std::string_view host_name, std::uint64_t hash) const {
+  const std::size_t mask = by_host_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(hash) & mask;
+  while (by_host_[slot] != none && host(by_host_[slot]) != host_name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+std::uint32_t DirTable::find_host(std::string_view host_name) const {
+  if (by_host_.empty()) return none;
+  const std::uint32_t found = by_host_[host_slot(host_name, host_name_hash(host_name))];
+  return found == none || entries_[found].removed ? none : found;
+}
+
+void DirTable::index_host(std::uint32_t i) {
+  const std::string_view name = host(i);
+  by_host_[host_slot(name, host_name_hash(name))] = i;
+}
+
+void DirTable::grow_host_index() {
+  by_host_.assign(slots_for(entries_.size() * 2), none);
+  for (std::uint32_t i = 0; i < size(); ++i) {
+    if (!entries_[i].removed) index_host(i);
+  }
+}
+
+std::uint32_t DirTable::add(std::string_view host_name, const FcbName& name, std::uint8_t type) {
+  const auto i = static_cast<std::uint32_t>(entries_.size());
+  Entry e;
+  e.host_offset = static_cast<std::uint32_t>(arena_.size());
+  e.host_length = static_cast<std::uint16_t>(host_name.size());
+  e.type = type;
+  arena_.append(host_name);
+  entries_.push_back(e);
+  names_.push_back(name);
+  if (by_name_.full_for(entries_.size())) {
+    by_name_.reset(entries_.size() * 2, names_.data());
+    for (std::uint32_t j = 0; j < i; ++j) {
+      if (!entries_[j].removed) by_name_.put(names_[j], j);
+    }
+  } else {
+    by_name_.rebind(names_.data());
+  }
+  by_name_.put(name, i);
+  if (entries_.size() * 2 > by_host_.size()) grow_host_index();
+  index_host(i);
+  ++live_;
+  order_valid_ = false;
+  ++version_;
+  return i;
+}
+
+void DirTable::remove(std::uint32_t i) {
+  if (entries_[i].removed) return;
+  entries_[i].removed = true;
+  --live_;
+  order_valid_ = false;
+  ++version_;
+}
+
+std::span<const std::uint32_t> DirTable::order() {
+  if (!order_valid_) {
+    order_.clear();
+    order_.reserve(live_);
+    for (std::uint32_t i = 0; i < size(); ++i) {
+      if (!entries_[i].removed) order_.push_back(i);
+    }
+    std::sort(order_.begin(), order_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return name_less(names_[a], names_[b]); });
+    order_valid_ = true;
+  }
+  return order_;
+}
+
+std::size_t DirTable::position_after(const FcbName& name) {
+  const std::span<const std::uint32_t> sorted = order();
+  return static_cast<std::size_t>(
+      std::upper_bound(sorted.begin(), sorted.end(), name,
+                       [&](const FcbName& n, std::uint32_t i) { return name_less(n, names_[i]); }) -
+      sorted.begin());
+}
+
+std::size_t DirTable::bytes() const {
+  return sizeof(*this) + dir_.capacity() + arena_.capacity() + entries_.capacity() * sizeof(Entry) +
+         names_.capacity() * sizeof(FcbName) + by_name_.slot_count() * sizeof(std::uint32_t) +
+         by_host_.capacity() * sizeof(std::uint32_t) + order_.capacity() * sizeof(std::uint32_t);
+}
+
+// --- NameMemo ----------------------------------------------------------------------
+
+std::size_t NameMemo::bytes() const {
+  return sizeof(*this) + natural.capacity() * sizeof(std::uint64_t) +
+         placed.capacity() * sizeof(std::pair<std::uint64_t, FcbName>) + reported.capacity() * sizeof(Reported);
+}
+
+const NameMemo::Reported* NameMemo::reported_as(const FcbName& name) const {
+  const auto found = std::lower_bound(reported.begin(), reported.end(), name,
+                                      [](const Reported& r, const FcbName& n) { return name_less(r.name, n); });
+  return found != reported.end() && found->name == name ? &*found : nullptr;
+}
+
+KeptName NameMemo::recall(std::string_view host) const {
+  const std::uint64_t hash = host_name_hash(host);
+  const auto place = std::lower_bound(placed.begin(), placed.end(), hash,
+                                      [](const auto& p, std::uint64_t h) { return p.first < h; });
+  if (place != placed.end() && place->first == hash) return KeptName{true, place->second};
+  if (std::binary_search(natural.begin(), natural.end(), hash)) return KeptName{true, natural_name(host)};
+  return KeptName{};
+}
+
+// --- DirCache ----------------------------------------------------------------------
+
+std::shared_ptr<DirTable> DirCache::find(const std::string& dir) {
+  const auto found = by_dir_.find(dir);
+  if (found == by_dir_.end()) return nullptr;
+  order_.splice(order_.begin(), order_, found->second);
+  return *found->second;
+}
+
+void DirCache::insert(std::shared_ptr<DirTable> table) {
+  const std::string& dir = table->dir();
+  if (const auto found = by_dir_.find(dir); found != by_dir_.end()) {
+    if (on_leave) on_leave(**found->second);
+    order_.erase(found->second);
+    by_dir_.erase(found);
+  }
+  const DirTable* kept = table.get();
+  order_.push_front(std::move(table));
+  by_dir_[kept->dir()] = order_.begin();
+  apply_bound(kept);
+}
+
+void DirCache::erase(const std::string& dir) {
+  const auto found = by_dir_.find(dir);
+  if (found == by_dir_.end()) return;
+  if (on_leave) on_leave(**found->second);
+  order_.erase(found->second);
+  by_dir_.erase(found);
+}
+
+void DirCache::pin(std::vector<std::string> dirs) {
+  pinned_ = std::move(dirs);
+  apply_bound(nullptr);
+}
+
+bool DirCache::pinned(const std::string& dir) const {
+  return std::find(pinned_.begin(), pinned_.end(), dir) != pinned_.end();
+}
+
+std::size_t DirCache::table_bytes() const {
+  std::size_t total = 0;
+  for (const auto& table : order_) {
+    if (!pinned(table->dir())) total += table->bytes();
+  }
+  return total;
+}
+
+void DirCache::apply_bound(const DirTable* keep) {
+  std::size_t total = table_bytes();
+  std::size_t given_up = 0;
+  for (auto it = order_.end(); total > table_budget_ && it != order_.begin();) {
+    --it;
+    const DirTable& table = **it;
+    if (&table == keep || pinned(table.dir())) continue;
+    const std::size_t bytes = table.bytes();
+    remember_names(table);
+    if (on_leave) on_leave(**it);
+    by_dir_.erase(table.dir());
+    it = order_.erase(it);
+    total -= bytes;
+    given_up += bytes;
+  }
+  if (given_up >= trim_from) hand_back_memory();
+}
+
+void DirCache::remember_names(const DirTable& table) {
+  NameMemo memo;
+  table.each_live([&](const DirTable::Shown& shown) {
+    const std::uint64_t hash = host_name_hash(shown.host);
+    if (shown.name == natural_name(shown.host)) {
+      memo.natural.push_back(hash);
+    } else {
+      memo.placed.emplace_back(hash, shown.name);
+    }
+    if (shown.entry->reported) memo.reported.push_back({shown.name, shown.entry->dev, shown.entry->ino, shown.entry->facts});
+  });
+  std::sort(memo.natural.begin(), memo.natural.end());
+  std::sort(memo.placed.begin(), memo.placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(memo.reported.begin(), memo.reported.end(),
+            [](const NameMemo::Reported& a, const NameMemo::Reported& b) { return name_less(a.name, b.name); });
+  memo.natural.shrink_to_fit();
+  memo.placed.shrink_to_fit();
+  memo.reported.shrink_to_fit();
+  for (auto it = memos_.begin(); it != memos_.end(); ++it) {
+    if (it->first == table.dir()) {
+      memo_bytes_ -= it->second.bytes();
+      memos_.erase(it);
+      break;
+    }
+  }
+  memo_bytes_ += memo.bytes();
+  memos_.emplace_front(table.dir(), std::move(memo));
+  trim_memos();
+}
+
+void DirCache::trim_memos() {
+  while (memo_bytes_ > memo_budget_ && !memos_.empty()) {
+    memo_bytes_ -= memos_.back().second.bytes();
+    memos_.pop_back();
+  }
+}
+
+NameMemo DirCache::take_memo(const std::string& dir) {
+  for (auto it = memos_.begin(); it != memos_.end(); ++it) {
+    if (it->first != dir) continue;
+    NameMemo memo = std::move(it->second);
+    memo_bytes_ -= memo.bytes();
+    memos_.erase(it);
+    return memo;
+  }
+  return {};
+}
+
+DirTable* DirCache::peek(const std::string& dir) const {
+  const auto found = by_dir_.find(dir);
+  return found == by_dir_.end() ? nullptr : found->second->get();
+}
+
+void DirCache::clear() {
+  if (on_leave) {
+    for (const auto& table : order_) on_leave(*table);
+  }
+  order_.clear();
+  by_dir_.clear();
+  memos_.clear();
+  memo_bytes_ = 0;
+  hand_back_memory();
+}
+
+}  // namespace corvina::platform

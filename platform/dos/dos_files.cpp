@@ -1,0 +1,352 @@
+// Directory entries by name: make and remove directories, delete, rename, the
+// attributes, and the free space of a drive.
+#include <dirent.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_attributes.h"
+#include "platform/dos/dos_state.h"
+#include "platform/dos/host_paths.h"
+
+namespace corvina::platform {
+
+namespace {
+
+constexpr std::uint8_t settable_bits = attr_read_only | attr_hidden | attr_system | attr_archive;
+
+}  // namespace
+
+std::uint8_t Dos::State::xattr_bits(int drive, const EntryPlace& place, const struct stat& st,
+                                    DirTable::Entry* entry, bool& has_bits, Access access, int& failed) {
+  failed = 0;
+  if (place.store != AttrStore::user_xattr) {
+    // Read each time: a file system's own attributes need not touch the change time.
+    std::uint8_t bits = 0;
+    const HostResult read = host(drive, access, [&] { return native_bits(place.store, place.path, bits); });
+    if (read.critical != 0) {
+      failed = read.critical;
+      return 0;
+    }
+    if (!read.failed()) {
+      has_bits = true;
+      return bits;
+    }
+  }
+  const bool memo_fits = entry != nullptr && entry->reported && entry->dev == st.st_dev && entry->ino == st.st_ino;
+  const std::int64_t changed = ns_of(st.st_ctim);
+  if (memo_fits && entry->attr_ctime_ns == changed) {
+    has_bits = entry->attr_present;
+    return entry->attr_bits;
+  }
+  std::string value;
+  const HostResult read = host(drive, access, [&] {
+    return place.dir_fd >= 0 ? fs.getxattr_at(place.dir_fd, *place.dir, place.name, dos_attrib_xattr, value)
+                             : fs.getxattr(place.path, dos_attrib_xattr, value);
+  });
+  if (read.critical != 0) {
+    failed = read.critical;
+    return 0;
+  }
+  std::uint8_t bits = 0;
+  has_bits = xattr_bits_of(read.value, value, bits);
+  // Setting the attribute sets the change time, so the memo holds while the change
+  // time does; a change time from the last moments may still be shared by a change to
+  // come.
+  const bool answered = read.value >= 0 || read.value == -ENODATA || read.value == -EOPNOTSUPP;
+  if (memo_fits && answered && changed < wall_clock_ns() - settle_ns) {
+    entry->attr_present = has_bits;
+    entry->attr_bits = bits;
+    entry->attr_ctime_ns = changed;
+  }
+  return bits;
+}
+
+bool Dos::State::attributes_of(const Located& loc, Access access, std::uint8_t& attrs, int& error) {
+  error = 0;
+  if (loc.root) {
+    attrs = attr_directory;
+    return true;
+  }
+  const bool plain = loc.stat_result == 0 && (S_ISREG(loc.st.st_mode) || S_ISDIR(loc.st.st_mode));
+  bool has_bits = false;
+  std::uint8_t bits = 0;
+  if (plain) {
+    DirTable::Entry* entry =
+        loc.table != nullptr && loc.entry != DirTable::none ? &loc.table->entry(loc.entry) : nullptr;
+    const std::string path = loc.path();
+    const AttrStore store = loc.table != nullptr ? loc.table->kind.store : AttrStore::user_xattr;
+    bits = xattr_bits(loc.drive, EntryPlace{path, -1, nullptr, {}, store}, loc.st, entry, has_bits, access, error);
+    if (error != 0) return false;
+  }
+  attrs = entry_attributes(loc.st.st_mode, loc.host_name, has_bits, bits, read_only(loc.st));
+  return true;
+}
+
+void Dos::State::entry_moved(const Located& source, const Located& target, const std::string& new_host) {
+  std::uint8_t type = DT_UNKNOWN;
+  if (source.entry != DirTable::none) {
+    type = source.table->entry(source.entry).type;
+    source.table->remove(source.entry);
+  }
+  // A target replaced in place keeps its entry; a new name gets one.
+  const std::uint32_t entry =
+      target.entry != DirTable::none ? target.entry : target.table->add(new_host, target.name, type);
+  DirTable::Entry& moved = target.table->entry(entry);
+  moved.reported = true;
+  moved.dev = source.st.st_dev;
+  moved.ino = source.st.st_ino;
+  moved.attr_ctime_ns = -1;
+  own_change_made(*target.table, entry, child_path(target.dir, new_host));
+  expect_own_change(*source.table, source.host_name);
+  // A file replaced by a rename is reported as a file moved in over it.
+  expect_own_change(*target.table, new_host);
+  table_changed(source.drive, *source.table);
+  if (target.table != source.table) table_changed(target.drive, *target.table);
+}
+
+bool Dos::make_directory(std::string_view path) {
+  State& s = *state_;
+  Located loc;
+  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (loc.exists() || is_device_name(loc.name)) return s.fail(dos_access_denied);
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  const std::string host_name = s.created_name(loc.name, {});
+  const std::string target = child_path(loc.dir, host_name);
+  const HostResult made = s.host(loc.drive, for_change, [&] { return s.fs.mkdir(target, 0777); });
+  if (made.failed()) return s.fail(made.error(false));
+  loc.table->add(host_name, loc.name, DT_DIR);
+  s.expect_own_change(*loc.table, host_name);
+  s.table_changed(loc.drive, *loc.table);
+  return true;
+}
+
+bool Dos::remove_directory(std::string_view path) {
+  State& s = *state_;
+  Located loc;
+  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (loc.root) return s.fail(dos_access_denied);
+  if (!loc.exists() || loc.stat_result != 0 || !S_ISDIR(loc.st.st_mode)) return s.fail(dos_path_not_found);
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  const std::string target = loc.path();
+  if (s.is_current_directory(target)) return s.fail(dos_remove_current_dir);
+  if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  if (s.read_only(loc.st)) return s.fail(dos_access_denied);
+  const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.rmdir(target); });
+  // Not empty is "Access denied", as DOS 3 has it.
+  if (removed.failed()) return s.fail(removed.error(false));
+  if (loc.entry != DirTable::none) loc.table->remove(loc.entry);
+  s.cache.erase(target);
+  s.expect_own_change(*loc.table, loc.host_name);
+  s.table_changed(loc.drive, *loc.table);
+  return true;
+}
+
+bool Dos::remove_file(std::string_view path) {
+  State& s = *state_;
+  Located loc;
+  if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (loc.root || (loc.stat_result == 0 && S_ISDIR(loc.st.st_mode))) return s.fail(dos_access_denied);
+  // The entry itself goes, a link and not what it points to: its directory counts.
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  if (loc.stat_result == 0 && s.read_only(loc.st)) return s.fail(dos_access_denied);
+  const std::string target = loc.path();
+  const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.unlink(target); });
+  if (removed.failed()) return s.fail(removed.error(true));
+  loc.table->remove(loc.entry);
+  s.expect_own_change(*loc.table, loc.host_name);
+  s.table_changed(loc.drive, *loc.table);
+  return true;
+}
+
+bool Dos::rename(std::string_view from, std::string_view to) {
+  State& s = *state_;
+  Located source;
+  if (int error = s.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (source.root) return s.fail(dos_access_denied);
+  Located target;
+  if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.same_table(source, from, target)) return s.fail(error);
+  if (source.drive != target.drive) return s.fail(dos_not_same_device);
+  if (!s.directory_inside(source, for_change) || !s.directory_inside(target, for_change)) {
+    return s.fail(dos_path_not_found);
+  }
+  // 56h never replaces: an existing target, the source itself included, is refused.
+  if (target.exists() || is_device_name(target.name)) return s.fail(dos_access_denied);
+  const bool directory = source.stat_result == 0 && S_ISDIR(source.st.st_mode);
+  // DOS renames a directory in place but does not move it, nor one that holds the
+  // current directory of a drive.
+  if (directory && (target.dir != source.dir || s.holds_current_directory(source.path()))) {
+    return s.fail(dos_access_denied);
+  }
+  if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
+  std::string new_host = s.created_name(target.name, source.host_name);
+  const std::string old_path = source.path();
+  std::string new_path = child_path(target.dir, new_host);
+  HostResult moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  if (moved.failed() && refused_as_name(moved.value, new_host)) {
+    new_host = s.created_name(target.name, {});
+    new_path = child_path(target.dir, new_host);
+    moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  }
+  if (moved.failed()) return s.fail(moved.error(true));
+  if (directory) s.cache.erase(old_path);
+  s.entry_moved(source, target, new_host);
+  return true;
+}
+
+bool Dos::get_attributes(std::string_view path, std::uint8_t& attrs) {
+  State& s = *state_;
+  Located loc;
+  if (int error = s.locate_entry(path, loc, {}, dos_file_not_found, true)) return s.fail(error);
+  int error = 0;
+  if (!s.attributes_of(loc, {}, attrs, error)) return s.fail(error);
+  return true;
+}
+
+bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
+  State& s = *state_;
+  if ((attrs & ~settable_bits) != 0) return s.fail(dos_access_denied);
+  Located loc;
+  if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (loc.root) return s.fail(dos_access_denied);
+  // Mode and extended attribute follow links: what the link names must be a drive's.
+  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.entry_inside(loc, for_change)) return s.fail(dos_access_denied);
+  if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  const std::string target = loc.path();
+  std::uint8_t now = 0;
+  int error = 0;
+  if (!s.attributes_of(loc, for_change, now, error)) return s.fail(error);
+  const mode_t mode = loc.st.st_mode & 07777;
+  const bool xattr_changes = (now & xattr_bits) != (attrs & xattr_bits);
+  const bool read_only = (attrs & attr_read_only) != 0;
+  const bool mode_changes = read_only != ((now & attr_read_only) != 0);
+  auto chmod = [&](mode_t to) { return s.host(loc.drive, for_change, [&] { return s.fs.chmod(target, to); }); };
+  auto done = [&] {
+    if (loc.entry != DirTable::none) s.own_change_made(*loc.table, loc.entry, target);
+    return true;
+  };
+
+  // The file system's own attributes, where it keeps them, are what Windows and DOS
+  // tools see: R, H, S and A go there.
+  const AttrStore store = loc.table != nullptr ? loc.table->kind.store : AttrStore::user_xattr;
+  if (store != AttrStore::user_xattr) {
+    const HostResult set = s.host(loc.drive, for_change, [&] { return s.set_native_bits(store, target, attrs); });
+    if (set.failed() && !holds_no_such_attribute(set.value)) return s.fail(set.error(true));
+    if (!set.failed()) {
+      // A mode without write bits is R as well: clearing R gives the owner's back.
+      if (!read_only && s.read_only(loc.st)) {
+        const HostResult lift = chmod(mode_with_read_only(mode, false));
+        if (lift.failed()) {
+          s.set_native_bits(store, target, now);
+          return s.fail(lift.error(true));
+        }
+      }
+      return done();
+    }
+  }
+
+  // An extended attribute of the user's own needs write permission: a read-only file
+  // of theirs gets the owner's write bit while it is written, and its final mode after.
+  bool lifted = false;
+  if (xattr_changes) {
+    if ((mode & S_IWUSR) == 0 && loc.st.st_uid == s.user.uid && s.user.uid != 0) {
+      const HostResult lift = chmod(mode | S_IWUSR);
+      if (lift.failed()) return s.fail(lift.error(true));
+      lifted = true;
+    }
+    const std::string value = format_dos_attrib(attrs);
+    const HostResult set = s.host(loc.drive, for_change, [&] { return s.fs.setxattr(target, dos_attrib_xattr, value); });
+    if (set.failed()) {
+      if (lifted) chmod(mode);
+      return s.fail(set.error(true));
+    }
+  }
+  if (mode_changes || lifted) {
+    const mode_t final_mode = mode_changes ? mode_with_read_only(mode, read_only) : mode;
+    const HostResult set = chmod(final_mode);
+    if (set.failed()) {
+      // The call fails as a whole: the file goes back to what it was.
+      if (xattr_changes) s.fs.setxattr(target, dos_attrib_xattr, format_dos_attrib(now));
+      if (lifted) s.fs.chmod(target, mode);
+      return s.fail(set.error(true));
+    }
+  }
+  return done();
+}
+
+bool Dos::disk_free(int drive, DiskFree& out) {
+  State& s = *state_;
+  const int d = drive == 0 ? s.current : drive - 1;
+  if (int error = s.check_drive(d, {})) return s.fail(error);
+  struct statvfs vfs;
+  const HostResult result = s.host(d, {}, [&] { return s.fs.statvfs(s.drives[d].root, vfs); });
+  if (result.failed()) return s.fail(result.error(false));
+  const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+  out.bytes_per_sector = unit % 512 == 0 ? 512 : unit;
+  out.sectors_per_cluster = unit % 512 == 0 ? unit / 512 : 1;
+  out.available_clusters = vfs.f_bavail;
+  out.free_clusters = vfs.f_bfree;
+  out.total_clusters = vfs.f_blocks;
+  return true;
+}
+
+bool Dos::same_file(std::string_view a, std::string_view b, bool& same) {
+  State& s = *state_;
+  Located first;
+  Located second;
+  if (int error = s.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.locate_entry(b, second, {}, dos_file_not_found, true)) return s.fail(error);
+  if (first.stat_result != 0 || second.stat_result != 0) return s.fail(dos_file_not_found);
+  same = first.st.st_dev == second.st.st_dev && first.st.st_ino == second.st.st_ino;
+  return true;
+}
+
+bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
+  State& s = *state_;
+  Located source;
+  if (int error = s.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (source.root || source.stat_result != 0 || !S_ISREG(source.st.st_mode)) return s.fail(dos_access_denied);
+  if (!s.directory_inside(source, for_change)) return s.fail(dos_path_not_found);
+  if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
+  // A read-only file is not renamed away: removing it would be refused.
+  if (s.read_only(source.st)) return s.fail(dos_not_same_device);
+  Located target;
+  if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.same_table(source, from, target)) return s.fail(error);
+  if (is_device_name(target.name) || target.root) return s.fail(dos_access_denied);
+  if (!s.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
+  std::string new_host;
+  if (target.exists()) {
+    const bool plain = target.stat_result == 0 && S_ISREG(target.st.st_mode);
+    const bool itself = target.stat_result == 0 && target.st.st_dev == source.st.st_dev &&
+                        target.st.st_ino == source.st.st_ino;
+    if (!replace || !plain || itself || s.read_only(target.st)) return s.fail(dos_access_denied);
+    if (!s.entry_inside(target, for_change)) return s.fail(dos_access_denied);
+    if (!s.same_as_listed(target)) return s.fail(dos_file_not_found);
+    new_host = target.host_name;  // replaced in place: its host name stays
+  } else {
+    new_host = s.created_name(target.name, source.host_name, target.table.get());
+  }
+  const std::string old_path = source.path();
+  std::string new_path = child_path(target.dir, new_host);
+  HostResult moved =
+      s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, target.exists()); });
+  if (moved.failed() && !target.exists() && refused_as_name(moved.value, new_host)) {
+    new_host = s.created_name(target.name, {});
+    new_path = child_path(target.dir, new_host);
+    moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
+  }
+  if (moved.failed()) return s.fail(moved.value == -EXDEV ? dos_not_same_device : moved.error(true));
+  // What DOS gives a newly written file: A, and no H or S.
+  std::string value;
+  std::uint8_t bits = 0;
+  if (s.fs.getxattr(new_path, dos_attrib_xattr, value) >= 0 && parse_dos_attrib(value, bits) &&
+      bits != attr_archive) {
+    s.fs.setxattr(new_path, dos_attrib_xattr, format_dos_attrib(attr_archive));
+  }
+  s.entry_moved(source, target, new_host);
+  return true;
+}
+
+}  // namespace corvina::platform

@@ -1,0 +1,217 @@
+// Find first and find next over the table of the directory searched. Each entry is
+// stat'ed when the search comes to it, so a search that stops early reads no more
+// than it reported, and what it reports is what the host says at that moment.
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_attributes.h"
+#include "platform/dos/dos_state.h"
+#include "platform/dos/host_paths.h"
+
+namespace corvina::platform {
+
+namespace {
+
+constexpr std::uint8_t searched_bits = attr_hidden | attr_system | attr_directory;
+constexpr int entry_gone = -1;  // read_entry: the entry went away since the table was read
+
+FcbName dot_name(bool parent) {
+  FcbName name;
+  name.fill(' ');
+  name[0] = '.';
+  if (parent) name[1] = '.';
+  return name;
+}
+
+}  // namespace
+
+// Stats one entry of `table` and works out what a search reports of it; records the
+// file it reported for the identity check.
+int Dos::State::open_entry_dir(int drive, const DirTable& table) {
+  if (entry_dir_serial == table.serial) return entry_dir_fd;
+  close_entry_dir();
+  entry_dir_serial = table.serial;
+  const HostResult opened =
+      host(drive, {}, [&] { return fs.open(table.dir(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY); });
+  if (opened.failed()) return -1;  // the entries are stat'ed by their whole paths
+  const int fd = static_cast<int>(opened.value);
+  struct stat st;
+  // Only the directory the table was read from: another one at its path since is not.
+  if (fs.fstat(fd, st) != 0 || st.st_dev != table.stamp.dev || st.st_ino != table.stamp.ino) {
+    fs.close(fd);
+    return -1;
+  }
+  entry_dir_fd = fd;
+  return fd;
+}
+
+void Dos::State::close_entry_dir() {
+  if (entry_dir_fd >= 0) fs.close(entry_dir_fd);
+  entry_dir_fd = -1;
+  entry_dir_serial = 0;
+}
+
+// Stats one entry of `table` and works out what a search reports of it; records the
+// file it reported for the identity check.
+int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out) {
+  const std::string_view name = table.host(index);
+  const int dir_fd = open_entry_dir(drive, table);
+  entry_path.assign(table.dir());
+  if (entry_path.back() != '/') entry_path += '/';
+  entry_path.append(name);
+  auto stat_entry = [&](struct stat& st, bool follow) {
+    return host(drive, {}, [&] {
+      if (dir_fd >= 0) return fs.stat_at(dir_fd, table.dir(), name, st, follow);
+      return follow ? fs.stat(entry_path, st) : fs.lstat(entry_path, st);
+    });
+  };
+  DirTable::Entry& entry = table.entry(index);
+  struct stat st;
+  bool is_link = entry.type == DT_LNK;
+  const HostResult found = stat_entry(st, true);
+  if (found.critical != 0) return found.critical;
+  bool known = !found.failed();
+  if (found.failed() || entry.type == DT_UNKNOWN) {
+    struct stat own;
+    const HostResult link = stat_entry(own, false);
+    if (link.critical != 0) return link.critical;
+    if (found.failed()) {
+      if (link.failed() && link.value == -ENOENT) return entry_gone;
+      // A dangling link or an entry that cannot be stat'ed: listed as an empty file.
+      if (!link.failed()) {
+        st = own;
+        known = true;
+      }
+    }
+    if (!link.failed()) is_link = is_link || S_ISLNK(own.st_mode);
+  }
+  const bool stat_ok = !found.failed();
+  // What cannot be stat'ed at all is listed as the kind its directory says it is.
+  const mode_t mode = known ? st.st_mode : (entry.type == DT_DIR ? S_IFDIR | 0755 : S_IFREG | 0644);
+  if (!known) st = {};
+
+  // The file this name reports is what a later destructive call is checked against.
+  if (!entry.reported || entry.dev != st.st_dev || entry.ino != st.st_ino) entry.attr_ctime_ns = -1;
+  entry.reported = true;
+  entry.dev = st.st_dev;
+  entry.ino = st.st_ino;
+  entry.facts = FileFacts::of(st);
+
+  bool has_bits = false;
+  std::uint8_t bits = 0;
+  if (stat_ok && (S_ISREG(mode) || S_ISDIR(mode))) {
+    int failed = 0;
+    bits = xattr_bits(drive, EntryPlace{entry_path, dir_fd, &table.dir(), name, table.kind.store}, st, &entry, has_bits, {}, failed);
+    if (failed != 0) return failed;
+  }
+  out.attrib = entry_attributes(mode, name, has_bits, bits, known && read_only(st));
+  if (is_link) out.attrib |= attr_link;
+  out.size = stat_ok && S_ISREG(mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  out.stamp = known ? dos_stamp(st.st_mtime) : dos_stamp_first;
+  return 0;
+}
+
+int Dos::State::next_match(Search& search, FindData& dta) {
+  std::shared_ptr<DirTable> table = search.table.lock();
+  if (table == nullptr || table->version() != search.version) {
+    // The table was given up, or changed through the layer: go on by name.
+    if (table == nullptr) {
+      if (int error = table_for(search.drive, search.dir, {}, true, table)) return error;
+      search.table = table;
+    }
+    if (search.next >= 2) search.next = 2 + (search.reported_any ? table->position_after(search.last) : 0);
+    search.version = table->version();
+  }
+  const std::span<const std::uint32_t> order = table->order();
+  while (search.next < 2 + order.size()) {
+    const std::size_t position = search.next;
+    if (position < 2) {
+      ++search.next;
+      const FcbName dots = dot_name(position == 1);
+      if (!search.subdirectory || (search.attrs & attr_directory) == 0 || !fcb_matches(search.pattern, dots)) {
+        continue;
+      }
+      const DosStamp stamp = position == 0 ? search.self_stamp : search.parent_stamp;
+      dta.attrib = attr_directory;
+      dta.date = stamp.date;
+      dta.time = stamp.time;
+      dta.size = 0;
+      dos_text(dots, dta.name);
+      dta.search_slot = search.id;
+      return 0;
+    }
+    const std::uint32_t index = order[position - 2];
+    if (!fcb_matches(search.pattern, table->name(index))) {
+      ++search.next;
+      continue;
+    }
+    EntryFacts facts;
+    const int read = read_entry(search.drive, *table, index, facts);
+    // A critical condition leaves the search where it is, so that retrying the call
+    // reads this entry again.
+    if (read > 0) return read;
+    ++search.next;
+    if (read == entry_gone || (facts.attrib & searched_bits & ~search.attrs) != 0) continue;
+    search.reported_any = true;
+    search.last = table->name(index);
+    dta.attrib = facts.attrib;
+    dta.date = facts.stamp.date;
+    dta.time = facts.stamp.time;
+    dta.size = facts.size;
+    dos_text(table->name(index), dta.name);
+    dta.search_slot = search.id;
+    return 0;
+  }
+  return dos_no_more_files;
+}
+
+bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta) {
+  State& s = *state_;
+  Located loc;
+  const int error = s.locate(pattern, loc, {}, true);
+  if (error == bad_final_name || (error == 0 && loc.root)) return s.fail(dos_no_more_files);
+  if (error != 0) return s.fail(error);
+  if (attrs == attr_volume) return s.fail(dos_no_more_files);  // drives carry no volume label
+
+  Search search;
+  search.drive = loc.drive;
+  search.dir = loc.dir;
+  search.subdirectory = !loc.host_dirs.empty();
+  search.pattern = loc.name;
+  search.attrs = attrs;
+  search.table = loc.table;
+  search.version = loc.table->version();
+  if (search.subdirectory) {
+    search.self_stamp = dos_stamp(loc.table->stamp.mtime.tv_sec);
+    struct stat parent;
+    const std::string above = parent_path(loc.dir);
+    const HostResult found = s.host(loc.drive, {}, [&] { return s.fs.stat(above, parent); });
+    if (found.critical != 0) return s.fail(found.critical);
+    search.parent_stamp = found.failed() ? dos_stamp_first : dos_stamp(parent.st_mtime);
+  }
+  search.id = s.next_search_id++;
+  if (s.next_search_id == 0) s.next_search_id = 1;
+  const int found = s.next_match(search, dta);
+  if (found != 0) return s.fail(found);
+  // DOS has no end to a search; the oldest open one gives way.
+  if (s.searches.size() >= open_searches) s.searches.erase(s.searches.begin());
+  s.searches.push_back(std::move(search));
+  return true;
+}
+
+bool Dos::find_next(FindData& dta) {
+  State& s = *state_;
+  const auto found = std::find_if(s.searches.begin(), s.searches.end(),
+                                  [&](const Search& search) { return search.id == dta.search_slot; });
+  if (found == s.searches.end()) return s.fail(dos_no_more_files);
+  const int next = s.next_match(*found, dta);
+  if (next == 0) return true;
+  // The end of the directory ends the search; a critical condition keeps it for a retry.
+  if (next == dos_no_more_files) s.searches.erase(found);
+  return s.fail(next);
+}
+
+}  // namespace corvina::platform

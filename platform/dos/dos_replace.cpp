@@ -1,0 +1,224 @@
+// A copy's target written whole: created under a temporary name beside the real one,
+// put in place by a rename once it is complete and closed, or removed; and the exact
+// modification time a copy carries over.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_state.h"
+#include "platform/dos/host_paths.h"
+#include "platform/dos/temporary_files.h"
+
+namespace corvina::platform {
+
+namespace {
+
+constexpr int open_flags = O_NONBLOCK | O_NOCTTY;
+constexpr int name_tries = 100;
+
+// `.corvina-` and six characters that differ from one call to the next.
+std::string temporary_name(std::uint64_t& seed) {
+  static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  std::string name(temporary_files::prefix);
+  std::uint64_t bits = seed >> 16;
+  for (int i = 0; i < 6; ++i) {
+    name += digits[bits % 36];
+    bits /= 36;
+  }
+  name += temporary_files::suffix;
+  return name;
+}
+
+std::string_view leaf(const std::string& path) { return std::string_view(path).substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+int Dos::create_whole(std::string_view path, std::string_view source) {
+  State& s = *state_;
+  Located loc;
+  const int number = s.place_for_new_file(path, loc);
+  if (number < 0) return -1;
+
+  HandleState h;
+  h.drive = loc.drive;
+  h.final_name = loc.name;
+  h.replaces = loc.exists();
+  struct stat old {};
+  if (h.replaces) {
+    // Replaced only where a create would have written over it.
+    if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || s.read_only(loc.st)) return s.refuse(dos_access_denied);
+    if (!s.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
+    if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
+    old = loc.st;
+    h.replaced_dev = old.st_dev;
+    h.replaced_ino = old.st_ino;
+    const std::string listed = loc.path();
+    struct stat link;
+    std::string real;
+    // A link keeps pointing where it did: what it names is the file replaced.
+    if (s.fs.lstat(listed, link) == 0 && S_ISLNK(link.st_mode)) {
+      if (s.fs.realpath(listed, real) != 0) return s.refuse(dos_file_not_found);
+      h.final_dir = parent_path(real);
+      h.final_host = std::string(leaf(real));
+      h.link_dir = loc.dir;
+      h.link_host = loc.host_name;
+    } else {
+      h.final_dir = loc.dir;
+      h.final_host = loc.host_name;
+    }
+  } else {
+    h.final_dir = loc.dir;
+    h.final_host = s.created_name(loc.name, s.source_host_name(source), loc.table.get());
+  }
+
+  // The temporary name never shows in the table; the folder's own change times and
+  // watch events for it are the layer's.
+  std::uint64_t seed = static_cast<std::uint64_t>(wall_clock_ns()) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+  HostResult fd{-EEXIST, 0};
+  std::string temp;
+  const bool same_folder = h.final_dir == loc.dir;
+  for (int i = 0; i < name_tries; ++i) {
+    temp = child_path(h.final_dir, temporary_name(seed));
+    if (same_folder) s.expect_own_change(*loc.table, leaf(temp));
+    {
+      // Made and held with no signal in between; a critical condition is offered to
+      // the handler after, with the signals back.
+      const temporary_files::SignalsHeld held;
+      fd = s.host(loc.drive, {true, true},
+                  [&] { return s.fs.open(temp, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+      if (!fd.failed()) h.temp_slot = temporary_files::hold(temp);
+    }
+    if (fd.value == -EEXIST) continue;
+    if (fd.critical == 0 || s.raise(fd.critical, loc.drive, true) != CriticalAction::retry) break;
+  }
+  if (fd.failed()) {
+    if (same_folder) s.table_changed(loc.drive, *loc.table);
+    return s.refuse(fd.error(true));
+  }
+  const int descriptor = static_cast<int>(fd.value);
+  h.fd = descriptor;
+  h.temp_path = temp;
+  if (same_folder) s.table_changed(loc.drive, *loc.table);
+  struct stat st;
+  if (s.fs.fstat(descriptor, st) != 0 || !S_ISREG(st.st_mode)) {
+    s.fs.close(descriptor);
+    s.remove_temporary(h);
+    return s.refuse(dos_access_denied);
+  }
+  h.new_dev = st.st_dev;
+  h.new_ino = st.st_ino;
+  if (h.replaces && (st.st_uid != old.st_uid || st.st_gid != old.st_gid)) {
+    // Best effort: only the superuser gives a file away; an owner may give it any of
+    // their groups.
+    if (s.fs.fchown(descriptor, old.st_uid, old.st_gid) != 0 && st.st_gid != old.st_gid) {
+      s.fs.fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    }
+  }
+  h.readable = true;
+  h.writable = true;
+  h.written = true;
+  s.handles[static_cast<std::size_t>(number - first_handle)] = std::move(h);
+  return number;
+}
+
+void Dos::discard(int handle) {
+  State& s = *state_;
+  HandleState* h = s.handle(handle);
+  if (h == nullptr) return;
+  if (h->temp_path.empty()) {
+    close(handle);
+    return;
+  }
+  s.fs.close(h->fd);
+  s.remove_temporary(*h);
+  *h = HandleState{};
+}
+
+bool Dos::carry_file_time(int from, int to) {
+  State& s = *state_;
+  HandleState* in = s.handle(from);
+  HandleState* out = s.handle(to);
+  if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
+  if (!out->changeable) return s.fail(dos_access_denied);
+  struct stat st;
+  const HostResult found = s.host(in->drive, {}, [&] { return s.fs.fstat(in->fd, st); });
+  if (found.failed()) return s.fail(found.critical != 0 ? found.critical : dos_access_denied);
+  out->exact_time = st.st_mtim;
+  out->exact_time_pending = true;
+  out->stamp_pending = false;
+  return true;
+}
+
+void Dos::State::remove_temporary(HandleState& h) {
+  std::shared_ptr<DirTable> table;
+  const bool kept = table_for(h.drive, h.final_dir, {true, true}, false, table) == 0;
+  const std::string_view name = leaf(h.temp_path);
+  if (kept) expect_own_change(*table, name);
+  fs.unlink(h.temp_path);
+  temporary_files::release(h.temp_slot);
+  h.temp_slot = -1;
+  if (!kept) return;
+  // A table read while the file was there lists it.
+  const std::uint32_t listed = table->find_host(name);
+  if (listed != DirTable::none) table->remove(listed);
+  table_changed(h.drive, *table);
+}
+
+int Dos::State::put_in_place(HandleState& h) {
+  std::shared_ptr<DirTable> table;
+  if (int error = table_for(h.drive, h.final_dir, for_change, false, table)) return error;
+  std::string final_path = child_path(h.final_dir, h.final_host);
+  if (h.replaces) {
+    // The file checked at the create, not one another program has put there since.
+    struct stat now;
+    if (fs.lstat(final_path, now) != 0 || now.st_dev != h.replaced_dev || now.st_ino != h.replaced_ino) {
+      return dos_file_not_found;
+    }
+  } else if (table->find(h.final_name) != DirTable::none) {
+    return dos_access_denied;  // a file that shows as the name arrived meanwhile
+  }
+  const std::string_view temp_name = leaf(h.temp_path);
+  expect_own_change(*table, temp_name);
+  expect_own_change(*table, h.final_host);
+  HostResult moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, h.replaces); });
+  if (moved.failed() && !h.replaces && refused_as_name(moved.value, h.final_host)) {
+    // A name the file system refuses (FAT): the file takes its DOS alias.
+    h.final_host = created_name(h.final_name, {}, table.get());
+    final_path = child_path(h.final_dir, h.final_host);
+    expect_own_change(*table, h.final_host);
+    moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, false); });
+  }
+  if (moved.failed()) {
+    table_changed(h.drive, *table);
+    return moved.value == -EEXIST ? dos_access_denied : moved.error(true);
+  }
+  temporary_files::release(h.temp_slot);
+  h.temp_slot = -1;
+  const std::uint32_t listed_temp = table->find_host(temp_name);
+  if (listed_temp != DirTable::none) table->remove(listed_temp);
+  std::uint32_t entry = table->find_host(h.final_host);
+  if (entry == DirTable::none) entry = table->add(h.final_host, h.final_name, DT_REG);
+  DirTable::Entry& e = table->entry(entry);
+  // A name the listing showed goes on naming the file now under it.
+  if (e.reported) {
+    e.dev = h.new_dev;
+    e.ino = h.new_ino;
+    own_change_made(*table, entry, final_path);
+  }
+  e.attr_ctime_ns = -1;
+  table_changed(h.drive, *table);
+  std::shared_ptr<DirTable> links;
+  if (!h.link_host.empty() && table_for(h.drive, h.link_dir, {true, true}, false, links) == 0) {
+    const std::uint32_t link = links->find_host(h.link_host);
+    if (link != DirTable::none && links->entry(link).reported) {
+      links->entry(link).dev = h.new_dev;
+      links->entry(link).ino = h.new_ino;
+      own_change_made(*links, link, child_path(h.link_dir, h.link_host));
+    }
+  }
+  return 0;
+}
+
+}  // namespace corvina::platform

@@ -1,0 +1,88 @@
+// reset_program_values puts back every value the program keeps between calls.
+#include "program/program_reset.h"
+
+#include <gtest/gtest.h>
+
+#include "errors/critical.h"
+#include "listing/drive_probe.h"
+#include "listing/size_column.h"
+#include "platform/sim/sim_machine.h"
+#include "common/program_values.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_fixture.h"
+#include "ui/field_editor.h"
+#include "ui/primitives.h"
+#include "view/help.h"
+
+namespace corvina::test {
+namespace {
+
+int help_calls = 0;
+void count_help() { ++help_calls; }
+
+platform::sim::SimOptions drives_c_d_and_f() {
+  platform::sim::SimOptions options;
+  options.drives = "CDF";
+  return options;
+}
+
+struct ProgramReset : ProgramFixture {
+  ProgramReset() : ProgramFixture(drives_c_d_and_f()) {}
+
+  // F1 in a typed line, then Enter.
+  void edit_with_f1() {
+    char text[13] = "";
+    sim.keys.push(key::f1);
+    sim.keys.push(key::enter);
+    edit_field(7, 3, 0x0F, text, 13, 13, nullptr, "", 0, 0);
+  }
+};
+
+TEST_F(ProgramReset, EveryKeptValueIsBackAsAtProgramStart) {
+  // Values a run of the program leaves behind.
+  allocate_listing_buffer(25784);
+  entry_capacity = 264;
+  verify_pref = 0;
+  start_dir = "\\WORK";
+  help_topic = "copy";
+  help_path = "C:\\corvina.hlp";
+  record_critical_error({false, 0, 21});
+  EXPECT_EQ(drive_slot_count(), 4) << "A to D, counted from C";
+  note_large_size(0, 123'456'789);
+  entry_line row{};
+  format_size_column(123'456'789, row.data() + col_size);
+  listing_row(0) = row;
+  rank_large_sizes();
+  direct_write(1, 1, "c", 0x07, 0);  // the colour adapter is learnt
+  set_field_help(count_help);
+
+  sim.machine.runtime.far_free(listing_buffer);
+  sim.machine.dos.select_drive(5);  // F: the drives now count from there
+  sim.machine.video.set_mode(7);
+  reset_program_values();
+
+  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(entry_capacity, 0);
+  EXPECT_EQ(verify_pref, 1);
+  EXPECT_EQ(start_dir, "");
+  EXPECT_EQ(help_topic, "");
+  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(take_critical_error(), 0);
+  EXPECT_EQ(drive_slot_count(), 6) << "counted again, from F";
+  EXPECT_EQ(large_size_of(row), 123'000'000.0) << "the exact size is forgotten";
+  direct_write(2, 1, "m", 0x07, 0);
+  EXPECT_EQ(sim.ch(2, 1), 'm') << "the monochrome adapter is learnt again";
+  help_calls = 0;
+  edit_with_f1();
+  EXPECT_EQ(help_calls, 0) << "no help hook until the program installs one";
+}
+
+TEST_F(ProgramReset, F1InATypedLineRunsTheInstalledHelp) {
+  set_field_help(count_help);
+  help_calls = 0;
+  edit_with_f1();
+  EXPECT_EQ(help_calls, 1);
+}
+
+}  // namespace
+}  // namespace corvina::test
