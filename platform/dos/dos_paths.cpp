@@ -20,6 +20,27 @@ bool settled(const DirTable& table) {
   return ns_of(table.stamp.ctime) < before && ns_of(table.stamp.mtime) < before;
 }
 
+bool same_directory(const DirTable& table, const DirStamp& stamp) {
+  return table.stamp.dev == stamp.dev && table.stamp.ino == stamp.ino;
+}
+
+// Whether the table read before of a directory that now has `stamp` is still what is
+// there. A watched directory reports every change to its entries: its table holds
+// while the path names the same directory. One without a watch is trusted while its
+// change times are the same, and read again for a search over all of it (`whole`)
+// while they are recent.
+bool still_holds(const DirTable& older, const DirStamp& stamp, bool whole) {
+  if (older.stale) return false;
+  // A search over all of a directory whose file system may change without telling
+  // (a network or FUSE mount, FAT) reads it again: F10 shows what is there now.
+  if (whole && !older.kind.watches_trusted) return false;
+  if (older.watch >= 0) return same_directory(older, stamp);
+  return older.stamp == stamp && (!whole || settled(older));
+}
+
+void recall_reported(DirTable& table, const NameMemo& memo);
+void carry_over(DirTable& table, const DirTable& older);
+
 }  // namespace
 
 // --- tables ----------------------------------------------------------------------
@@ -41,17 +62,8 @@ int Dos::State::table_for(int drive, const std::string& dir, Access access, bool
   }
   const DirStamp stamp = DirStamp::of(st);
   std::shared_ptr<DirTable> older = cache.find(dir);
-  // A watched directory reports every change to its entries: its table holds while
-  // the path names the same directory. One without a watch is trusted while its
-  // change times are the same, and read again for a search over all of it while they
-  // are recent.
-  const bool same_place = older != nullptr && older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino;
-  // A search over all of a directory whose file system may change without telling
-  // (a network or FUSE mount, FAT) reads it again: F10 shows what is there now.
-  const bool untrusted_search = whole && older != nullptr && !older->kind.watches_trusted;
-  const bool holds = older != nullptr && !older->stale && !untrusted_search &&
-                     (older->watch >= 0 ? same_place : older->stamp == stamp && (!whole || settled(*older)));
-  if (holds) {
+  const bool same_place = older != nullptr && same_directory(*older, stamp);
+  if (older != nullptr && still_holds(*older, stamp, whole)) {
     out = std::move(older);
     return 0;
   }
@@ -189,40 +201,55 @@ std::shared_ptr<DirTable> Dos::State::read_table(const std::string& dir, const D
   table->serial = next_table_serial++;
   table->stamp = stamp;
   table->synced_ns = started;
-  if (!memo.reported.empty()) {
-    for (std::uint32_t i = 0; i < table->size(); ++i) {
-      if (const NameMemo::Reported* shown = memo.reported_as(table->name(i))) {
-        DirTable::Entry& entry = table->entry(i);
-        entry.reported = true;
-        entry.dev = shown->dev;
-        entry.ino = shown->ino;
-        entry.facts = shown->facts;
-      }
-    }
-  }
-  if (older != nullptr) {
-    if (older->stamp.dev == stamp.dev && older->stamp.ino == stamp.ino) table->inside = older->inside;
-    for (std::uint32_t i = 0; i < table->size(); ++i) {
-      DirTable::Entry& entry = table->entry(i);
-      // What a name showed stays what it is checked against, also when the name has
-      // passed to another host entry since.
-      const std::uint32_t by_name = older->find(table->name(i));
-      if (by_name != DirTable::none && older->entry(by_name).reported) {
-        entry.reported = true;
-        entry.dev = older->entry(by_name).dev;
-        entry.ino = older->entry(by_name).ino;
-        entry.facts = older->entry(by_name).facts;
-      }
-      const std::uint32_t same = older->find_host(table->host(i));
-      if (same != DirTable::none && same == by_name) {
-        entry.attr_present = older->entry(same).attr_present;
-        entry.attr_bits = older->entry(same).attr_bits;
-        entry.attr_ctime_ns = older->entry(same).attr_ctime_ns;
-      }
-    }
-  }
+  if (!memo.reported.empty()) recall_reported(*table, memo);
+  if (older != nullptr) carry_over(*table, *older);
   return table;
 }
+
+namespace {
+
+// A table read afresh, without an older one: the names it shows report the files
+// the memo of the directory recorded under them.
+void recall_reported(DirTable& table, const NameMemo& memo) {
+  for (std::uint32_t i = 0; i < table.size(); ++i) {
+    if (const NameMemo::Reported* shown = memo.reported_as(table.name(i))) {
+      DirTable::Entry& entry = table.entry(i);
+      entry.reported = true;
+      entry.dev = shown->dev;
+      entry.ino = shown->ino;
+      entry.facts = shown->facts;
+    }
+  }
+}
+
+// A table read again: what its names reported and the attribute memos carry over
+// from the older table.
+void carry_over(DirTable& table, const DirTable& older) {
+  if (same_directory(older, table.stamp)) table.inside = older.inside;
+  for (std::uint32_t i = 0; i < table.size(); ++i) {
+    DirTable::Entry& entry = table.entry(i);
+    // What a name showed stays what it is checked against, also when the name has
+    // passed to another host entry since.
+    const std::uint32_t by_name = older.find(table.name(i));
+    if (by_name != DirTable::none && older.entry(by_name).reported) {
+      const DirTable::Entry& shown = older.entry(by_name);
+      entry.reported = true;
+      entry.dev = shown.dev;
+      entry.ino = shown.ino;
+      entry.facts = shown.facts;
+    }
+    // The attribute memo belongs to the host entry, while it keeps its name.
+    const std::uint32_t same = older.find_host(table.host(i));
+    if (same != DirTable::none && same == by_name) {
+      const DirTable::Entry& before = older.entry(same);
+      entry.attr_present = before.attr_present;
+      entry.attr_bits = before.attr_bits;
+      entry.attr_ctime_ns = before.attr_ctime_ns;
+    }
+  }
+}
+
+}  // namespace
 
 void Dos::State::table_changed(int drive, DirTable& table) {
   // The host has reported the layer's own change by now: it made its report while
@@ -263,9 +290,8 @@ int Dos::State::stat_located(Located& loc, Access access) {
   return 0;
 }
 
-int Dos::State::locate(std::string_view path, Located& out, Access access, bool wildcards) {
-  if (path.empty()) return dos_path_not_found;
-  int drive = current;
+int Dos::State::locate_drive(std::string_view& path, int& drive, Access access) {
+  drive = current;
   if (path.size() >= 2 && path[1] == ':') {
     const int letter = std::toupper(static_cast<unsigned char>(path[0]));
     if (letter < 'A' || letter > 'Z') return dos_invalid_drive;
@@ -274,109 +300,117 @@ int Dos::State::locate(std::string_view path, Located& out, Access access, bool 
   }
   if (!drives[drive].mapped) return dos_invalid_drive;
   // A drive on a mount is checked at every call: its mount may have gone.
-  if (!drives[drive].probed || drives[drive].mount_point) {
-    if (int error = check_drive(drive, access)) return error;
-  }
-  const bool absolute = !path.empty() && (path.front() == '\\' || path.front() == '/');
+  if (!drives[drive].probed || drives[drive].mount_point) return check_drive(drive, access);
+  return 0;
+}
 
-  std::vector<std::string_view> parts;
+PathParts split_path(std::string_view path) {
+  PathParts parts;
+  parts.absolute = !path.empty() && (path.front() == '\\' || path.front() == '/');
   for (std::size_t i = 0; i <= path.size();) {
     const std::size_t end = std::min(path.find_first_of("\\/", i), path.size());
-    if (end > i) parts.push_back(path.substr(i, end - i));
+    if (end > i) parts.dirs.push_back(path.substr(i, end - i));
     i = end + 1;
   }
   // A final "." or ".." (or nothing) makes the whole path a directory.
-  std::string_view final_name;
-  const bool has_final = !parts.empty() && parts.back() != "." && parts.back() != "..";
-  if (has_final) {
-    final_name = parts.back();
-    parts.pop_back();
+  parts.has_final = !parts.dirs.empty() && parts.dirs.back() != "." && parts.dirs.back() != "..";
+  if (parts.has_final) {
+    parts.final_name = parts.dirs.back();
+    parts.dirs.pop_back();
   }
+  return parts;
+}
 
+int Dos::State::start_missing(const PathWalk& walk) {
+  // The first directory of the walk is missing: the drive's directory may have gone
+  // (a critical condition), or the current directory was removed (it gives way to
+  // its parent, and the walk starts again once).
+  if (int error = check_drive(walk.drive, walk.access)) return error;
+  if (!walk.absolute && walk.pass == 0) {
+    revalidate_current(walk.drive, walk.access);
+    return walk_again;
+  }
+  return dos_path_not_found;
+}
+
+int Dos::State::walk_directories(PathWalk& walk, std::span<const std::string_view> dirs, Located& out) {
+  for (std::string_view part : dirs) {
+    if (part == ".") continue;
+    if (part == "..") {
+      // The root of a drive is its boundary: ".." there stays there.
+      if (!out.host_dirs.empty()) {
+        out.host_dirs.pop_back();
+        out.dos_dirs.pop_back();
+      }
+      continue;
+    }
+    FcbName name;
+    if (!parse_dos_name(part, name, false) || is_dot_name(name)) return dos_path_not_found;
+    bool missing = false;
+    std::shared_ptr<DirTable> table;
+    if (int error = table_for(walk.drive, host_path(walk.drive, out.host_dirs), walk.access, false, table, &missing)) {
+      return missing && !walk.reached ? start_missing(walk) : error;
+    }
+    walk.reached = true;
+    const std::uint32_t found = table->find(name);
+    if (found == DirTable::none) return dos_path_not_found;
+    out.host_dirs.emplace_back(table->host(found));
+    out.dos_dirs.push_back(dos_text(name));
+  }
+  return 0;
+}
+
+int Dos::State::locate_final(PathWalk& walk, const PathParts& parts, Located& out, bool wildcards) {
+  if (!parts.has_final) {
+    if (out.host_dirs.empty()) {
+      out.root = true;
+      out.dir = drives[walk.drive].root;
+      if (int error = check_drive(walk.drive, walk.access)) return error;
+      return stat_located(out, walk.access);
+    }
+    // The path ends in a directory: the last one is the entry.
+    out.host_name = out.host_dirs.back();
+    parse_dos_name(out.dos_dirs.back(), out.name, false);
+    out.host_dirs.pop_back();
+    out.dos_dirs.pop_back();
+  }
+  out.dir = host_path(walk.drive, out.host_dirs);
+  if (parts.has_final && (!parse_dos_name(parts.final_name, out.name, wildcards) || is_dot_name(out.name))) {
+    return bad_final_name;
+  }
+  // The holding directory's table: a search goes over all of it.
+  bool missing = false;
+  const bool search = wildcards && parts.has_final;
+  if (int error = table_for(walk.drive, out.dir, walk.access, search, out.table, &missing)) {
+    return missing && !walk.reached ? start_missing(walk) : error;
+  }
+  if (!parts.has_final) {
+    out.entry = out.table->find_host(out.host_name);
+    return stat_located(out, walk.access);
+  }
+  if (search) return 0;
+  out.entry = out.table->find(out.name);
+  if (out.entry == DirTable::none) return 0;
+  out.host_name = std::string(out.table->host(out.entry));
+  return stat_located(out, walk.access);
+}
+
+int Dos::State::locate(std::string_view path, Located& out, Access access, bool wildcards) {
+  if (path.empty()) return dos_path_not_found;
+  int drive = 0;
+  if (int error = locate_drive(path, drive, access)) return error;
+  const PathParts parts = split_path(path);
   for (int pass = 0;; ++pass) {
     out = Located{};
     out.drive = drive;
-    if (!absolute) {
+    if (!parts.absolute) {
       out.host_dirs = drives[drive].host_dirs;
       out.dos_dirs = drives[drive].dos_dirs;
     }
-    bool reached = false;  // a directory of the path was found there
-    // The first directory of the walk is missing: the drive's directory may have gone
-    // (a critical condition), or the current directory was removed (it gives way to
-    // its parent, and the walk starts again once).
-    auto start_missing = [&]() -> int {
-      if (int error = check_drive(drive, access)) return error;
-      if (!absolute && pass == 0) {
-        revalidate_current(drive, access);
-        return -1;
-      }
-      return dos_path_not_found;
-    };
-
-    int restart = 0;
-    for (std::string_view part : parts) {
-      if (part == ".") continue;
-      if (part == "..") {
-        // The root of a drive is its boundary: ".." there stays there.
-        if (!out.host_dirs.empty()) {
-          out.host_dirs.pop_back();
-          out.dos_dirs.pop_back();
-        }
-        continue;
-      }
-      FcbName name;
-      if (!parse_dos_name(part, name, false) || is_dot_name(name)) return dos_path_not_found;
-      bool missing = false;
-      std::shared_ptr<DirTable> table;
-      if (int error = table_for(drive, host_path(drive, out.host_dirs), access, false, table, &missing)) {
-        if (missing && !reached) restart = start_missing();
-        if (restart < 0) break;
-        return restart != 0 ? restart : error;
-      }
-      reached = true;
-      const std::uint32_t found = table->find(name);
-      if (found == DirTable::none) return dos_path_not_found;
-      out.host_dirs.emplace_back(table->host(found));
-      out.dos_dirs.push_back(dos_text(name));
-    }
-    if (restart < 0) continue;
-
-    if (!has_final) {
-      if (out.host_dirs.empty()) {
-        out.root = true;
-        out.dir = drives[drive].root;
-        if (int error = check_drive(drive, access)) return error;
-        return stat_located(out, access);
-      }
-      out.host_name = out.host_dirs.back();
-      parse_dos_name(out.dos_dirs.back(), out.name, false);
-      out.host_dirs.pop_back();
-      out.dos_dirs.pop_back();
-    }
-    out.dir = host_path(drive, out.host_dirs);
-    if (has_final && (!parse_dos_name(final_name, out.name, wildcards) || is_dot_name(out.name))) {
-      return bad_final_name;
-    }
-    // The holding directory's table: a search goes over all of it.
-    bool missing = false;
-    const bool search = wildcards && has_final;
-    if (int error = table_for(drive, out.dir, access, search, out.table, &missing)) {
-      if (missing && !reached) {
-        const int outcome = start_missing();
-        if (outcome < 0) continue;
-        return outcome;
-      }
-      return error;
-    }
-    if (!has_final) {
-      out.entry = out.table->find_host(out.host_name);
-      return stat_located(out, access);
-    }
-    if (search) return 0;
-    out.entry = out.table->find(out.name);
-    if (out.entry == DirTable::none) return 0;
-    out.host_name = std::string(out.table->host(out.entry));
-    return stat_located(out, access);
+    PathWalk walk{drive, access, parts.absolute, pass};
+    int result = walk_directories(walk, parts.dirs, out);
+    if (result == 0) result = locate_final(walk, parts, out, wildcards);
+    if (result != walk_again) return result;
   }
 }
 
@@ -407,61 +441,59 @@ bool Dos::State::express(const std::string& host_dir, int& drive, std::vector<st
   std::string real;
   if (!host(current, {}, [&] { return fs.realpath(host_dir, real); }).failed()) candidates.push_back(real);
   for (const std::string& path : candidates) {
-    int best = -1;
-    std::size_t best_length = 0;
-    std::string_view best_rest;
-    std::string best_root;
-    for (int d = 0; d < drive_letters; ++d) {
-      if (!drives[d].mapped) continue;
-      std::vector<std::string> roots{drives[d].root};
-      const std::string& canonical = real_root(drives[d]);
-      if (!canonical.empty() && canonical != drives[d].root) roots.push_back(canonical);
-      for (const std::string& root : roots) {
-        std::string_view rest;
-        if (path_below(path, root, rest) && (best < 0 || root.size() > best_length)) {
-          best = d;
-          best_length = root.size();
-          best_rest = rest;
-          best_root = root;
-        }
-      }
-    }
-    if (best < 0) continue;
-    // Walk down as far as the path can be written in DOS form.
-    drive = best;
-    host_dirs.clear();
-    dos_dirs.clear();
-    std::string dir = best_root;
-    std::size_t length = 0;
-    bool complete = true;
-    for (std::size_t i = 0; i < best_rest.size();) {
-      const std::size_t end = std::min(best_rest.find('/', i), best_rest.size());
-      const std::string_view host_name = best_rest.substr(i, end - i);
-      i = end + 1;
-      std::shared_ptr<DirTable> table;
-      if (table_for(best, dir, {}, false, table) != 0) {
-        complete = false;
-        break;
-      }
-      const std::uint32_t found = table->find_host(host_name);
-      if (found == DirTable::none) {
-        complete = false;
-        break;
-      }
-      const std::string name = dos_text(table->name(found));
-      length += (dos_dirs.empty() ? 0 : 1) + name.size();
-      if (length > max_directory_length) {
-        complete = false;
-        break;
-      }
-      host_dirs.emplace_back(host_name);
-      dos_dirs.push_back(name);
-      dir = child_path(dir, host_name);
-    }
+    const DriveBelow below = drive_below(path);
+    if (below.drive < 0) continue;
+    drive = below.drive;
+    const bool complete = express_below(below, host_dirs, dos_dirs);
     if (whole != nullptr) *whole = complete;
     return true;
   }
   return false;
+}
+
+Dos::State::DriveBelow Dos::State::drive_below(const std::string& path) {
+  DriveBelow best;
+  for (int d = 0; d < drive_letters; ++d) {
+    if (!drives[d].mapped) continue;
+    std::vector<std::string> roots{drives[d].root};
+    const std::string& canonical = real_root(drives[d]);
+    if (!canonical.empty() && canonical != drives[d].root) roots.push_back(canonical);
+    for (const std::string& root : roots) {
+      std::string_view rest;
+      if (path_below(path, root, rest) && (best.drive < 0 || root.size() > best.root.size())) {
+        best.drive = d;
+        best.root = root;
+        best.rest = rest;
+      }
+    }
+  }
+  return best;
+}
+
+bool Dos::State::express_below(const DriveBelow& below, std::vector<std::string>& host_dirs,
+                               std::vector<std::string>& dos_dirs) {
+  // Walk down as far as the path can be written in DOS form.
+  host_dirs.clear();
+  dos_dirs.clear();
+  std::string dir = below.root;
+  std::size_t length = 0;
+  const std::string_view rest = below.rest;
+  for (std::size_t i = 0; i < rest.size();) {
+    const std::size_t end = std::min(rest.find('/', i), rest.size());
+    const std::string_view host_name = rest.substr(i, end - i);
+    i = end + 1;
+    std::shared_ptr<DirTable> table;
+    if (table_for(below.drive, dir, {}, false, table) != 0) return false;
+    const std::uint32_t found = table->find_host(host_name);
+    if (found == DirTable::none) return false;
+    const std::string name = dos_text(table->name(found));
+    length += (dos_dirs.empty() ? 0 : 1) + name.size();
+    if (length > max_directory_length) return false;
+    host_dirs.emplace_back(host_name);
+    dos_dirs.push_back(name);
+    dir = child_path(dir, host_name);
+  }
+  return true;
 }
 
 // --- the drive boundary ------------------------------------------------------------

@@ -58,6 +58,8 @@ inline std::int64_t wall_clock_ns() {
 // What locate() gives for a final name that DOS would refuse; each call turns it
 // into its own error.
 inline constexpr int bad_final_name = -1;
+// What a step of locate() gives when the walk starts again from the drive.
+inline constexpr int walk_again = -2;
 
 struct DriveState {
   bool mapped = false;
@@ -140,6 +142,16 @@ struct Located {
   bool exists() const { return root || !host_name.empty(); }
   std::string path() const;  // host path of the entry
 };
+
+// A DOS path taken apart: the directories on the way and the final name (none when
+// the path names a directory: it ends in ".", ".." or a separator).
+struct PathParts {
+  bool absolute = false;
+  std::vector<std::string_view> dirs;
+  std::string_view final_name;
+  bool has_final = false;
+};
+PathParts split_path(std::string_view path);
 
 // How a DOS call reaches the host: is it a change (for EIO: write fault), and may a
 // critical condition go to the handler.
@@ -241,6 +253,22 @@ struct Dos::State {
   // `existing` an entry that is not there gives "File not found".
   int locate_entry(std::string_view path, Located& out, Access access, int bad_name, bool existing);
   int stat_located(Located& loc, Access access);
+  // The steps of locate(). One walk of a path from its start; `reached` tells that a
+  // directory of the path was found there.
+  struct PathWalk {
+    int drive = 0;
+    Access access;
+    bool absolute = false;
+    int pass = 0;
+    bool reached = false;
+  };
+  // The drive a path names (its prefix taken off `path`), mapped and there.
+  int locate_drive(std::string_view& path, int& drive, Access access);
+  int start_missing(const PathWalk& walk);
+  // Down the directories of the path from `out`'s, into `out`'s.
+  int walk_directories(PathWalk& walk, std::span<const std::string_view> dirs, Located& out);
+  // The holding directory's table and the entry of the final name in it.
+  int locate_final(PathWalk& walk, const PathParts& parts, Located& out, bool wildcards);
   // When the directory of `source` was read again while `target` was located, the
   // source is located again in the table now in use, so that both change the same
   // table. 0, or the DOS error of locating it again.
@@ -248,6 +276,17 @@ struct Dos::State {
   // `whole`, when given, tells whether every part of the path could be named.
   bool express(const std::string& host_dir, int& drive, std::vector<std::string>& host_dirs,
                std::vector<std::string>& dos_dirs, bool* whole = nullptr);
+  // The drive whose root (as given, or with its links followed) is the longest prefix
+  // of a host path, and the rest of the path below it; drive -1 when none is.
+  struct DriveBelow {
+    int drive = -1;
+    std::string root;
+    std::string_view rest;
+  };
+  DriveBelow drive_below(const std::string& path);
+  // The DOS names of the directories of `below.rest`: false when they cannot all be
+  // named (the parts before that are given).
+  bool express_below(const DriveBelow& below, std::vector<std::string>& host_dirs, std::vector<std::string>& dos_dirs);
 
   // The drive boundary: links may be read through, but a change never lands outside
   // every mapped drive. A link into another drive is a normal thing to follow.
