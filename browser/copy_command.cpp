@@ -63,11 +63,16 @@ std::string enter_target_text(const copy_command& command) {
   help_topic = command.move ? "move" : "copy";
   clear_path_line(colors, pos);
   char typed[target_length] = {};
-  const int key = edit_field(pos.path_row, pos.list_left + 1, colors.path_color, typed, target_length,
-                             target_window, refused_set_1, "", 0, case_upper);
+  const int key = edit_field(typed, {.row = pos.path_row,
+                                     .column = pos.list_left + 1,
+                                     .attr = colors.path_color,
+                                     .length = target_length,
+                                     .width = target_window,
+                                     .refused = refused_in_paths,
+                                     .letter_case = LetterCase::upper});
   popup_box(top, pos.list_left + 1, box_height, box_width, command.frame(), command.text(), 1, 1,
             static_cast<int>(region_box_save.offset));
-  return key == 27 ? std::string() : std::string(typed);
+  return key == platform::key_char::esc ? std::string() : std::string(typed);
 }
 
 // Whether the target's directory is the folder shown, reached another way (".",

@@ -6,6 +6,7 @@
 #include "listing/list_window.h"
 #include "listing/mark_walk.h"
 #include "listing/path_action.h"
+#include "platform/bios/key_table.h"
 #include "errors/messages.h"
 #include "platform/machine.h"
 #include "common/program_values.h"
@@ -16,9 +17,8 @@ namespace corvina {
 
 namespace {
 
-constexpr int key_return = 13;
-constexpr int key_esc = 27;
-constexpr int key_f1_scan = 59;  // F1's scan code; ";" has the same value
+namespace key_char = platform::key_char;
+namespace key_scan = platform::key_scan;
 
 // One key of the confirmation, as a character read without echo: an extended key
 // gives its scan code.
@@ -26,7 +26,7 @@ int read_confirmation_key() {
   platform::Console& console = platform::machine().console;
   platform::machine().keyboard.discard_waiting();
   const int c = console.getch();
-  return c == 0 || c == 224 ? console.getch() : c;
+  return key_char::leads_scan_code(c) ? console.getch() : c;
 }
 
 walk_start confirm_delete(mark_walk& walk, int) {
@@ -35,9 +35,10 @@ walk_start confirm_delete(mark_walk& walk, int) {
   help_topic = "delete";
   for (;;) {
     const int key = read_confirmation_key();
-    if (key == key_esc) return walk_start::cancel;
-    if (key == key_return) break;
-    if (key == key_f1_scan) {
+    if (key == key_char::esc) return walk_start::cancel;
+    if (key == key_char::enter) break;
+    // F1's scan code; ";" has the same value and shows the help too.
+    if (key == key_scan::f1) {
       show_help();
       help_topic = "delete";
     }

@@ -6,6 +6,7 @@
 #include "browser/browser.h"
 #include "listing/marking.h"
 #include "common/program_values.h"
+#include "platform/bios/key_table.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"
 
@@ -53,9 +54,16 @@ void filespec_dialog(dir_view& view, const layout_pos& pos, const layout_colors&
   write_at(column + 2, row + 4, "\x11\xC4 \xC4\x10 \x11\xC4\xC4\xD9 ^End ^Home");
   write_at(column + 7, row + 5, "Esc to abort");
 
-  const int key = edit_field(row + 2, column + 7, field_color(colors.panel_color), edit, edit_length, edit_length,
-                             refused_set_2, ".", 1, case_upper);
-  if (key == 27) return;
+  const int key = edit_field(edit, {.row = row + 2,
+                                    .column = column + 7,
+                                    .attr = field_color(colors.panel_color),
+                                    .length = edit_length,
+                                    .width = edit_length,
+                                    .refused = refused_in_patterns,
+                                    .separator = '.',
+                                    .keep_text = true,
+                                    .letter_case = LetterCase::upper});
+  if (key == platform::key_char::esc) return;
   unpad_name(edit);
   std::snprintf(view.file_spec, sizeof view.file_spec, "%.12s", edit);
 }

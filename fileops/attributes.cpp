@@ -35,9 +35,8 @@ constexpr std::array<attribute_letter, 4> attribute_letters{{
 }};
 constexpr int letter_count = static_cast<int>(attribute_letters.size());
 
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int scan_f1 = platform::scan_of(platform::key_code("F1"));
+namespace key_char = platform::key_char;
+namespace key_scan = platform::key_scan;
 
 // The position of a toggle key's letter, or -1.
 int letter_position(int key) {
@@ -93,16 +92,16 @@ int edit_row_attributes(dir_view& view, const layout_pos& pos, const layout_colo
   for (bool editing = true; editing;) {
     int scan = 0;
     const int key = get_answer_key(scan);
-    if (key == 0) {
-      if (scan == scan_f1) show_help();
+    if (key == key_char::extended_lead) {
+      if (scan == key_scan::f1) show_help();
     } else if (const int at = letter_position(key); at >= 0) {
       char& c = view.attr_text[at];
       c = c == '.' ? attribute_letters[static_cast<std::size_t>(at)].letter : '.';
       cursor = at;
-    } else if (key == key_esc) {
+    } else if (key == key_char::esc) {
       result = esc_outcome() == edit_outcome::stop ? attributes_stop : attributes_skipped;
       editing = false;
-    } else if (key == key_enter) {
+    } else if (key == key_char::enter) {
       result = apply_letters(name, colors, shown_bits(view.attr_text));
       editing = false;
     }

@@ -11,6 +11,7 @@
 #include "errors/messages.h"
 #include "fileops/walk_marked_rows.h"
 #include "listing/row_builders.h"
+#include "platform/bios/key_table.h"
 #include "platform/dos/dos_dates.h"
 #include "platform/machine.h"
 #include "ui/field_editor.h"
@@ -31,8 +32,6 @@ constexpr int time_column = 33;
 constexpr int time_length = 6;
 
 constexpr std::array<int, 13> month_days{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-constexpr char key_esc = 27;
 
 // A decimal number: leading blanks skipped, digits up to the first other character.
 // A part of blanks (or of no digits) reads as 0.
@@ -60,11 +59,11 @@ int full_year(int two_digits) { return two_digits < 80 ? 2000 + two_digits : 190
 struct field_form {
   int column;       // the row's column of the field's first character
   int length;       // characters
-  const char* separator;
+  char separator;
 };
 
-constexpr field_form date_field{col_date, date_length, "/"};
-constexpr field_form time_field{time_column, time_length, ":"};
+constexpr field_form date_field{col_date, date_length, '/'};
+constexpr field_form time_field{time_column, time_length, ':'};
 
 // The value's DOS word (from `parse`), or -1 when the user left with Esc.
 template <typename Parse>
@@ -75,9 +74,16 @@ int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const e
   for (;;) {
     std::memcpy(field, row.data() + form.column, static_cast<std::size_t>(form.length));
     field[form.length] = '\0';
-    const int key = edit_field(pos.bar_row, pos.list_left + form.column, colors.bar_color, field, form.length + 1,
-                               form.length + 1, refused_set_4, form.separator, 1, case_lower);
-    if (key == key_esc) return -1;
+    const int key = edit_field(field, {.row = pos.bar_row,
+                                       .column = pos.list_left + form.column,
+                                       .attr = colors.bar_color,
+                                       .length = form.length + 1,
+                                       .width = form.length + 1,
+                                       .refused = refused_in_dates_and_times,
+                                       .separator = form.separator,
+                                       .keep_text = true,
+                                       .letter_case = LetterCase::lower});
+    if (key == platform::key_char::esc) return -1;
     const int word = parse(field);
     if (word >= 0) return word;
     beep();

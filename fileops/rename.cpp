@@ -7,6 +7,7 @@
 #include "errors/dos_call.h"
 #include "errors/messages.h"
 #include "fileops/walk_marked_rows.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"
@@ -25,7 +26,6 @@ constexpr int name_field_length = 13;
 constexpr int separator_index = 8;
 using name_field = char[name_field_length];
 
-constexpr char key_esc = 27;
 
 // The DOS name that a name field gives: the blanks before the "." and at the end
 // are filler (NEW·····.TXT names NEW.TXT, NEW·····.··· names NEW). A blank inside
@@ -73,9 +73,16 @@ edit_outcome rename_row(const layout_pos& pos, const layout_colors& colors, entr
   name_field field;
   std::memcpy(field, old_name, sizeof field);
   for (;;) {
-    const int key = edit_field(pos.bar_row, pos.list_left + 2, colors.bar_color, field, name_field_length,
-                               name_field_length, refused_set_3, ".", 1, case_upper);
-    if (field[0] == ' ' || key == key_esc) {
+    const int key = edit_field(field, {.row = pos.bar_row,
+                                       .column = pos.list_left + 2,
+                                       .attr = colors.bar_color,
+                                       .length = name_field_length,
+                                       .width = name_field_length,
+                                       .refused = refused_in_names,
+                                       .separator = '.',
+                                       .keep_text = true,
+                                       .letter_case = LetterCase::upper});
+    if (field[0] == ' ' || key == platform::key_char::esc) {
       write_field(pos, colors, old_name);
       return esc_outcome();
     }

@@ -89,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int result = 0;
   try {
-    result = edit_field(row, column, attr, buffer, form.length, form.width, form.refused, form.separator, form.keep,
-                        form.letter_case);
+    result = edit_field(buffer, test::placed(form, row, column, attr));
   } catch (const platform::sim::ScriptExhausted&) {
     return 0;  // Enter went to a key that was typed ahead and dropped
   }

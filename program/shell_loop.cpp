@@ -7,6 +7,7 @@
 
 #include "browser/browser.h"
 #include "listing/entry_line.h"
+#include "platform/bios/key_table.h"
 #include "platform/machine.h"
 #include "common/program_values.h"
 #include "program/sh_quote.h"
@@ -25,7 +26,6 @@ constexpr int command_column = 3;
 constexpr int command_attr = 15;  // bright white on black
 constexpr int command_width = 45;
 constexpr int command_length = 80;  // 79 characters
-constexpr int key_esc = 27;
 
 void show_template() {
   auto& console = platform::machine().console;
@@ -37,7 +37,7 @@ void show_template() {
 void wait_any_key() {
   auto& console = platform::machine().console;
   const int key = console.getch();
-  if (key == 0 || key == 224) console.getch();  // the scan code of an extended key
+  if (platform::key_char::leads_scan_code(key)) console.getch();  // the scan code of an extended key
 }
 
 // Esc leaves the command line without running anything (its box says Enter is
@@ -56,9 +56,13 @@ void run_dos_command(std::string& command_line, int console_attr) {
   const std::string marked = sh_quoted_names(command_marked_names);
   const std::array inserts{field_insert{insert_highlighted_key, highlighted},
                            field_insert{insert_marked_key, marked}};
-  const int key = edit_text_field(command_row, command_column, command_attr, command_line, command_length,
-                                  command_width, 0, inserts);
-  if (key == key_esc) {
+  const int key = edit_text_field(command_line, {.row = command_row,
+                                                 .column = command_column,
+                                                 .attr = command_attr,
+                                                 .length = command_length,
+                                                 .width = command_width,
+                                                 .inserts = inserts});
+  if (key == platform::key_char::esc) {
     keep_for_next_time(command_line);
     return;
   }

@@ -1,5 +1,6 @@
 #include "ui/field_editor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,13 +14,6 @@
 
 namespace corvina {
 
-// Character 254 leads every set: it lies outside the typed range, so it only keeps
-// the sets from ever being empty.
-const char refused_set_1[] = "\xFE" "\"/[]|<>+=;,*?";
-const char refused_set_2[] = "\xFE" "\"/[]|<>+=;,";
-const char refused_set_3[] = "\xFE" "\"/[]|<>+=;,*?\\:";
-const char refused_set_4[] = "\xFE" "\"\\[]|<>+=;,*?";
-
 namespace {
 field_help_hook field_help = nullptr;  // installed by the program
 }  // namespace
@@ -31,23 +25,9 @@ namespace {
 constexpr char guillemet_left = static_cast<char>(174);   // «
 constexpr char guillemet_right = static_cast<char>(175);  // »
 
-using platform::char_of;
-using platform::key_code;
 using platform::scan_of;
-
-// Second codes of the extended keys the editor acts on.
-constexpr int key_f1 = scan_of(key_code("F1"));
-constexpr int key_home = scan_of(key_code("Home"));
-constexpr int key_left = scan_of(key_code("Left"));
-constexpr int key_right = scan_of(key_code("Right"));
-constexpr int key_end = scan_of(key_code("End"));
-constexpr int key_del = scan_of(key_code("Del"));
-constexpr int key_ctrl_end = scan_of(key_code("Ctrl+End"));
-constexpr int key_ctrl_home = scan_of(key_code("Ctrl+Home"));
-
-constexpr int key_backspace = char_of(key_code("Backspace"));
-constexpr int key_enter = char_of(key_code("Enter"));
-constexpr int key_esc = char_of(key_code("Esc"));
+namespace key_char = platform::key_char;
+namespace key_scan = platform::key_scan;
 
 struct field {
   int row;
@@ -58,7 +38,7 @@ struct field {
   int width;        // W: W - 1 characters shown
   const char* refused;
   char separator;   // 0 in free mode
-  int letter_case;
+  LetterCase letter_case;
   std::string saved;
   // A line of Unicode text: each cell's character beside the glyph `text` shows.
   char32_t* wide = nullptr;
@@ -229,9 +209,9 @@ void backspace(field& f) {
   }
 }
 
-char convert_case(int c, int letter_case) {
-  if (letter_case == case_lower && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  if (letter_case == case_upper && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+char convert_case(int c, LetterCase letter_case) {
+  if (letter_case == LetterCase::lower && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if (letter_case == LetterCase::upper && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   return static_cast<char>(c);
 }
 
@@ -266,17 +246,17 @@ void type_character(field& f, int c, char32_t ch = 0) {
 
 void extended_key(field& f, int code) {
   switch (code) {
-    case key_left: step_left(f); break;
-    case key_right: step_right(f); break;
-    case key_home:
+    case key_scan::left: step_left(f); break;
+    case key_scan::right: step_right(f); break;
+    case key_scan::home:
       f.offset = 0;
       f.position = 1;
       break;
-    case key_end: go_end(f); break;
-    case key_del: delete_at_cursor(f); break;
-    case key_ctrl_end: clear_to_end(f); break;
-    case key_ctrl_home: restore_saved(f); break;
-    case key_f1:
+    case key_scan::end: go_end(f); break;
+    case key_scan::del: delete_at_cursor(f); break;
+    case key_scan::ctrl_end: clear_to_end(f); break;
+    case key_scan::ctrl_home: restore_saved(f); break;
+    case key_scan::f1:
       if (field_help != nullptr) field_help();
       set_text_attr(f.attr);
       break;
@@ -299,7 +279,7 @@ int finish(field& f, int key) {
 int read_key_code(bool& extended) {
   auto& console = platform::machine().console;
   int c = console.getch();
-  extended = (c == 0);  // the console gives 0 before every scan code
+  extended = (c == key_char::extended_lead);  // the console gives it before every scan code
   if (extended) c = console.getch();
   return c;
 }
@@ -345,11 +325,11 @@ int run_editor(field& f) {
       continue;
     }
     switch (c) {
-      case key_backspace: backspace(f); break;
-      case key_enter:
+      case key_char::backspace: backspace(f); break;
+      case key_char::enter:
         if (!f.masked()) trim_trailing_blanks(f);
-        return finish(f, key_enter);
-      case key_esc: return finish(f, key_esc);
+        return finish(f, key_char::enter);
+      case key_char::esc: return finish(f, key_char::esc);
       default:
         if (f.wide != nullptr) {
           if (const char32_t ch = typed_character(c)) type_character(f, c, ch);
@@ -364,21 +344,21 @@ int run_editor(field& f) {
 
 }  // namespace
 
-int edit_field(int row, int column, int attr, char* buffer, int length, int width,
-               const char* refused, const char* separator, int keep, int letter_case) {
-  if (width > length) width = length;  // never show cells past the buffer
-  field f{row, column, attr, buffer, length, width, refused,
-          separator != nullptr ? separator[0] : '\0', letter_case, {}};
+int edit_field(char* buffer, const FieldOptions& options) {
+  const int length = options.length;
+  const int width = std::min(options.width, length);  // never show cells past the buffer
+  field f{options.row, options.column, options.attr, buffer,  length, width,
+          options.refused, options.separator, options.letter_case, {}};
   buffer[length - 1] = '\0';
   f.saved = buffer;
-  if (keep == 0) std::memset(buffer, ' ', static_cast<std::size_t>(length - 1));
+  if (!options.keep_text) std::memset(buffer, ' ', static_cast<std::size_t>(length - 1));
   fill_after_end(f);
   return run_editor(f);
 }
 
-int edit_text_field(int row, int column, int attr, std::string& text, int length, int width, int keep,
-                    std::span<const field_insert> inserts) {
-  if (width > length) width = length;
+int edit_text_field(std::string& text, const TextFieldOptions& options) {
+  const int length = options.length;
+  const int width = std::min(options.width, length);
   std::u32string characters = characters_of(text);
   if (characters.size() > static_cast<std::size_t>(length - 1)) characters.resize(static_cast<std::size_t>(length - 1));
   std::vector<char> glyphs(static_cast<std::size_t>(length), '\0');
@@ -387,13 +367,14 @@ int edit_text_field(int row, int column, int attr, std::string& text, int length
     glyphs[i] = glyph_of(characters[i]);
     wide[i] = characters[i];
   }
-  field f{row, column, attr, glyphs.data(), length, width, nullptr, '\0', 0, {}};
+  field f{options.row, options.column, options.attr, glyphs.data(), length, width, nullptr, '\0',
+          LetterCase::as_typed, {}};
   f.wide = wide.data();
-  f.inserts = inserts;
+  f.inserts = options.inserts;
   f.saved = glyphs.data();
   f.saved_wide = characters;
   f.saved_wide.push_back(U'\0');
-  if (keep == 0) {
+  if (!options.keep_text) {
     std::memset(glyphs.data(), ' ', static_cast<std::size_t>(length - 1));
     std::fill(wide.begin(), wide.end() - 1, U' ');
   }

@@ -92,9 +92,9 @@ int get_answer_key(int& scan_code) {
   con.discard_waiting();
   int ch = con.getch();
   scan_code = 0;
-  if (ch == 0) {
+  if (ch == platform::key_char::extended_lead) {
     scan_code = con.getch();  // the scan code of a key without a character
-    return 0;
+    return ch;
   }
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   return ch;
@@ -107,8 +107,7 @@ int get_answer_key() {
 
 bool esc_key_waiting() {
   platform::Keyboard& keyboard = machine().keyboard;
-  constexpr std::uint8_t esc = platform::char_of(platform::key_code("Esc"));
-  return keyboard.key_waiting() && platform::char_of(keyboard.read_key()) == esc;
+  return keyboard.key_waiting() && platform::char_of(keyboard.read_key()) == platform::key_char::esc;
 }
 
 void direct_write(int row, int column, const char* text, int attr, int page) {

@@ -1,5 +1,7 @@
 #include "platform/bios/console.h"
 
+#include "platform/bios/key_table.h"
+
 namespace corvina::platform {
 
 namespace {
@@ -111,7 +113,7 @@ int Console::getch() {
   const int scan = code >> 8;
   // Character 0, or 0xE0 from an enhanced key, announces a scan code. A 0xE0 with no
   // scan code is the character itself, typed on the numeric pad.
-  if (ch == 0 || (ch == 0xE0 && scan != 0)) {
+  if (ch == key_char::extended_lead || (ch == key_char::grey_lead && scan != 0)) {
     pending_scan_ = scan;
     return 0;
   }

@@ -156,6 +156,33 @@ consteval std::uint16_t key_code(std::string_view name) {
 constexpr std::uint8_t scan_of(std::uint16_t code) { return static_cast<std::uint8_t>(code >> 8); }
 constexpr std::uint8_t char_of(std::uint16_t code) { return static_cast<std::uint8_t>(code & 0xFF); }
 
+// The keys the program reads as characters (Console::getch and the dialogs' answer
+// keys), named once: the character of a key that has one, and for a key without one
+// the lead a character read gives before its scan code.
+namespace key_char {
+inline constexpr int enter = char_of(key_code("Enter"));
+inline constexpr int esc = char_of(key_code("Esc"));
+inline constexpr int backspace = char_of(key_code("Backspace"));
+// 0 leads the scan code of a key without a character; 224 leads that of a grey key
+// of the enhanced keyboard where the BIOS hands it on as it is.
+inline constexpr int extended_lead = 0;
+inline constexpr int grey_lead = 0xE0;
+constexpr bool leads_scan_code(int c) { return c == extended_lead || c == grey_lead; }
+}  // namespace key_char
+
+// The scan codes that follow the lead, of the keys without a character the dialogs
+// and the typed lines act on.
+namespace key_scan {
+inline constexpr int f1 = scan_of(key_code("F1"));
+inline constexpr int home = scan_of(key_code("Home"));
+inline constexpr int left = scan_of(key_code("Left"));
+inline constexpr int right = scan_of(key_code("Right"));
+inline constexpr int end = scan_of(key_code("End"));
+inline constexpr int del = scan_of(key_code("Del"));
+inline constexpr int ctrl_end = scan_of(key_code("Ctrl+End"));
+inline constexpr int ctrl_home = scan_of(key_code("Ctrl+Home"));
+}  // namespace key_scan
+
 // The BIOS code and shift-flags byte of a named keystroke, for names known only at
 // run time (test scripts). Throws std::invalid_argument for a name that is no key;
 // the code is 0 where the BIOS gives none (Ctrl+1).

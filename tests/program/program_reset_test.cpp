@@ -34,7 +34,7 @@ struct ProgramReset : ProgramFixture {
     char text[13] = "";
     sim.keys.push(key::f1);
     sim.keys.push(key::enter);
-    edit_field(7, 3, 0x0F, text, 13, 13, nullptr, "", 0, 0);
+    edit_field(text, {.row = 7, .column = 3, .attr = 0x0F, .length = 13, .width = 13});
   }
 };
 

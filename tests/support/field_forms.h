@@ -8,23 +8,45 @@
 
 namespace corvina::test {
 
-struct Form {
-  int length;
-  int width;
-  const char* separator;
-  const char* refused;
-  int keep;
-  int letter_case;
-};
-inline const Form command_form{80, 45, "", nullptr, 0, case_upper};
-inline const Form target_form{80, 45, "", refused_set_1, 0, case_upper};
-inline const Form free_kept{80, 45, "", nullptr, 1, 0};
-inline const Form filespec_form{13, 13, ".", refused_set_2, 1, case_upper};
-inline const Form rename_form{13, 13, ".", refused_set_3, 1, case_upper};
-inline const Form date_form{9, 9, "/", refused_set_4, 1, case_lower};
-inline const Form time_form{7, 7, ":", refused_set_4, 1, case_lower};
+// A form is the editor's options without the place; the test puts it somewhere.
+using Form = FieldOptions;
+constexpr FieldOptions placed(Form form, int row, int column, int attr) {
+  form.row = row;
+  form.column = column;
+  form.attr = attr;
+  return form;
+}
 
-inline const std::array all_forms{command_form, target_form, free_kept, filespec_form,
+inline constexpr Form command_form{.length = 80, .width = 45, .letter_case = LetterCase::upper};
+inline constexpr Form target_form{
+    .length = 80, .width = 45, .refused = refused_in_paths, .letter_case = LetterCase::upper};
+inline constexpr Form free_kept{.length = 80, .width = 45, .keep_text = true};
+inline constexpr Form filespec_form{.length = 13,
+                                    .width = 13,
+                                    .refused = refused_in_patterns,
+                                    .separator = '.',
+                                    .keep_text = true,
+                                    .letter_case = LetterCase::upper};
+inline constexpr Form rename_form{.length = 13,
+                                  .width = 13,
+                                  .refused = refused_in_names,
+                                  .separator = '.',
+                                  .keep_text = true,
+                                  .letter_case = LetterCase::upper};
+inline constexpr Form date_form{.length = 9,
+                                .width = 9,
+                                .refused = refused_in_dates_and_times,
+                                .separator = '/',
+                                .keep_text = true,
+                                .letter_case = LetterCase::lower};
+inline constexpr Form time_form{.length = 7,
+                                .width = 7,
+                                .refused = refused_in_dates_and_times,
+                                .separator = ':',
+                                .keep_text = true,
+                                .letter_case = LetterCase::lower};
+
+inline constexpr std::array all_forms{command_form, target_form, free_kept, filespec_form,
                                   rename_form,  date_form,   time_form};
 
 }  // namespace corvina::test

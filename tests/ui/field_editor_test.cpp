@@ -57,8 +57,7 @@ class FieldEditor : public ProgramFixture {
   int edit(const Form& f, const std::string& initial, std::vector<char>& buffer) {
     buffer.assign(static_cast<std::size_t>(f.length) + 8, '#');
     std::memcpy(buffer.data(), initial.c_str(), initial.size() + 1);
-    return edit_field(row, col, attr, buffer.data(), f.length, f.width, f.refused, f.separator,
-                      f.keep, f.letter_case);
+    return edit_field(buffer.data(), placed(f, row, col, attr));
   }
 
   // Runs the editor until the script runs out; the field is then still open.
@@ -168,10 +167,10 @@ TEST_F(FieldEditor, RefusedCharactersBeepAndLeaveTheTextAlone) {
 }
 
 TEST_F(FieldEditor, RefusedSetsBeginWithCharacter254) {
-  for (const char* set : {refused_set_1, refused_set_2, refused_set_3, refused_set_4})
+  for (const char* set : {refused_in_paths, refused_in_patterns, refused_in_names, refused_in_dates_and_times})
     EXPECT_EQ(static_cast<unsigned char>(set[0]), 254);
-  EXPECT_STREQ(refused_set_1 + 1, "\"/[]|<>+=;,*?");
-  EXPECT_STREQ(refused_set_2 + 1, "\"/[]|<>+=;,");
+  EXPECT_STREQ(refused_in_paths + 1, "\"/[]|<>+=;,*?");
+  EXPECT_STREQ(refused_in_patterns + 1, "\"/[]|<>+=;,");
 }
 
 TEST_F(FieldEditor, StartsBlankInItsAttributeWithTheCursorOnTheFirstCell) {
@@ -325,7 +324,7 @@ TEST_F(FieldEditor, AMarkerInTheLastCellDoesNotScrollTheScreen) {
   sim.machine.video.put_cell(0, 0, {'t', 0x07});
   sim.keys.push(key::enter);
   std::vector<char> buffer(81, '\0');
-  EXPECT_EQ(edit_field(25, 36, attr, buffer.data(), 80, 45, nullptr, "", 0, 0), 13);
+  EXPECT_EQ(edit_field(buffer.data(), {.row = 25, .column = 36, .attr = attr, .length = 80, .width = 45}), 13);
   EXPECT_EQ(sim.ch(1, 1), 't');
   EXPECT_EQ(sim.ch(25, 80), ' ');
 }
@@ -359,7 +358,8 @@ namespace {
 class TextField : public ProgramFixture {
  protected:
   int edit(std::string& text, int keep = 0, std::span<const field_insert> inserts = {}) {
-    return edit_text_field(row, col, attr, text, 80, 45, keep, inserts);
+    return edit_text_field(
+        text, {.row = row, .column = col, .attr = attr, .length = 80, .width = 45, .keep_text = keep != 0, .inserts = inserts});
   }
 };
 
@@ -424,9 +424,7 @@ TEST_F(TextField, InsertKeysTypeTheirTextOrNothing) {
 TEST_F(TextField, DosFieldsTakeNoCharacterBeyondAscii) {
   sim.keys.push_burst("a\xC3\xA9\xE6\x97\xA5" "b\r");
   std::vector<char> buffer(81, '\0');
-  EXPECT_EQ(edit_field(row, col, attr, buffer.data(), target_form.length, target_form.width, target_form.refused,
-                       target_form.separator, target_form.keep, target_form.letter_case),
-            13);
+  EXPECT_EQ(edit_field(buffer.data(), placed(target_form, row, col, attr)), 13);
   EXPECT_EQ(std::string(buffer.data()), "AB");
 }
 

@@ -7,6 +7,7 @@
 
 #include "errors/messages.h"
 #include "common/work_regions.h"
+#include "tests/support/field_forms.h"
 #include "tests/view/help_test_support.h"
 #include "ui/field_editor.h"
 
@@ -117,7 +118,7 @@ TEST_F(HelpBox, F1InAFieldShowsTheFieldsTopicAndTheFieldGoesOn) {
   help_topic = "filespec";
   char field[13] = "*       .*  ";
   sim.keys.push(key::f1);
-  EXPECT_THROW(edit_field(10, 61, 0x70, field, 13, 13, refused_set_2, ".", 1, case_upper), ScriptExhausted);
+  EXPECT_THROW(edit_field(field, placed(filespec_form, 10, 61, 0x70)), ScriptExhausted);
   EXPECT_EQ(first_line(), "Filespec page");
 
   fill_screen();
@@ -125,7 +126,7 @@ TEST_F(HelpBox, F1InAFieldShowsTheFieldsTopicAndTheFieldGoesOn) {
   push({key::f1, key::esc});
   sim.keys.push_text("A");
   sim.keys.push(0x1C0D);
-  EXPECT_EQ(edit_field(10, 61, 0x70, field, 13, 13, refused_set_2, ".", 1, case_upper), 13);
+  EXPECT_EQ(edit_field(field, placed(filespec_form, 10, 61, 0x70)), 13);
   EXPECT_STREQ(field, "A       .*  ");
   // Only the field's cells differ from the screen before F1; they are in its colour.
   auto after = snapshot();
