@@ -55,8 +55,14 @@ std::string enter_target_text(const copy_command& command) {
   const layout_pos& pos = command.state.pos;
   const layout_colors& colors = command.state.colors;
   const int top = box_row(pos);
-  popup_box(top, pos.list_left + 1, box_height, box_width, command.frame(), command.text(), 0, 1,
-            static_cast<int>(region_box_save.offset));
+  const PopupBox box{.top = top,
+                     .left = pos.list_left + 1,
+                     .height = box_height,
+                     .width = box_width,
+                     .frame_color = command.frame(),
+                     .text_color = command.text(),
+                     .save_offset = static_cast<int>(region_box_save.offset)};
+  open_popup_box(box);
   set_text_attr(command.text());
   place_cursor(pos.list_left + 4, top + 2);
   write_text("Enter target {[drive:][\\path][\\.ext]}");
@@ -70,8 +76,7 @@ std::string enter_target_text(const copy_command& command) {
                                      .width = target_window,
                                      .refused = refused_in_paths,
                                      .letter_case = LetterCase::upper});
-  popup_box(top, pos.list_left + 1, box_height, box_width, command.frame(), command.text(), 1, 1,
-            static_cast<int>(region_box_save.offset));
+  close_popup_box(box);
   return key == platform::key_char::esc ? std::string() : std::string(typed);
 }
 

@@ -64,8 +64,14 @@ command_end show_host_name(browser_state& state, std::uint16_t) {
   const int top = (25 - height) / 2 + 1;
   const int left = (80 - width - 2) / 2 + 1;
   static_assert(box_save_bytes(5 + 5, name_columns + 6) <= region_dialog_save.size);
-  const int save = static_cast<int>(region_dialog_save.offset);
-  popup_box(top, left, height, width, frame, text, 0, 1, save);
+  const PopupBox box{.top = top,
+                     .left = left,
+                     .height = height,
+                     .width = width,
+                     .frame_color = frame,
+                     .text_color = text,
+                     .save_offset = static_cast<int>(region_dialog_save.offset)};
+  open_popup_box(box);
   set_text_attr(text);
   place_cursor(left + 3, top + 1);
   write_text(box_title);
@@ -77,7 +83,7 @@ command_end show_host_name(browser_state& state, std::uint16_t) {
   write_text(prompt);
   place_cursor(0, 0);
   get_answer_key();
-  popup_box(top, left, height, width, frame, text, 1, 1, save);
+  close_popup_box(box);
   return command_end::next_key;
 }
 

@@ -35,8 +35,14 @@ command_end execute_command(browser_state& state, std::uint16_t) {
   const int box_row = pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 5;
   constexpr int height = 5, width = 38;
   static_assert(box_save_bytes(height, width) <= region_box_save.size);
-  popup_box(box_row, pos.list_left + 2, height, width, colors.popup_frame_color,
-            colors.popup_text_color, 0, 1, static_cast<int>(region_box_save.offset));
+  // Left open: the shell loop reads the command under it and the screen is redrawn after.
+  open_popup_box({.top = box_row,
+                  .left = pos.list_left + 2,
+                  .height = height,
+                  .width = width,
+                  .frame_color = colors.popup_frame_color,
+                  .text_color = colors.popup_text_color,
+                  .save_offset = static_cast<int>(region_box_save.offset)});
   clear_path_line(colors, pos);
   set_text_attr(colors.popup_text_color);
   place_cursor(pos.list_left + 5, box_row + 2);

@@ -45,8 +45,14 @@ int show_dialog_rows(dialog_rows& rows, int left_base, int frame_color, int text
   }
 
   const dialog_geometry box = dialog_box_geometry(n, m, left_base);
-  const int save = static_cast<int>(region_dialog_save.offset);
-  popup_box(box.top, box.left, box.height, box.width, frame_color, text_color, 0, 1, save);
+  const PopupBox popup{.top = box.top,
+                       .left = box.left,
+                       .height = box.height,
+                       .width = box.width,
+                       .frame_color = frame_color,
+                       .text_color = text_color,
+                       .save_offset = static_cast<int>(region_dialog_save.offset)};
+  open_popup_box(popup);
 
   set_text_attr(text_color);
   for (int j = 0; j < n; ++j) {
@@ -59,7 +65,7 @@ int show_dialog_rows(dialog_rows& rows, int left_base, int frame_color, int text
   int key = get_answer_key();
   while (!closes_dialog(mode, key)) key = get_answer_key();
 
-  popup_box(box.top, box.left, box.height, box.width, frame_color, text_color, 1, 1, save);
+  close_popup_box(popup);
   return key;
 }
 

@@ -56,8 +56,14 @@ void draw_key_panel(const layout_pos& pos, const layout_colors& colors, int page
 int confirm_exit(int frame_color, int text_color) {
   constexpr int top = 10, left = 27, height = 7, width = 28;
   static_assert(box_save_bytes(height, width) <= region_box_save.size);
-  const int save = static_cast<int>(region_box_save.offset);
-  popup_box(top, left, height, width, frame_color, text_color, 0, 1, save);
+  const PopupBox box{.top = top,
+                     .left = left,
+                     .height = height,
+                     .width = width,
+                     .frame_color = frame_color,
+                     .text_color = text_color,
+                     .save_offset = static_cast<int>(region_box_save.offset)};
+  open_popup_box(box);
   set_text_attr(text_color);
   place_cursor(31, 12);
   write_text("*** Confirm Exit ***");
@@ -68,7 +74,7 @@ int confirm_exit(int frame_color, int text_color) {
   int key = get_answer_key();
   while (key != key_yes && key != key_no) key = get_answer_key();
 
-  popup_box(top, left, height, width, frame_color, text_color, 1, 1, save);
+  close_popup_box(box);
   return key;
 }
 

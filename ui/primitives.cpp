@@ -137,22 +137,32 @@ void direct_write(int row, int column, const char* text, int attr, int page) {
 
 void reset_direct_writer() { direct_writer.reset(); }
 
-void popup_box(int top, int left, int height, int width, int frame_color, int text_color,
-               int restore, int shadow, int save_offset) {
-  platform::Console& con = machine().console;
+namespace {
+
+// The box's save area in the work block, or null where it has none or no room.
+std::uint8_t* box_save_area(const PopupBox& box) {
+  if (box.save_offset < 0 || box.height <= 0 || box.width <= 0) return nullptr;
+  return work_bytes(static_cast<std::size_t>(box.save_offset), box_save_bytes(box.height, box.width)).data();
+}
+
+}  // namespace
+
+void close_popup_box(const PopupBox& box) {
+  std::uint8_t* save = box_save_area(box);
+  // The two shadow columns and the shadow row included.
+  if (save != nullptr) {
+    machine().console.restore_rect(box.left, box.top, box.left + box.width + 1, box.top + box.height, save);
+  }
+}
+
+void open_popup_box(const PopupBox& box) {
+  const int top = box.top, left = box.left, height = box.height, width = box.width;
+  const int frame_color = box.frame_color, text_color = box.text_color;
   const int right = left + width + 1;  // the two shadow columns included
   const int bottom = top + height;     // the shadow row included
-  // Without room in the work block the box is drawn and closed without its save.
-  std::uint8_t* save = nullptr;
-  if (save_offset >= 0 && height > 0 && width > 0) {
-    save = work_bytes(static_cast<std::size_t>(save_offset), box_save_bytes(height, width)).data();
+  if (std::uint8_t* save = box_save_area(box); save != nullptr) {
+    machine().console.save_rect(left, top, right, bottom, save);
   }
-
-  if (restore != 0) {
-    if (save != nullptr) con.restore_rect(left, top, right, bottom, save);
-    return;
-  }
-  if (save != nullptr) con.save_rect(left, top, right, bottom, save);
 
   draw_box_line(left, top, width, box_top_left, box_top_right, frame_color);
   const int margin = make_attr(attr_background(frame_color), attr_background(text_color));
@@ -165,7 +175,7 @@ void popup_box(int top, int left, int height, int width, int frame_color, int te
   }
   draw_box_line(left, top + height - 1, width, box_bottom_left, box_bottom_right, frame_color);
 
-  if (shadow == 1) {
+  if (box.shadow) {
     for (int col = left + 1; col <= right; ++col) recolour(col, bottom, shadow_attr);
     for (int row = top + 1; row <= bottom; ++row) {
       recolour(left + width, row, shadow_attr);

@@ -32,8 +32,23 @@ bool esc_key_waiting();
 void direct_write(int row, int column, const char* text, int attr, int page);
 // Forgets the video segment, port and columns that direct_write took at its first call.
 void reset_direct_writer();
-void popup_box(int top, int left, int height, int width, int frame_color, int text_color,
-               int restore, int shadow, int save_offset);
+// A framed box over the screen: its top left cell, its size without the shadow, and
+// where in the work block the cells under it (the shadow's included) are kept while
+// it is open. Without room there it is drawn all the same and closed without a save.
+struct PopupBox {
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  int frame_color = 0;
+  int text_color = 0;
+  bool shadow = true;    // one row below and two columns right, in grey on black
+  int save_offset = -1;  // none: nothing is kept, and closing puts nothing back
+};
+// Keeps the cells under the box and draws it.
+void open_popup_box(const PopupBox& box);
+// Puts back the cells the box covered.
+void close_popup_box(const PopupBox& box);
 // The bytes a popup box saves: the box with its shadow, character and attribute.
 constexpr std::size_t box_save_bytes(int height, int width) {
   return static_cast<std::size_t>(width + 2) * static_cast<std::size_t>(height + 1) * 2;

@@ -157,8 +157,14 @@ int letter_index(std::uint16_t code) {
 
 // Pages through the help until Esc.
 void run_box(const char* text, const help_tables& tables) {
-  popup_box(box_top, box_left, box_height, box_width, help_frame_color, help_text_color, 0, 1,
-            help_box_save);
+  const PopupBox box{.top = box_top,
+                     .left = box_left,
+                     .height = box_height,
+                     .width = box_width,
+                     .frame_color = help_frame_color,
+                     .text_color = help_text_color,
+                     .save_offset = help_box_save};
+  open_popup_box(box);
   set_text_attr(help_frame_color);
   write_at(37, box_top, label_help);
   write_at(17, box_top + box_height - 1, label_exit);
@@ -169,8 +175,7 @@ void run_box(const char* text, const help_tables& tables) {
     std::uint16_t code = platform::machine().keyboard.read_key();
     int next = page;
     if (code == key_esc) {
-      popup_box(box_top, box_left, box_height, box_width, help_frame_color, help_text_color, 1, 1,
-                help_box_save);
+      close_popup_box(box);
       return;
     } else if (code == key_pgdn) {
       if (page + 1 >= pages) continue;

@@ -100,14 +100,21 @@ TEST_F(CriticalDialog, KeysOutsideTheModeAreIgnoredAndTheCapitalIsReturned) {
 
 TEST_F(CriticalDialog, PutsBackTheScreenAndLeavesTheTextColourSet) {
   const auto before = snapshot();
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 0, 1, static_cast<int>(region_box_save.offset));
+  const PopupBox browser_box{.top = 8,
+                             .left = 20,
+                             .height = 9,
+                             .width = 40,
+                             .frame_color = 0x1F,
+                             .text_color = 0x1F,
+                             .save_offset = static_cast<int>(region_box_save.offset)};
+  open_popup_box(browser_box);
   const auto with_browser_box = snapshot();
   sim.keys.push_text("a");
   critical_error_dialog(frame_color, text_color, device_disk, respond_retry_abort, 21,
                         "File Already Exists");
   EXPECT_EQ(snapshot(), with_browser_box);
   EXPECT_EQ(sim.machine.console.text_attr(), text_color);
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 1, 1, static_cast<int>(region_box_save.offset));
+  close_popup_box(browser_box);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -128,7 +128,14 @@ TEST_F(MessageDialog, PutsBackTheScreenAndABrowserBoxBeneath) {
   EXPECT_EQ(snapshot(), before);
 
   // A browser box (save area 0) stays intact under a message box (save area 1000).
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 0, 1, static_cast<int>(region_box_save.offset));
+  const PopupBox browser_box{.top = 8,
+                             .left = 20,
+                             .height = 9,
+                             .width = 40,
+                             .frame_color = 0x1F,
+                             .text_color = 0x1F,
+                             .save_offset = static_cast<int>(region_box_save.offset)};
+  open_popup_box(browser_box);
   set_text_attr(0x1F);
   place_cursor(22, 10);
   write_text("browser box text");
@@ -136,7 +143,7 @@ TEST_F(MessageDialog, PutsBackTheScreenAndABrowserBoxBeneath) {
   sim.keys.push_text("c");
   message_dialog(msg_help_not_here, frame_color, text_color, respond_continue_abort);
   EXPECT_EQ(snapshot(), with_browser_box);
-  popup_box(8, 20, 9, 40, 0x1F, 0x1F, 1, 1, static_cast<int>(region_box_save.offset));
+  close_popup_box(browser_box);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -211,7 +211,14 @@ TEST_F(PrimitivesTest, PopupBoxSavesDrawsAndRestoresExactlyItsRectangle) {
   const auto before = snapshot();
   const int top = 6, left = 20, height = 5, width = 38, frame = 0x4F, text = 0x1E;
   const int save = 1000;
-  popup_box(top, left, height, width, frame, text, 0, 1, save);
+  const PopupBox box{.top = top,
+                     .left = left,
+                     .height = height,
+                     .width = width,
+                     .frame_color = frame,
+                     .text_color = text,
+                     .save_offset = save};
+  open_popup_box(box);
 
   // 40 x 6 cells saved, not one byte more.
   const int saved_cells = (width + 2) * (height + 1);
@@ -252,7 +259,7 @@ TEST_F(PrimitivesTest, PopupBoxSavesDrawsAndRestoresExactlyItsRectangle) {
   EXPECT_EQ(video.cell(top + height - 2, left + width - 3), (Cell{205, frame}));
   EXPECT_EQ(video.cell(top + height - 2, left + width - 2), (Cell{188, frame}));
 
-  popup_box(top, left, height, width, frame, text, 1, 1, save);
+  close_popup_box(box);
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -260,21 +267,25 @@ TEST_F(PrimitivesTest, PopupBoxWithoutShadowLeavesTheCellsAround) {
   allocate_listing_buffer();
   fill_pattern();
   const auto before = snapshot();
-  popup_box(3, 5, 3, 4, 0x2F, 0x2F, 0, 0, 0);
+  const PopupBox box{
+      .top = 3, .left = 5, .height = 3, .width = 4, .frame_color = 0x2F, .text_color = 0x2F, .shadow = false, .save_offset = 0};
+  open_popup_box(box);
   EXPECT_EQ(video.cell(2, 7), (Cell{187, 0x2F}));
   EXPECT_EQ(video.cell(3, 5), (Cell{221, 0x22}));  // same backgrounds: plain interior
   EXPECT_EQ(video.cell(3, 6), (Cell{222, 0x22}));
   EXPECT_EQ(video.cell(3, 8), before[3 * 80 + 8]);
   EXPECT_EQ(video.cell(5, 5), before[5 * 80 + 5]);
-  popup_box(3, 5, 3, 4, 0x2F, 0x2F, 1, 0, 0);
+  close_popup_box(box);
   EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(PrimitivesTest, PopupBoxWithoutRoomInTheWorkBlockDrawsButSavesNothing) {
   allocate_listing_buffer(1200);
-  popup_box(5, 10, 5, 38, 0x4F, 0x4F, 0, 1, 1000);  // needs 480 bytes from 1000
+  const PopupBox box{
+      .top = 5, .left = 10, .height = 5, .width = 38, .frame_color = 0x4F, .text_color = 0x4F, .save_offset = 1000};
+  open_popup_box(box);  // needs 480 bytes from 1000
   EXPECT_EQ(sim.ch(5, 10), 201);
-  popup_box(5, 10, 5, 38, 0x4F, 0x4F, 1, 1, 1000);
+  close_popup_box(box);
   EXPECT_EQ(sim.ch(5, 10), 201);  // nothing to put back
 }
 
