@@ -1,5 +1,6 @@
 #include "browser/work_block.h"
 
+#include "listing/row_facts.h"
 #include "platform/machine.h"
 #include "common/program_values.h"
 
@@ -30,6 +31,7 @@ work_block::work_block() {
 
 void work_block::release() {
   if (block_ == nullptr) return;
+  release_listing_facts();
   // The fatal exit may have released the block already; then it is not ours to free.
   if (listing_buffer == block_) {
     platform::machine().runtime.far_free(block_);

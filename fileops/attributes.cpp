@@ -8,6 +8,7 @@
 #include "errors/critical.h"
 #include "errors/messages.h"
 #include "fileops/walk_marked_rows.h"
+#include "listing/row_builders.h"
 #include "platform/dos/dos_types.h"
 #include "platform/bios/key_table.h"
 #include "platform/machine.h"
@@ -108,7 +109,11 @@ int edit_row_attributes(dir_view& view, const layout_pos& pos, const layout_colo
     if (!editing && result != attributes_set) std::memcpy(view.attr_text, saved, sizeof saved);
     show_letters(view, pos, colors, cursor);
   }
-  std::memcpy(row.data() + col_attrs, view.attr_text, letter_count);
+  if (result == attributes_set) {
+    set_row_attributes(row, shown_bits(view.attr_text));
+  } else {
+    std::memcpy(row.data() + col_attrs, view.attr_text, letter_count);
+  }
   place_cursor(0, 0);
   return result;
 }

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "listing/decimal_text.h"
-#include "listing/size_column.h"
+#include "listing/row_facts.h"
 #include "common/work_regions.h"
 
 namespace corvina {
@@ -84,19 +83,6 @@ std::string row_dos_name(const entry_line& row) {
   return name;
 }
 
-double entry_size(const entry_line& row) {
-  if (size_is_large(row)) return large_size_of(row);
-  // The column read as a decimal number: leading blanks, then digits.
-  double size = 0;
-  int i = col_size;
-  while (i < col_size + 8 && row[i] == ' ') ++i;
-  for (; i < col_size + 8 && row[i] >= '0' && row[i] <= '9'; ++i) size = size * 10 + (row[i] - '0');
-  return size;
-}
-
-void format_date_key(std::uint16_t dos_date, char out[4]) {
-  out[0] = static_cast<char>('0' + dos_date / 1000);
-  put_decimal(out + 1, dos_date % 1000u, 3, '0');
-}
+double entry_size(const entry_line& row) { return static_cast<double>(facts_of(row).size); }
 
 }  // namespace corvina

@@ -8,7 +8,9 @@
 
 namespace corvina {
 
-// One 56-byte row of the listing, code page 437 text.
+// The text of one 56-byte row of the listing, code page 437: the 46 columns the
+// window and the printout show, then a NUL. The row's typed facts lie beside it
+// (listing/row_facts.h).
 using entry_line = std::array<char, 56>;
 
 // Columns of a file or directory row.
@@ -17,10 +19,6 @@ inline constexpr int col_name = 2;        // 12 characters, the padded name
 inline constexpr int col_size = 15;       // 8 characters, the size or "<DIR>"
 inline constexpr int col_date = 24;       // 17 characters, date and time
 inline constexpr int col_attrs = 41;      // 4 characters, H R S A or dots
-inline constexpr int col_date_key = 46;   // 4 characters, hidden
-inline constexpr int col_time_key = 50;   // 4 characters, hidden
-inline constexpr int col_end = 54;        // the NUL that ends a file or directory row
-inline constexpr int col_size_rank = 55;  // ranks equal large-size texts (listing/size_column.h)
 inline constexpr int visible_width = 46;  // what the window and the printout show
 
 struct dir_view {
@@ -46,19 +44,13 @@ bool row_is_file(const entry_line& row);  // none of the three tags
 // short name without a blank comes back one character longer ("DOS" gives "DOS.").
 void pad_name(char* name);    // DOS name -> 12-character padded form
 void unpad_name(char* text);  // padded form -> DOS name
+// The exact size of a file row of the listing; 0 for the other kinds.
 double entry_size(const entry_line& row);
 // The name column of a file or directory row in DOS form (NAME.EXT, NAME.), the
 // name the file operations hand to DOS.
 std::string row_dos_name(const entry_line& row);
 int count_drives();
 int drive_b_present();
-
-// The hidden date key of a DOS date word: four characters whose text order is the
-// date order for every word DOS can store. Between 1 January 1982 and 15 August 1999
-// it is the word in decimal; in general the first character is '0' plus the word's
-// thousands (so ':' stands for 10, ';' for 11 ... 'q' for 65), followed by the last
-// three decimal digits. The date editor writes rows with the same form.
-void format_date_key(std::uint16_t dos_date, char out[4]);
 
 // 0 when read (completely or up to entry_capacity rows), -17 when broken off.
 int read_directory(dir_view& view, mark_totals& totals, int frame_color, int text_color);

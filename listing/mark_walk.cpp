@@ -4,6 +4,7 @@
 
 #include "listing/list_window.h"
 #include "listing/marking.h"
+#include "listing/row_facts.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -55,8 +56,7 @@ walk_end walk_once(mark_walk& walk, const walk_start_step& start, const walk_row
 }
 
 void remove_row(dir_view& view, int index) {
-  std::memmove(&listing_row(index), &listing_row(index + 1),
-               sizeof(entry_line) * static_cast<std::size_t>(view.row_count - index - 1));
+  move_listing_rows(index, index + 1, view.row_count - index - 1);
   --view.row_count;
 }
 

@@ -8,7 +8,6 @@
 #include "listing/drive_probe.h"
 #include "listing/entry_line.h"
 #include "listing/row_builders.h"
-#include "listing/size_column.h"
 #include "platform/machine.h"
 
 namespace corvina {
@@ -54,25 +53,17 @@ struct reader {
     return false;
   }
 
-  entry_line& next_row() const { return listing_row(view.row_count); }
-
   void add_parent_row() const {
-    std::memmove(&listing_row(1), &listing_row(0),
-                 sizeof(entry_line) * static_cast<std::size_t>(view.row_count));
-    shift_large_sizes();
-    make_parent_row(listing_row(0));
+    move_listing_rows(1, 0, view.row_count);
+    put_parent_row(0);
     ++view.row_count;
     ++view.first_sortable;
   }
 
   void add_entry_row(const platform::FindData& found) const {
     const bool is_dir = (found.attrib & platform::attr_directory) != 0;
-    make_entry_row(next_row(), found.name, is_dir, found.size, found.date, found.time,
-                   found.attrib);
-    if (!is_dir) {
-      totals.listing_bytes += static_cast<double>(found.size);
-      if (found.size >= large_size_from) note_large_size(view.row_count, found.size);
-    }
+    put_entry_row(view.row_count, found.name, is_dir, found.size, found.date, found.time, found.attrib);
+    if (!is_dir) totals.listing_bytes += static_cast<double>(found.size);
     ++view.row_count;
   }
 
@@ -98,7 +89,7 @@ struct reader {
     for (int drive = 0; drive < drive_slots; ++drive) {
       if (!drive_listed(drive)) continue;
       if (!room_left()) return 0;
-      make_drive_row(next_row(), static_cast<char>('A' + drive));
+      put_drive_row(view.row_count, static_cast<char>('A' + drive));
       ++view.row_count;
       ++view.first_sortable;
     }
@@ -122,10 +113,9 @@ struct reader {
 }  // namespace
 
 int read_directory(dir_view& view, mark_totals& totals, int frame_color, int text_color) {
-  clear_large_sizes();
-  const int result = reader{view, totals, frame_color, text_color}.read();
-  rank_large_sizes();
-  return result;
+  // The facts of the previous listing go, and with them the memory of its rows.
+  release_listing_facts();
+  return reader{view, totals, frame_color, text_color}.read();
 }
 
 }  // namespace corvina

@@ -57,18 +57,10 @@ void put_attributes(entry_line& row, std::uint8_t attrib) {
   put(row, col_attrs, letters, sizeof letters);
 }
 
-void put_keys(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
-  format_date_key(dos_date, row.data() + col_date_key);
-  put_decimal(row.data() + col_time_key, (dos_time >> 11) & 0x1Fu, 2, '0');
-  put_decimal(row.data() + col_time_key + 2, (dos_time >> 5) & 0x3Fu, 2, '0');
-}
+constexpr std::uint8_t letter_bits =
+    platform::attr_hidden | platform::attr_read_only | platform::attr_system | platform::attr_archive;
 
 }  // namespace
-
-void set_row_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
-  put_date_time(row, dos_date, dos_time);
-  put_keys(row, dos_date, dos_time);
-}
 
 void make_drive_row(entry_line& row, char letter) {
   start_tag_row(row);
@@ -85,7 +77,7 @@ void make_parent_row(entry_line& row) {
 void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uint64_t size,
                     std::uint16_t dos_date, std::uint16_t dos_time, std::uint8_t attrib) {
   row.fill('\0');
-  std::memset(row.data(), ' ', col_end);
+  std::memset(row.data(), ' ', visible_width);
   char name[13] = {};
   std::strncpy(name, dos_name, 12);
   pad_name(name);
@@ -95,8 +87,44 @@ void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uin
   } else {
     format_size_column(size, row.data() + col_size);
   }
-  set_row_date_time(row, dos_date, dos_time);
+  put_date_time(row, dos_date, dos_time);
   put_attributes(row, attrib);
+}
+
+row_facts tag_facts(row_kind kind) { return {0, 0, 0, 0, kind}; }
+
+row_facts entry_facts(bool is_dir, std::uint64_t size, std::uint16_t dos_date, std::uint16_t dos_time,
+                      std::uint8_t attrib) {
+  return {is_dir ? 0 : size, dos_date, dos_time, attrib, is_dir ? row_kind::directory : row_kind::file};
+}
+
+void put_drive_row(int index, char letter) {
+  make_drive_row(listing_row(index), letter);
+  listing_facts(index) = tag_facts(row_kind::drive);
+}
+
+void put_parent_row(int index) {
+  make_parent_row(listing_row(index));
+  listing_facts(index) = tag_facts(row_kind::parent);
+}
+
+void put_entry_row(int index, const char* dos_name, bool is_dir, std::uint64_t size, std::uint16_t dos_date,
+                   std::uint16_t dos_time, std::uint8_t attrib) {
+  make_entry_row(listing_row(index), dos_name, is_dir, size, dos_date, dos_time, attrib);
+  listing_facts(index) = entry_facts(is_dir, size, dos_date, dos_time, attrib);
+}
+
+void set_row_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
+  put_date_time(row, dos_date, dos_time);
+  row_facts& facts = facts_of(row);
+  facts.date = dos_date;
+  facts.time = dos_time;
+}
+
+void set_row_attributes(entry_line& row, std::uint8_t attrib) {
+  row_facts& facts = facts_of(row);
+  facts.attrib = static_cast<std::uint8_t>((facts.attrib & ~letter_bits) | (attrib & letter_bits));
+  put_attributes(row, facts.attrib);
 }
 
 }  // namespace corvina

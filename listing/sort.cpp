@@ -1,111 +1,113 @@
-// The sort orders of the listing: each compares keys made of fixed columns as text.
+// The sort orders of the listing: each compares the rows' typed facts, and their
+// name columns where the facts are equal.
 #include "listing/sort.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <string_view>
-
-#include "listing/size_column.h"
+#include <numeric>
+#include <vector>
 
 namespace corvina {
 
 namespace {
 
-// A key being built from columns of a row.
-struct sort_key {
-  char text[64];
-  std::size_t length = 0;
-
-  sort_key& add(const entry_line& row, int column, std::size_t count) {
-    std::memcpy(text + length, row.data() + column, count);
-    length += count;
-    text[length] = '\0';
-    return *this;
-  }
-  sort_key& add(char c) {
-    text[length++] = c;
-    text[length] = '\0';
-    return *this;
-  }
-};
-
-// Byte by byte as unsigned values; a NUL ends a key, and a shorter key sorts first.
-int compare_keys(const sort_key& a, const sort_key& b) { return std::strcmp(a.text, b.text); }
-
-constexpr std::size_t name_width = 12;
-
-template <int (*compare)(const entry_line&, const entry_line&)>
-int compare_records(const void* a, const void* b) {
-  return compare(*static_cast<const entry_line*>(a), *static_cast<const entry_line*>(b));
+// Columns of the text compared byte by byte as unsigned values.
+int compare_columns(const entry_line& a, const entry_line& b, int column, std::size_t count) {
+  return std::memcmp(a.data() + column, b.data() + column, count);
 }
 
-using record_compare = int (*)(const void*, const void*);
+constexpr std::size_t name_width = 12;
+constexpr int col_extension = col_name + 9;
 
-record_compare comparison_for(int order) {
+int compare_names(row_view a, row_view b) { return compare_columns(a.text, b.text, col_name, name_width); }
+
+template <typename T>
+int compare_values(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Hour and minute: the seconds do not take part, as the row does not show them.
+unsigned minutes_of(const row_facts& f) { return f.time >> 5; }
+
+int compare_date_time(row_view a, row_view b) {
+  if (const int c = compare_values(a.facts.date, b.facts.date)) return c;
+  return compare_values(minutes_of(a.facts), minutes_of(b.facts));
+}
+
+using row_compare = int (*)(row_view, row_view);
+
+row_compare comparison_for(int order) {
   switch (order) {
-    case sort_date: return compare_records<compare_by_date>;
-    case sort_alpha: return compare_records<compare_alpha>;
-    case sort_time: return compare_records<compare_by_time>;
-    case sort_ext: return compare_records<compare_by_ext>;
-    case sort_size: return compare_records<compare_by_size>;
+    case sort_date: return compare_by_date;
+    case sort_alpha: return compare_alpha;
+    case sort_time: return compare_by_time;
+    case sort_ext: return compare_by_ext;
+    case sort_size: return compare_by_size;
     default: return nullptr;
   }
 }
 
-// The keys of the five orders.
-sort_key date_key(const entry_line& row) {
-  return sort_key{}.add(row, col_date_key, 8).add(row, col_name, name_width);
-}
-
-// The row from column 1 to its end; a directory's column 1 becomes code 1, which
-// sorts below every printable character.
-sort_key alpha_key(const entry_line& row) {
-  sort_key key;
-  key.add(row, 1, ::strnlen(row.data() + 1, row.size() - 1));
-  if (std::string_view(key.text, key.length).find("<DIR>") != std::string_view::npos) {
-    key.text[0] = '\x01';
+// Puts the rows from `first` on in the order of `order`, which lists their places
+// relative to `first`, text and facts together, one cycle of the permutation at a
+// time; `order` is used up.
+void apply_order(int first, std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  for (int start = 0; start < n; ++start) {
+    if (order[static_cast<std::size_t>(start)] == start) continue;
+    const entry_line text = listing_row(first + start);
+    const row_facts facts = listing_facts(first + start);
+    int to = start;
+    for (;;) {
+      const int from = order[static_cast<std::size_t>(to)];
+      order[static_cast<std::size_t>(to)] = to;
+      if (from == start) break;
+      listing_row(first + to) = listing_row(first + from);
+      listing_facts(first + to) = listing_facts(first + from);
+      to = from;
+    }
+    listing_row(first + to) = text;
+    listing_facts(first + to) = facts;
   }
-  return key;
-}
-
-sort_key time_key(const entry_line& row) {
-  return sort_key{}.add(row, col_time_key, 4).add(row, col_name, name_width);
-}
-
-sort_key ext_key(const entry_line& row) {
-  return sort_key{}.add(row, col_name + 9, 3).add(row, col_name, 8);
-}
-
-sort_key size_key(const entry_line& row) {
-  sort_key key;
-  key.add(row, col_size, 8);
-  if (std::string_view(key.text, 8).find("<DIR>") != std::string_view::npos) {
-    std::memset(key.text, ' ', 5);
-  }
-  // Rows whose large sizes show the same text are ordered by the rank of their exact
-  // size; every other row has the same byte here.
-  const auto rank = static_cast<unsigned char>(row[col_size_rank]);
-  key.add(size_is_large(row) && rank != 0 ? static_cast<char>(rank) : '\x01');
-  return key.add(row, col_name, name_width);
 }
 
 }  // namespace
 
-int compare_by_date(const entry_line& a, const entry_line& b) {
-  return compare_keys(date_key(a), date_key(b));
+// Date, then time, then name.
+int compare_by_date(row_view a, row_view b) {
+  if (const int c = compare_date_time(a, b)) return c;
+  return compare_names(a, b);
 }
-int compare_alpha(const entry_line& a, const entry_line& b) {
-  return compare_keys(alpha_key(a), alpha_key(b));
+
+// Directories first, then the text from the name on; rows that show the same text
+// (never two in one directory) by date and time.
+int compare_alpha(row_view a, row_view b) {
+  const bool a_dir = a.facts.kind == row_kind::directory;
+  const bool b_dir = b.facts.kind == row_kind::directory;
+  if (a_dir != b_dir) return a_dir ? -1 : 1;
+  if (const int c = compare_columns(a.text, b.text, col_name, visible_width - col_name)) return c;
+  return compare_date_time(a, b);
 }
-int compare_by_time(const entry_line& a, const entry_line& b) {
-  return compare_keys(time_key(a), time_key(b));
+
+// The time of day, whatever the date, then name.
+int compare_by_time(row_view a, row_view b) {
+  if (const int c = compare_values(minutes_of(a.facts), minutes_of(b.facts))) return c;
+  return compare_names(a, b);
 }
-int compare_by_ext(const entry_line& a, const entry_line& b) {
-  return compare_keys(ext_key(a), ext_key(b));
+
+// The extension, then the name before it.
+int compare_by_ext(row_view a, row_view b) {
+  if (const int c = compare_columns(a.text, b.text, col_extension, 3)) return c;
+  return compare_columns(a.text, b.text, col_name, 8);
 }
-int compare_by_size(const entry_line& a, const entry_line& b) {
-  return compare_keys(size_key(a), size_key(b));
+
+// Directories first, then the exact size, then name.
+int compare_by_size(row_view a, row_view b) {
+  const bool a_dir = a.facts.kind == row_kind::directory;
+  const bool b_dir = b.facts.kind == row_kind::directory;
+  if (a_dir != b_dir) return a_dir ? -1 : 1;
+  if (const int c = compare_values(a.facts.size, b.facts.size)) return c;
+  return compare_names(a, b);
 }
 
 const char* sort_order_name(int order) {
@@ -114,11 +116,15 @@ const char* sort_order_name(int order) {
 }
 
 void sort_listing(dir_view& view, const mark_totals& totals) {
-  const record_compare compare = comparison_for(totals.sort_order);
-  if (compare == nullptr || view.row_count - view.first_sortable < 2) return;
-  std::qsort(&listing_row(view.first_sortable),
-             static_cast<std::size_t>(view.row_count - view.first_sortable), sizeof(entry_line),
-             compare);
+  const row_compare compare = comparison_for(totals.sort_order);
+  const int first = view.first_sortable;
+  const int n = view.row_count - first;
+  if (compare == nullptr || n < 2) return;
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return compare(listing_view(first + a), listing_view(first + b)) < 0; });
+  apply_order(first, order);
 }
 
 }  // namespace corvina

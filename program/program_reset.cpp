@@ -3,7 +3,7 @@
 #include "errors/critical.h"
 #include "fileops/copy_engine.h"
 #include "listing/entry_line.h"
-#include "listing/size_column.h"
+#include "listing/row_facts.h"
 #include "common/program_values.h"
 #include "ui/field_editor.h"
 #include "ui/primitives.h"
@@ -14,7 +14,7 @@ namespace corvina {
 void reset_program_values() {
   reset_shared_values();
   forget_drive_slots();
-  clear_large_sizes();
+  release_listing_facts();
   reset_direct_writer();
   forget_critical_handler();
   help_path.clear();

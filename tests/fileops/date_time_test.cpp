@@ -106,14 +106,13 @@ TEST_F(DateTimeTest, SetsADateOfThisCenturyOnTheFileTheRowAndItsKeys) {
   EXPECT_EQ(sim.attr(first_entry_line, list_left + 24), bar_color);
 
   date_time_on_first("050624", "0105p");
-  std::string keys;
-  sim.keys.push_action([&] { keys = std::string(listing_row(drive_rows).data() + col_date_key, 8); });
+  row_facts facts{};
+  sim.keys.push_action([&] { facts = listing_facts(drive_rows); });
   browse_until_waiting();
   EXPECT_EQ(mtime("report.txt"), local_time(2024, 5, 6, 13, 5, 0));
   EXPECT_EQ(date_time_on(first_entry_line), " 5/06/24  1:05pm ");
-  char date_key[4];
-  format_date_key(dos_date(2024, 5, 6), date_key);
-  EXPECT_EQ(keys, std::string(date_key, 4) + "1305");
+  EXPECT_EQ(facts.date, dos_date(2024, 5, 6));
+  EXPECT_EQ(facts.time, dos_time(13, 5));
   EXPECT_FALSE(marked("REPORT   TXT"));
   EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
 }

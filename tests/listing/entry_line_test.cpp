@@ -62,8 +62,7 @@ std::string text_of(const entry_line& row, int from, int count) {
 
 TEST(EntryRows, FileRowHasEveryColumnInPlace) {
   const entry_line row = file_row("REPORT.TXT", 1234, dos_date(1991, 3, 7), dos_time(14, 5));
-  EXPECT_EQ(std::string(row.data(), 55),
-            std::string("  REPORT   TXT     1234  3/07/91  2:05pm ...A 57351405") + '\0');
+  EXPECT_EQ(std::string(row.data(), 47), std::string("  REPORT   TXT     1234  3/07/91  2:05pm ...A ") + '\0');
   EXPECT_EQ(text_of(row, 24, 17), " 3/07/91  2:05pm ");
 }
 
@@ -71,14 +70,12 @@ TEST(EntryRows, TimesYearsSizesAndAttributes) {
   struct Case {
     std::uint16_t time;
     const char* shown;  // columns 33 to 39
-    const char* key;
   };
-  for (const Case& c : {Case{dos_time(0, 15), "12:15am", "0015"}, Case{dos_time(12, 0), "12:00pm", "1200"},
-                        Case{dos_time(13, 5), " 1:05pm", "1305"}, Case{dos_time(11, 59), "11:59am", "1159"},
-                        Case{dos_time(23, 0), "11:00pm", "2300"}}) {
+  for (const Case& c : {Case{dos_time(0, 15), "12:15am"}, Case{dos_time(12, 0), "12:00pm"},
+                        Case{dos_time(13, 5), " 1:05pm"}, Case{dos_time(11, 59), "11:59am"},
+                        Case{dos_time(23, 0), "11:00pm"}}) {
     const entry_line row = file_row("A.B", 1, dos_date(1991, 3, 7), c.time);
     EXPECT_EQ(text_of(row, 33, 7), c.shown);
-    EXPECT_EQ(text_of(row, col_time_key, 4), c.key);
   }
   EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(2003, 12, 25), 0), 24, 8), "12/25/03");
   EXPECT_EQ(text_of(file_row("A.B", 0, dos_date(1991, 3, 7), 0), col_size, 8), "       0");
@@ -100,8 +97,7 @@ TEST(EntryRows, NameWithoutExtension) {
 TEST(EntryRows, DirectoryParentAndDriveRows) {
   entry_line dir;
   make_entry_row(dir, "DOCS", true, 0, dos_date(1991, 3, 7), dos_time(14, 5), 0x10);
-  EXPECT_EQ(std::string(dir.data(), 55),
-            std::string("  DOCS         <DIR>     3/07/91  2:05pm .... 57351405") + '\0');
+  EXPECT_EQ(std::string(dir.data(), 47), std::string("  DOCS         <DIR>     3/07/91  2:05pm .... ") + '\0');
   EXPECT_EQ(text_of(dir, 15, 9), "<DIR>    ");
 
   entry_line parent;
@@ -119,58 +115,19 @@ TEST(EntryRows, DirectoryParentAndDriveRows) {
   EXPECT_TRUE(row_is_file(file_row("X", 1, dos_date(2003, 1, 1), 0)));
 }
 
-TEST(EntrySize, ReadsTheWholeSizeColumn) {
-  EXPECT_EQ(entry_size(file_row("A.B", 1'234'567, dos_date(1991, 3, 7), 0)), 1'234'567.0);
-  EXPECT_EQ(entry_size(file_row("A.B", 0, dos_date(1991, 3, 7), 0)), 0.0);
-  EXPECT_EQ(entry_size(file_row("A.B", 99'999'999, dos_date(1991, 3, 7), 0)), 99'999'999.0);
-  entry_line dir, parent, drive;
-  make_entry_row(dir, "DOCS", true, 0, 0, 0, 0x10);
-  make_parent_row(parent);
-  make_drive_row(drive, 'A');
-  EXPECT_EQ(entry_size(dir), 0.0);
-  EXPECT_EQ(entry_size(parent), 0.0);
-  EXPECT_EQ(entry_size(drive), 0.0);
-}
-
-// Every date DOS can store, day by day: the keys rise strictly as text.
-TEST(DateKey, TextOrderIsDateOrderFrom1980To2107) {
-  const int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  std::string previous;
-  int dates = 0;
-  for (int year = 1980; year <= 2107; ++year) {
-    for (int month = 1; month <= 12; ++month) {
-      const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-      const int last = days_in[month - 1] + (month == 2 && leap ? 1 : 0);
-      for (int day = 1; day <= last; ++day) {
-        char key[4];
-        format_date_key(dos_date(year, month, day), key);
-        const std::string text(key, 4);
-        ASSERT_EQ(text.find('\0'), std::string::npos);
-        ASSERT_LT(previous, text) << year << "-" << month << "-" << day;
-        previous = text;
-        ++dates;
-      }
-    }
+// The size of a row is its file's exact size, whatever the column shows; the rows
+// of the other kinds count nothing.
+struct EntrySize : ListingFixture {};
+TEST_F(EntrySize, IsTheExactSizeOfAFileAndNothingForTheOtherKinds) {
+  add_parent();
+  add_drive('A');
+  add_dir("DOCS");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(entry_size(listing_row(i)), 0.0) << names()[static_cast<std::size_t>(i)];
+  const std::uint64_t sizes[] = {0, 1'234'567, 99'999'999, 1'234'567'891, 5'000'000'007};
+  for (const std::uint64_t size : sizes) {
+    add_file("A.B", size);
+    EXPECT_EQ(entry_size(listing_row(view.row_count - 1)), static_cast<double>(size));
   }
-  EXPECT_EQ(dates, 46'751);
-}
-
-TEST(DateKey, DecimalWordWhereItHasFourDigitsAndTheBoundaries) {
-  auto key = [](std::uint16_t word) {
-    char out[4];
-    format_date_key(word, out);
-    return std::string(out, 4);
-  };
-  EXPECT_EQ(key(dos_date(1991, 3, 7)), "5735");
-  EXPECT_EQ(key(dos_date(1982, 1, 1)), "1057");
-  EXPECT_EQ(key(dos_date(1999, 8, 15)), "9999");
-  EXPECT_EQ(key(dos_date(1981, 12, 31)), "0927");
-  EXPECT_EQ(key(dos_date(1980, 1, 1)), "0033");
-  EXPECT_EQ(key(dos_date(1999, 8, 16)), ":000");
-  EXPECT_EQ(key(dos_date(2107, 12, 31)), "q439");
-  // The row carries the key in columns 46 to 49.
-  EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(2024, 5, 1), 0), col_date_key, 4),
-            key(dos_date(2024, 5, 1)));
 }
 
 std::string size_text(std::uint64_t size) {

@@ -67,11 +67,5 @@ TEST_F(LargeSizes, SizeOrderIsExactAndSizesSurviveSortingAndRenaming) {
   EXPECT_EQ(totals.marked_bytes, 1'234'567'891.0);
 }
 
-TEST_F(LargeSizes, ARowTheTableDoesNotKnowCountsWhatItShows) {
-  entry_line row;
-  make_entry_row(row, "X.ISO", false, 2'500'000'123, 0, 0, 0x20);
-  EXPECT_EQ(entry_size(row), 2'500'000'000.0);
-}
-
 }  // namespace
 }  // namespace corvina::test

@@ -106,30 +106,21 @@ class ListingFixture : public ProgramFixture {
   }
 
   // Rows built by hand, appended to the listing.
-  void add_row(const entry_line& row) { listing_row(view.row_count++) = row; }
   void add_drive(char letter) {
-    entry_line row;
-    make_drive_row(row, letter);
-    add_row(row);
+    put_drive_row(view.row_count++, letter);
     ++view.first_sortable;
   }
   void add_parent() {
-    entry_line row;
-    make_parent_row(row);
-    add_row(row);
+    put_parent_row(view.row_count++);
     ++view.first_sortable;
   }
   void add_file(const char* name, std::uint64_t size, std::uint16_t date = dos_date(1991, 3, 7),
                 std::uint16_t time = dos_time(14, 5), std::uint8_t attrib = 0x20) {
-    entry_line row;
-    make_entry_row(row, name, false, size, date, time, attrib);
-    add_row(row);
+    put_entry_row(view.row_count++, name, false, size, date, time, attrib);
   }
   void add_dir(const char* name, std::uint16_t date = dos_date(1991, 3, 7),
                std::uint16_t time = dos_time(14, 5)) {
-    entry_line row;
-    make_entry_row(row, name, true, 0, date, time, 0x10);
-    add_row(row);
+    put_entry_row(view.row_count++, name, true, 0, date, time, 0x10);
   }
 
   // A row's first `width` columns as text.

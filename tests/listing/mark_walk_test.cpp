@@ -134,6 +134,19 @@ TEST_F(MarkWalk, EachCommandsRulesDecideWhatBecomesOfTheRowsDone) {
   }
 }
 
+// Rows that leave take their facts with them: the rows below keep their own sizes.
+TEST_F(MarkWalk, RowsThatLeaveTakeTheirSizesWithThem) {
+  mark({"Q", "S"});
+  EXPECT_EQ(run(delete_walk, step_by({})), walk_end::finished);
+  EXPECT_EQ(marked(), names_list{});
+  for (const auto& [name, size] : {std::pair{"P", 100.0}, {"R", 300.0}, {"T", 500.0}, {"U", 600.0}}) {
+    EXPECT_EQ(entry_size(listing_row(index_of(name))), size) << name;
+  }
+  EXPECT_EQ(totals.listing_bytes, 1500.0);
+  mark({"U"});
+  EXPECT_EQ(totals.marked_bytes, 600.0);
+}
+
 TEST_F(MarkWalk, EscBetweenRowsStopsTheCommandsThatAskForIt) {
   mark({"P", "R", "T"});
   // Esc pressed while the row `at` is being worked on.

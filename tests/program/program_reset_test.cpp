@@ -5,7 +5,6 @@
 
 #include "errors/critical.h"
 #include "listing/drive_probe.h"
-#include "listing/size_column.h"
 #include "platform/sim/sim_machine.h"
 #include "common/program_values.h"
 #include "tests/support/keys.h"
@@ -48,11 +47,6 @@ TEST_F(ProgramReset, EveryKeptValueIsBackAsAtProgramStart) {
   help_path = "C:\\corvina.hlp";
   record_critical_error({false, 0, 21});
   EXPECT_EQ(drive_slot_count(), 4) << "A to D, counted from C";
-  note_large_size(0, 123'456'789);
-  entry_line row{};
-  format_size_column(123'456'789, row.data() + col_size);
-  listing_row(0) = row;
-  rank_large_sizes();
   direct_write(1, 1, "c", 0x07, 0);  // the colour adapter is learnt
   set_field_help(count_help);
 
@@ -69,7 +63,6 @@ TEST_F(ProgramReset, EveryKeptValueIsBackAsAtProgramStart) {
   EXPECT_EQ(help_path, "");
   EXPECT_EQ(take_critical_error(), 0);
   EXPECT_EQ(drive_slot_count(), 6) << "counted again, from F";
-  EXPECT_EQ(large_size_of(row), 123'000'000.0) << "the exact size is forgotten";
   direct_write(2, 1, "m", 0x07, 0);
   EXPECT_EQ(sim.ch(2, 1), 'm') << "the monochrome adapter is learnt again";
   help_calls = 0;
