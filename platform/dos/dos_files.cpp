@@ -38,10 +38,17 @@ std::uint8_t Dos::State::xattr_bits(int drive, const EntryPlace& place, const st
     return entry->attr_bits;
   }
   std::string value;
-  const HostResult read = host(drive, access, [&] {
-    return place.dir_fd >= 0 ? fs.getxattr_at(place.dir_fd, *place.dir, place.name, dos_attrib_xattr, value)
-                             : fs.getxattr(place.path, dos_attrib_xattr, value);
-  });
+  const auto answered = [](long long result) { return result >= 0 || result == -ENODATA || result == -EOPNOTSUPP; };
+  HostResult read;
+  if (place.ahead != nullptr && place.ahead->attr_read && answered(place.ahead->attr_result)) {
+    read.value = place.ahead->attr_result;
+    value = place.ahead->attr_value;
+  } else {
+    read = host(drive, access, [&] {
+      return place.dir_fd >= 0 ? fs.getxattr_at(place.dir_fd, *place.dir, place.name, dos_attrib_xattr, value)
+                               : fs.getxattr(place.path, dos_attrib_xattr, value);
+    });
+  }
   if (read.critical != 0) {
     failed = read.critical;
     return 0;
@@ -51,8 +58,7 @@ std::uint8_t Dos::State::xattr_bits(int drive, const EntryPlace& place, const st
   // Setting the attribute sets the change time, so the memo holds while the change
   // time does; a change time from the last moments may still be shared by a change to
   // come.
-  const bool answered = read.value >= 0 || read.value == -ENODATA || read.value == -EOPNOTSUPP;
-  if (memo_fits && answered && changed < wall_clock_ns() - settle_ns) {
+  if (memo_fits && answered(read.value) && changed < wall_clock_ns() - settle_ns) {
     entry->attr_present = has_bits;
     entry->attr_bits = bits;
     entry->attr_ctime_ns = changed;

@@ -71,7 +71,11 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   DirTable::Entry& entry = table.entry(index);
   struct stat st;
   bool is_link = entry.type == DT_LNK;
-  const HostResult found = stat_entry(st, true);
+  // What the batch read ahead serves where it succeeded; a failure is met here again.
+  const HostEntryFacts* ahead = read_ahead.take(table.serial, index);
+  if (ahead != nullptr && ahead->stat_result != 0) ahead = nullptr;
+  if (ahead != nullptr) st = ahead->st;
+  const HostResult found = ahead != nullptr ? HostResult{} : stat_entry(st, true);
   if (found.critical != 0) return found.critical;
   bool known = !found.failed();
   if (found.failed() || entry.type == DT_UNKNOWN) {
@@ -104,7 +108,7 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   std::uint8_t bits = 0;
   if (stat_ok && (S_ISREG(mode) || S_ISDIR(mode))) {
     int failed = 0;
-    bits = xattr_bits(drive, EntryPlace{entry_path, dir_fd, &table.dir(), name, table.kind.store}, st, &entry, has_bits, {}, failed);
+    bits = xattr_bits(drive, EntryPlace{entry_path, dir_fd, &table.dir(), name, table.kind.store, ahead}, st, &entry, has_bits, {}, failed);
     if (failed != 0) return failed;
   }
   out.attrib = entry_attributes(mode, name, has_bits, bits, known && read_only(st));
@@ -148,6 +152,7 @@ int Dos::State::next_match(Search& search, FindData& dta) {
       ++search.next;
       continue;
     }
+    if (!read_ahead.holds(table->serial, index)) read_entries_ahead(search, *table, position);
     EntryFacts facts;
     const int read = read_entry(search.drive, *table, index, facts);
     // A critical condition leaves the search where it is, so that retrying the call

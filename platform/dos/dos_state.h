@@ -18,6 +18,7 @@
 #include "platform/dos/dos_dates.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/entry_read_ahead.h"
 #include "platform/host_api/host_fs.h"
 
 namespace corvina::platform {
@@ -190,6 +191,10 @@ struct Dos::State {
   int entry_dir_fd = -1;
   int open_entry_dir(int drive, const DirTable& table);
   void close_entry_dir();
+  // The entries a search in a large directory will report next, read in one batch
+  // (platform/dos/dos_read_ahead.cpp); any change through the layer drops them.
+  EntryReadAhead read_ahead;
+  void read_entries_ahead(const Search& search, DirTable& table, std::size_t position);
 
   // Errors. fail() records `code` as the extended error and the runtime's last error
   // and returns false; raise() offers a critical condition to the handler.
@@ -318,6 +323,7 @@ struct Dos::State {
     const std::string* dir = nullptr;
     std::string_view name;
     AttrStore store = AttrStore::user_xattr;  // where the file system keeps them
+    const HostEntryFacts* ahead = nullptr;     // the attribute as a search read it ahead
   };
   // The attributes a file system keeps itself (platform/dos/dos_native_attrs.cpp): the
   // whole word, its DOS bits (R included), and those bits set, the others kept. A
@@ -372,6 +378,7 @@ struct Dos::State {
 
 template <typename Call>
 HostResult Dos::State::host(int drive, Access access, Call call) {
+  if (access.writing) read_ahead.clear();
   for (;;) {
     const long long result = call();
     if (result >= 0) return {result, 0};

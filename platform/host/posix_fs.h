@@ -31,6 +31,9 @@ class PosixFs : public HostFs {
   int stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) override;
   long long getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
                         std::string& value) override;
+  // On a few threads for a large directory (platform/host/posix_stat_entries.cpp).
+  void stat_entries(int dir_fd, const std::string& dir, std::span<const std::string_view> names, const char* attr,
+                    std::span<HostEntryFacts> out) override;
   int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;

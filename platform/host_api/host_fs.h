@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ namespace corvina::platform {
 struct HostDirEntry {
   std::string_view name;  // never "." or ".."
   std::uint8_t type = 0;  // DT_REG, DT_DIR, DT_LNK ... as the listing tells; DT_UNKNOWN when it does not
+};
+
+// What stat_entries() found of one entry: stat_at with links followed, and for a
+// regular file or directory the attribute asked for as getxattr_at gives it.
+struct HostEntryFacts {
+  int stat_result = -ENOENT;  // 0 or a negative errno
+  struct stat st {};
+  bool attr_read = false;        // false: not asked for, not a file or directory, or not reached
+  long long attr_result = -ENODATA;  // the value's length or a negative errno
+  std::string attr_value;
 };
 
 // Returns false to end the listing early.
@@ -87,6 +98,21 @@ class HostFs {
   virtual int stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) = 0;
   virtual long long getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
                                 std::string& value) = 0;
+  // stat_at (links followed) of each of `names` in the open directory `dir_fd`, and
+  // getxattr_at of `attr` (null: none) for those that are regular files or
+  // directories, into `out` (as many as `names`). A host may make the calls on
+  // several threads at once and may stop after a failure other than ENOENT, leaving
+  // the entries after it unread (stat_result -EAGAIN); this one makes them one after
+  // another through stat_at and getxattr_at.
+  virtual void stat_entries(int dir_fd, const std::string& dir, std::span<const std::string_view> names,
+                            const char* attr, std::span<HostEntryFacts> out) {
+    for (std::size_t i = 0; i < names.size() && i < out.size(); ++i) {
+      HostEntryFacts& f = out[i];
+      f.stat_result = stat_at(dir_fd, dir, names[i], f.st, true);
+      f.attr_read = attr != nullptr && f.stat_result == 0 && (S_ISREG(f.st.st_mode) || S_ISDIR(f.st.st_mode));
+      if (f.attr_read) f.attr_result = getxattr_at(dir_fd, dir, names[i], attr, f.attr_value);
+    }
+  }
   // Visits every entry but "." and "..": names and types only, nothing is stat'ed.
   virtual int list_directory(const std::string& path, const HostDirVisitor& visit) = 0;
   virtual int mkdir(const std::string& path, unsigned mode = 0777) = 0;

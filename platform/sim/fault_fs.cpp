@@ -252,6 +252,22 @@ long long FaultFs::getxattr_at(int dir_fd, const std::string& dir, std::string_v
   return inner_.getxattr_at(dir_fd, dir, name, attr, value);
 }
 
+void FaultFs::stat_entries(int dir_fd, const std::string& dir, std::span<const std::string_view> names,
+                           const char* attr, std::span<HostEntryFacts> out) {
+  inner_.stat_entries(dir_fd, dir, names, attr, out);
+  for (std::size_t i = 0; i < names.size() && i < out.size(); ++i) {
+    HostEntryFacts& f = out[i];
+    const std::string path = dir + "/" + std::string(names[i]);
+    if (int error = path_error(path)) {
+      f.stat_result = -error;
+      f.attr_read = false;
+      continue;
+    }
+    f.stat_result = with_device(coarsened(f.stat_result, f.st), path, f.st);
+    if (f.attr_read && no_xattrs_) f.attr_result = -EOPNOTSUPP;
+  }
+}
+
 int FaultFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
   ++listings;
   if (int error = path_error(path)) return -error;

@@ -126,6 +126,10 @@ class FaultFs : public HostFs {
   int stat_at(int dir_fd, const std::string& dir, std::string_view name, struct stat& out, bool follow) override;
   long long getxattr_at(int dir_fd, const std::string& dir, std::string_view name, const char* attr,
                         std::string& value) override;
+  // The inner file system's batch (on its threads), with the faults of stat_at and
+  // getxattr_at applied to each entry.
+  void stat_entries(int dir_fd, const std::string& dir, std::span<const std::string_view> names, const char* attr,
+                    std::span<HostEntryFacts> out) override;
   int list_directory(const std::string& path, const HostDirVisitor& visit) override;
   int mkdir(const std::string& path, unsigned mode = 0777) override;
   int rmdir(const std::string& path) override;

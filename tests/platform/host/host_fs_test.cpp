@@ -2,6 +2,7 @@
 // faults that FaultFs injects.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/host/posix_fs.h"
 #include "platform/sim/fault_fs.h"
@@ -161,6 +163,75 @@ TEST_F(HostFsTest, FixedDiskFiguresIgnoreTheHostDiskAndStillFill) {
   EXPECT_EQ(vfs.f_bavail, 2u);
   faults.vanish(dir);
   EXPECT_EQ(faults.statvfs(dir, vfs), -ENOENT);
+}
+
+// A large directory's entries stat'ed in one batch (on several threads) give what
+// stat_at and getxattr_at give one by one; what the batch left unread says so.
+TEST_F(HostFsTest, ABatchOfEntriesGivesWhatTheCallsGiveOneByOne) {
+  constexpr int files = 1600;  // enough for more than one thread
+  const char* attr = "user.DOSATTRIB";
+  std::vector<std::string> names;
+  for (int i = 0; i < files; ++i) {
+    names.push_back("file " + std::to_string(i));
+    make(names.back(), std::string(static_cast<std::size_t>(i % 7), 'x'));
+    if (i % 300 == 3) {
+      const int set = posix.setxattr(path(names.back()), attr, "0x22");
+      if (set == -ENOTSUP) GTEST_SKIP() << "the file system keeps no user extended attributes";
+      ASSERT_EQ(set, 0);
+    }
+  }
+  ASSERT_EQ(posix.setxattr(path(names[1200]), attr, std::string(300, '7')), 0);  // longer than most
+  fs::create_directory(path("sub"));
+  fs::create_symlink("nowhere", path("dangling"));
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  for (const char* odd : {"sub", "dangling", "fifo", "missing"}) names.insert(names.begin() + 1000, odd);
+
+  const int dir_fd = posix.open(dir, O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir_fd, 0);
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  std::vector<HostEntryFacts> batch(names.size());
+  posix.stat_entries(dir_fd, dir, views, attr, batch);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    struct stat st;
+    const int stat_result = posix.stat_at(dir_fd, dir, names[i], st, true);
+    ASSERT_EQ(batch[i].stat_result, stat_result) << names[i];
+    if (stat_result != 0) continue;
+    EXPECT_EQ(batch[i].st.st_ino, st.st_ino) << names[i];
+    EXPECT_EQ(batch[i].st.st_size, st.st_size) << names[i];
+    EXPECT_EQ(batch[i].st.st_mode, st.st_mode) << names[i];
+    std::string value;
+    const long long attr_result = posix.getxattr_at(dir_fd, dir, names[i], attr, value);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      EXPECT_FALSE(batch[i].attr_read) << names[i];
+    } else if (batch[i].attr_read) {
+      EXPECT_EQ(batch[i].attr_result, attr_result) << names[i];
+      EXPECT_EQ(batch[i].attr_value, attr_result >= 0 ? value : "") << names[i];
+    } else {
+      EXPECT_GT(attr_result, 256) << names[i] << ": only a long value is left to the caller";
+    }
+  }
+
+  // A failure other than a missing entry stops the batch: what was not reached is
+  // not passed off as read. The caller's own share holds the first entries.
+  std::vector<std::string_view> failing = views;
+  const std::string too_long(300, 'n');
+  failing[0] = too_long;
+  std::vector<HostEntryFacts> stopped(failing.size());
+  posix.stat_entries(dir_fd, dir, failing, attr, stopped);
+  EXPECT_EQ(stopped[0].stat_result, -ENAMETOOLONG);
+  EXPECT_EQ(stopped[1].stat_result, -EAGAIN);
+  EXPECT_FALSE(stopped[1].attr_read);
+
+  // Through FaultFs the batch meets the same faults as the single calls.
+  faults.fail_paths(path(names[1400]), EIO);
+  faults.set_without_xattrs(true);
+  std::vector<HostEntryFacts> faulted(names.size());
+  faults.stat_entries(dir_fd, dir, views, attr, faulted);
+  EXPECT_EQ(faulted[1400].stat_result, -EIO);
+  EXPECT_EQ(faulted[3].stat_result, 0);
+  EXPECT_TRUE(faulted[3].attr_read);
+  EXPECT_EQ(faulted[3].attr_result, -EOPNOTSUPP);
+  posix.close(dir_fd);
 }
 
 }  // namespace

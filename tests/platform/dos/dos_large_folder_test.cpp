@@ -1,0 +1,131 @@
+// Searches in folders large enough that their entries are read ahead in batches, on
+// several threads: every entry still shows what the host holds for it (attributes
+// set by other programs included), and a disk fault on one entry is met as it is in
+// a small folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "platform/dos/dos_attributes.h"
+#include "platform/dos/entry_read_ahead.h"
+#include "tests/platform/dos/dos_test_support.h"
+
+namespace corvina::platform {
+namespace {
+
+using testing::CriticalLog;
+
+// More than one batch, so that a batch boundary lies inside the folder.
+constexpr int folder_files = static_cast<int>(read_ahead_batch) + 900;
+
+class DosLargeFolderTest : public testing::DosTest {
+ protected:
+  // f0000000.txt ... in BIG, all empty.
+  void make_folder() {
+    const testing::fs::path dir = host("big");
+    testing::fs::create_directories(dir);
+    for (int i = 0; i < folder_files; ++i) {
+      const int fd = ::open(file(i).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0) << file(i);
+      ::close(fd);
+    }
+  }
+  std::string file(int i) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%07d.txt", i);
+    return (host("big") / name).string();
+  }
+  static std::string dos_name(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.TXT", i);
+    return name;
+  }
+  // Every entry a search of BIG reports, by name.
+  std::map<std::string, FindData> listing() {
+    std::map<std::string, FindData> found;
+    FindData dta;
+    for (bool more = dos.find_first("BIG\\*.*", 0x37, dta); more; more = dos.find_next(dta)) found[dta.name] = dta;
+    return found;
+  }
+};
+
+TEST_F(DosLargeFolderTest, EveryEntryShowsTheAttributesAndFactsTheHostHolds) {
+  if (!drive_keeps_xattrs()) GTEST_SKIP() << "the file system of the drive keeps no user extended attributes";
+  make_folder();
+  // Set by another program, straight on the host: first, last, either side of the
+  // batch boundary and at the last share of a batch.
+  const int batch = static_cast<int>(read_ahead_batch);
+  const std::map<int, std::uint8_t> set = {{0, attr_hidden},
+                                           {batch / 2, attr_system | attr_archive},
+                                           {batch - 1, attr_hidden | attr_system},
+                                           {batch, attr_hidden},
+                                           {folder_files - 1, attr_system}};
+  for (const auto& [i, bits] : set) {
+    const std::string value = format_dos_attrib(bits);
+    ASSERT_EQ(::setxattr(file(i).c_str(), dos_attrib_xattr, value.data(), value.size(), 0), 0);
+  }
+  const int read_only = batch + 7;
+  ASSERT_EQ(::chmod(file(read_only).c_str(), 0444), 0);
+  const int sized = batch + 100;
+  ASSERT_EQ(::truncate(file(sized).c_str(), 1234), 0);
+  testing::fs::create_directory(host("big/sub"));
+  const std::string value = format_dos_attrib(attr_hidden);
+  ASSERT_EQ(::setxattr(host("big/sub").c_str(), dos_attrib_xattr, value.data(), value.size(), 0), 0);
+  testing::fs::create_symlink("nowhere", host("big/gone"));
+
+  const std::map<std::string, FindData> found = listing();
+  ASSERT_EQ(found.size(), static_cast<std::size_t>(folder_files) + 2 + 2);  // ".", "..", SUB, GONE
+  for (int i = 0; i < folder_files; ++i) {
+    const auto it = found.find(dos_name(i));
+    ASSERT_NE(it, found.end()) << dos_name(i);
+    std::uint8_t want = attr_archive;
+    if (const auto s = set.find(i); s != set.end()) want = s->second;
+    if (i == read_only) want |= attr_read_only;
+    EXPECT_EQ(it->second.attrib, want) << dos_name(i);
+    EXPECT_EQ(it->second.size, i == sized ? 1234u : 0u) << dos_name(i);
+  }
+  EXPECT_EQ(found.at("SUB").attrib, attr_directory | attr_hidden);
+  EXPECT_EQ(found.at("GONE").attrib, attr_archive | attr_link);
+
+  // Without the mask bits the hidden and system ones stay out, as in a small folder.
+  int plain = 0;
+  FindData dta;
+  for (bool more = dos.find_first("BIG\\*.*", 0, dta); more; more = dos.find_next(dta)) {
+    EXPECT_EQ(dta.attrib & (attr_hidden | attr_system | attr_directory), 0) << dta.name;
+    ++plain;
+  }
+  EXPECT_EQ(plain, folder_files - static_cast<int>(set.size()) + 1);  // the hidden and system files out, GONE in
+}
+
+TEST_F(DosLargeFolderTest, AFaultOnOneEntryIsMetByTheSearchAsInASmallFolder) {
+  make_folder();
+  const int failing = static_cast<int>(read_ahead_batch) / 2 + 3;
+  sim.fs.fail_paths(file(failing), EIO);
+  CriticalLog::answer = CriticalAction::fail;
+  std::vector<std::string> names;
+  FindData dta;
+  for (bool more = dos.find_first("BIG\\*.*", 0x37, dta); more; more = dos.find_next(dta)) names.emplace_back(dta.name);
+  ASSERT_EQ(CriticalLog::seen.size(), 1u) << "the handler is asked once, for the entry";
+  EXPECT_EQ(CriticalLog::seen[0].error, dos_read_fault);
+  // The search reported every entry before the failing one, and stopped there.
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(failing) + 2);
+  EXPECT_EQ(names.back(), dos_name(failing - 1));
+
+  // Retry once the fault is gone: the entry is read again and the search goes on.
+  sim.fs.clear();
+  CriticalLog::reset();
+  sim.fs.fail_paths(file(failing), EIO);
+  CriticalLog::retries = 1;
+  CriticalLog::before_retry = [&] { sim.fs.clear(); };
+  names.clear();
+  for (bool more = dos.find_first("BIG\\*.*", 0x37, dta); more; more = dos.find_next(dta)) names.emplace_back(dta.name);
+  EXPECT_EQ(CriticalLog::seen.size(), 1u);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(folder_files) + 2);
+}
+
+}  // namespace
+}  // namespace corvina::platform
