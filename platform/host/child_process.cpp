@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_types.h"
+#include "platform/host/descriptor.h"
 #include "platform/host/terminal_signals.h"
 
 extern char** environ;
@@ -28,11 +29,6 @@ struct StartFailure {
   int host_errno;
 };
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   std::vector<char*> out;
   out.reserve(strings.size() + 1);
@@ -43,7 +39,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 
 [[noreturn]] void report_and_exit(int status_fd, int entering_cwd) {
   const StartFailure failure{entering_cwd, errno};
-  [[maybe_unused]] const ssize_t n = ::write(status_fd, &failure, sizeof failure);
+  // Should this fail, the parent sees a program that ended at once with status 127.
+  (void)host_io::write_fully(status_fd, &failure, sizeof failure);
   ::_exit(127);
 }
 
@@ -124,25 +121,25 @@ class ChildSignals {
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &chld, &old_);
-    fd_ = ::signalfd(-1, &chld, SFD_CLOEXEC | SFD_NONBLOCK);
+    fd_.reset(::signalfd(-1, &chld, SFD_CLOEXEC | SFD_NONBLOCK));
   }
   ~ChildSignals() {
-    close_fd(fd_);
+    fd_.reset();
     ::sigprocmask(SIG_SETMASK, &old_, nullptr);
   }
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   void drain() const {
     signalfd_siginfo info;
-    while (::read(fd_, &info, sizeof info) > 0) {
+    while (::read(fd_.get(), &info, sizeof info) > 0) {
     }
   }
 
  private:
   sigset_t old_{};
-  int fd_ = -1;
+  host_io::OwnedFd fd_;
 };
 
 // One look at the child: true once it has ended.
@@ -252,8 +249,8 @@ ChildStarted start_child(const ChildSetup& setup) {
   }
   std::vector<char*> argv = c_strings(setup.argv);
   std::vector<char*> envp = c_strings(setup.env);
-  int status_pipe[2];
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
+  host_io::PipeEnds status_pipe = host_io::make_pipe(O_CLOEXEC);
+  if (!status_pipe.valid()) {
     started.dos_error = dos_error_for_start(errno);
     return started;
   }
@@ -266,12 +263,11 @@ ChildStarted start_child(const ChildSetup& setup) {
   ::sigprocmask(SIG_BLOCK, &all, &old_mask);
 
   const pid_t pid = ::fork();
-  if (pid == 0) become_child(setup, argv.data(), envp.data(), status_pipe[1]);
+  if (pid == 0) become_child(setup, argv.data(), envp.data(), status_pipe.write.get());
   const int fork_errno = errno;
-  close_fd(status_pipe[1]);
+  status_pipe.write.reset();
   if (pid < 0) {
     ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    close_fd(status_pipe[0]);
     started.dos_error = dos_error_for_start(fork_errno);
     return started;
   }
@@ -286,9 +282,9 @@ ChildStarted start_child(const ChildSetup& setup) {
   StartFailure failure{};
   ssize_t n;
   do {
-    n = ::read(status_pipe[0], &failure, sizeof failure);
+    n = ::read(status_pipe.read.get(), &failure, sizeof failure);
   } while (n < 0 && errno == EINTR);
-  close_fd(status_pipe[0]);
+  status_pipe.read.reset();
   if (n == static_cast<ssize_t>(sizeof failure)) {
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/host/descriptor.h"
+
 namespace corvina::platform {
 
 namespace {
@@ -110,46 +112,6 @@ bool same_directory(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Both ends close-on-exec; the child gets its end on a number of its own.
-struct Pipe {
-  int read = -1;
-  int write = -1;
-  Pipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-      read = fds[0];
-      write = fds[1];
-    }
-  }
-  ~Pipe() {
-    close_read();
-    close_write();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return read >= 0; }
-  void close_read() {
-    if (read >= 0) ::close(read);
-    read = -1;
-  }
-  void close_write() {
-    if (write >= 0) ::close(write);
-    write = -1;
-  }
-};
-
-bool write_whole(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // What the interpreter reported while it ran.
 struct DirectoryReport {
   std::string bytes;       // every report, each two NUL-ended fields
@@ -235,19 +197,20 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
   if (!cwd.empty() && cwd.front() == '/') set_variable(setup.env, "PWD", cwd);
 
   const ShellKind kind = kind_of(name);
-  Pipe record;
-  Pipe startup;
+  // Both ends close-on-exec; the child gets its end on a number of its own.
+  host_io::PipeEnds record = host_io::make_pipe(O_CLOEXEC);
+  host_io::PipeEnds startup = host_io::make_pipe(O_CLOEXEC);
   bool reports = false;
   if (!line.empty()) {
     setup.argv.push_back("-c");
-    reports = kind != ShellKind::other && record.ok();
+    reports = kind != ShellKind::other && record.valid();
     setup.argv.push_back(reports ? command_script(line) : std::string(line));
   } else if (kind != ShellKind::other) {
-    if (kind != ShellKind::sh && record.ok() && startup.ok() &&
-        write_whole(startup.write, interactive_startup(kind))) {
+    if (kind != ShellKind::sh && record.valid() && startup.valid() &&
+        host_io::write_fully(startup.write.get(), interactive_startup(kind)).ok()) {
       reports = true;
-      startup.close_write();
-      setup.extra_fds.emplace_back(startup.read, startup_fd);
+      startup.write.reset();
+      setup.extra_fds.emplace_back(startup.read.get(), startup_fd);
       const std::string startup_path = "/dev/fd/" + std::to_string(startup_fd);
       if (kind == ShellKind::bash) {
         setup.argv.push_back("--rcfile");
@@ -259,7 +222,7 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
     // -i: interactive even when the program's input is not a terminal.
     setup.argv.push_back("-i");
   }
-  if (reports) setup.extra_fds.emplace_back(record.write, record_fd);
+  if (reports) setup.extra_fds.emplace_back(record.write.get(), record_fd);
 
   DirectoryReport report;
   tty_.begin_child();
@@ -270,14 +233,14 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
     setup.own_terminal = handover.active();
     started = start_child(setup);
     // Only the interpreter holds the write end now: its end is the interpreter's end.
-    record.close_write();
-    startup.close_read();
+    record.write.reset();
+    startup.read.reset();
     if (started.pid > 0) {
       ChildWatch watch;
       if (reports) {
-        ::fcntl(record.read, F_SETFL, O_NONBLOCK);
-        watch.fd = record.read;
-        watch.readable = [&] { return read_report(record.read, started.pid, report); };
+        ::fcntl(record.read.get(), F_SETFL, O_NONBLOCK);
+        watch.fd = record.read.get();
+        watch.readable = [&] { return read_report(record.read.get(), started.pid, report); };
       }
       wait_child(started.pid, setup.own_terminal, watch);
     }

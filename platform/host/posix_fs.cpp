@@ -133,14 +133,11 @@ long long PosixFs::getxattr_at(int dir_fd, const std::string& dir, std::string_v
 }
 
 int PosixFs::list_directory(const std::string& path, const HostDirVisitor& visit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return -error;
-  }
+  host_io::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return -errno;
+  DIR* dir = ::fdopendir(fd.get());
+  if (dir == nullptr) return -errno;
+  fd.release();  // the stream owns it now
   HostDirEntry entry;
   int result = 0;
   for (;;) {
@@ -209,10 +206,9 @@ namespace {
 
 // The FAT attribute ioctls work on a descriptor; a directory opens for them too.
 int fat_ioctl(const std::string& path, unsigned long request, std::uint32_t& attrs) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  const int result = checked(::ioctl(fd, request, &attrs));
-  ::close(fd);
+  const host_io::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return -errno;
+  const int result = checked(::ioctl(fd.get(), request, &attrs));
   return result < 0 ? result : 0;
 }
 
@@ -236,31 +232,27 @@ int PosixFs::realpath(const std::string& path, std::string& out) {
 
 int PosixFs::chdir(const std::string& path) { return checked(::chdir(path.c_str())); }
 
-PosixFs::~PosixFs() {
-  if (notify_fd_ >= 0) ::close(notify_fd_);
-}
-
 int PosixFs::watch_directory(const std::string& path) {
-  if (notify_fd_ < 0) {
-    notify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notify_fd_ < 0) return -errno;
+  if (!notify_fd_.valid()) {
+    notify_fd_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!notify_fd_.valid()) return -errno;
   }
   // IN_ATTRIB for the directory's own mode: a directory that can no longer be read
   // has changed as much as one whose entries changed.
   constexpr std::uint32_t entries_and_self = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                              IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_EXCL_UNLINK;
-  return checked(::inotify_add_watch(notify_fd_, path.c_str(), entries_and_self));
+  return checked(::inotify_add_watch(notify_fd_.get(), path.c_str(), entries_and_self));
 }
 
 void PosixFs::unwatch_directory(int watch) {
-  if (notify_fd_ >= 0 && watch >= 0) ::inotify_rm_watch(notify_fd_, watch);
+  if (notify_fd_.valid() && watch >= 0) ::inotify_rm_watch(notify_fd_.get(), watch);
 }
 
 void PosixFs::take_changes(std::vector<HostChange>& out, bool& lost) {
-  if (notify_fd_ < 0) return;
+  if (!notify_fd_.valid()) return;
   alignas(inotify_event) char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(notify_fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(notify_fd_.get(), buffer, sizeof buffer);
     if (n <= 0) return;  // EAGAIN: nothing more
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);

@@ -1,5 +1,6 @@
 #pragma once
 // The real host file system: each call is the POSIX call of the same name.
+#include "platform/host/descriptor.h"
 #include "platform/host_api/host_fs.h"
 
 namespace corvina::platform {
@@ -7,7 +8,7 @@ namespace corvina::platform {
 class PosixFs : public HostFs {
  public:
   PosixFs() = default;
-  ~PosixFs() override;
+  ~PosixFs() override = default;
   PosixFs(const PosixFs&) = delete;
   PosixFs& operator=(const PosixFs&) = delete;
 
@@ -59,7 +60,7 @@ class PosixFs : public HostFs {
   int getcwd(std::string& out) override;
 
  private:
-  int notify_fd_ = -1;  // the inotify instance, made at the first watch
+  host_io::OwnedFd notify_fd_;  // the inotify instance, made at the first watch
   bool no_getxattrat_ = false;  // the kernel lacks getxattrat: the path form serves
   std::string name_;  // the NUL-terminated name of the entry of the last *_at call
 };

@@ -101,51 +101,46 @@ std::string HostPrinter::configured_setting() {
 
 bool HostPrinter::open() {
   reap_left_running();
-  if (fd_ >= 0 || child_ > 0) return true;
+  if (fd_.valid() || child_ > 0) return true;
   if (setting_.empty()) return false;
   return is_pipe() ? open_pipe() : open_file();
 }
 
 bool HostPrinter::open_file() {
   // Non-blocking, so that a FIFO without a reader fails instead of hanging.
-  const int fd = ::open(setting_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0666);
-  if (fd < 0) return false;
-  fd_ = fd;
-  return true;
+  fd_.reset(::open(setting_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  return fd_.valid();
 }
 
 bool HostPrinter::open_pipe() {
   if (!command_runnable(command())) return false;
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  host_io::PipeEnds pipe = host_io::make_pipe(O_CLOEXEC);
+  if (!pipe.valid()) return false;
+  const host_io::OwnedFd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   // The print command's messages would land on the full-screen display.
   ChildSetup setup;
   setup.program = "/bin/sh";
   setup.argv = {"sh", "-c", std::string(command())};
   setup.env = current_environment();
-  setup.stdin_fd = pipe_fds[0];
-  setup.stdout_fd = null_fd;
-  setup.stderr_fd = null_fd;
-  const ChildStarted started = null_fd >= 0 ? start_child(setup) : ChildStarted{};
-  ::close(pipe_fds[0]);
-  if (null_fd >= 0) ::close(null_fd);
-  if (started.pid < 0) {
-    ::close(pipe_fds[1]);
-    return false;
-  }
-  ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
-  fd_ = pipe_fds[1];
+  setup.stdin_fd = pipe.read.get();
+  setup.stdout_fd = null_fd.get();
+  setup.stderr_fd = null_fd.get();
+  const ChildStarted started = null_fd.valid() ? start_child(setup) : ChildStarted{};
+  if (started.pid < 0) return false;
+  pipe.read.reset();  // the command's end: its end of input is the job's end
+  const int fd = pipe.write.get();
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fd_ = std::move(pipe.write);
   child_ = started.pid;
   return true;
 }
 
 long long HostPrinter::offer(std::string_view bytes) {
-  if (fd_ < 0) return -1;
+  if (!fd_.valid()) return -1;
   const HeldSigpipe held;
+  // One write, not write_fully: the sink never waits, the caller offers the rest.
   for (;;) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
     if (n >= 0) return n;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     if (errno != EINTR) return -1;
@@ -153,11 +148,10 @@ long long HostPrinter::offer(std::string_view bytes) {
 }
 
 PrintJobEnd HostPrinter::finish() {
-  bool closed = true;
-  if (fd_ >= 0) {
-    closed = ::close(fd_) == 0 || errno == EINTR;
-    fd_ = -1;
-  }
+  // A file whose close fails may not hold the whole job. An interrupted close freed
+  // the descriptor all the same; its job is taken as done.
+  const int close_error = fd_.close();
+  const bool closed = close_error == 0 || close_error == EINTR;
   if (child_ <= 0) return closed ? PrintJobEnd::done : PrintJobEnd::failed;
   int status = 0;
   pid_t ended;
@@ -171,8 +165,7 @@ PrintJobEnd HostPrinter::finish() {
 }
 
 void HostPrinter::abandon() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (child_ > 0) left_running_.push_back(child_);
   child_ = -1;
   reap_left_running();
@@ -180,8 +173,8 @@ void HostPrinter::abandon() {
 
 void HostPrinter::wait(int ms) {
   if (ms <= 0) return;
-  if (fd_ >= 0) {
-    pollfd p{fd_, POLLOUT, 0};
+  if (fd_.valid()) {
+    pollfd p{fd_.get(), POLLOUT, 0};
     if (::poll(&p, 1, ms) >= 0 || errno != EINTR) return;
   }
   const timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -197,7 +190,7 @@ void HostPrinter::reap_left_running() {
 
 std::uint8_t HostPrinter::status() {
   reap_left_running();
-  if (fd_ >= 0 || child_ > 0) return status_ready;
+  if (fd_.valid() || child_ > 0) return status_ready;
   if (setting_.empty()) return status_not_ready;
   const bool ready = is_pipe() ? command_runnable(command()) : file_writable(setting_);
   return ready ? status_ready : status_not_ready;

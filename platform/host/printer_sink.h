@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/descriptor.h"
 #include "platform/host_api/host_parts.h"
 
 namespace corvina::platform {
@@ -49,8 +50,8 @@ class HostPrinter : public PrinterSink {
   void reap_left_running();
 
   std::string setting_;
-  int fd_ = -1;       // the open job's file or pipe, until its bytes end
-  pid_t child_ = -1;  // the print command of a pipe job, until it has ended
+  host_io::OwnedFd fd_;  // the open job's file or pipe, until its bytes end
+  pid_t child_ = -1;     // the print command of a pipe job, until it has ended
   std::vector<pid_t> left_running_;  // commands given up on that have not ended yet
 };
 

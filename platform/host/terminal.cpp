@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/bios/cp437.h"
+#include "platform/host/descriptor.h"
 #include "platform/host/terminal_signals.h"
 #include "platform/host/terminal_state.h"
 
@@ -139,12 +140,8 @@ std::uint64_t now_ms() {
 }
 
 void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A terminal that takes no more bytes has nobody to be told so.
+  (void)host_io::write_fully(fd, bytes);
 }
 
 void enter_full_screen(State& s) {

@@ -7,6 +7,7 @@
 // change their declarations.
 #include "platform/bios/console.h"
 #include "platform/bios/cp437.h"
+#include "platform/host/descriptor.h"
 
 #include <curses.h>
 #include <unistd.h>
@@ -190,6 +191,21 @@ void draw_cell(State& s, int row, int col, Cell cell, bool mono) {
   mvadd_wch(row, col, &cc);
 }
 
+// A stream on a copy of `fd`, which the stream then owns; null, with no copy left
+// open, when it cannot be made.
+FILE* stream_on_copy(int fd, const char* mode) {
+  host_io::OwnedFd copy(::dup(fd));
+  FILE* stream = copy.valid() ? ::fdopen(copy.get(), mode) : nullptr;
+  if (stream != nullptr) copy.release();
+  return stream;
+}
+
+void close_streams(State& s) {
+  if (s.out_file != nullptr) std::fclose(s.out_file);
+  if (s.in_file != nullptr) std::fclose(s.in_file);
+  s.out_file = s.in_file = nullptr;
+}
+
 }  // namespace
 
 std::string terminfo_string(const char* name) {
@@ -210,14 +226,20 @@ std::string terminfo_string(const char* name) {
 }
 
 void create_screen(State& s) {
-  s.out_file = ::fdopen(::dup(out_fd), "w");
-  s.in_file = ::fdopen(::dup(in_fd), "r");
-  if (s.out_file == nullptr || s.in_file == nullptr) throw std::runtime_error("cannot open the terminal");
+  s.out_file = stream_on_copy(out_fd, "w");
+  s.in_file = stream_on_copy(in_fd, "r");
+  if (s.out_file == nullptr || s.in_file == nullptr) {
+    close_streams(s);
+    throw std::runtime_error("cannot open the terminal");
+  }
   // A stream on a terminal is line-buffered, and curses ends many rows with a line
   // feed: fully buffered, a frame goes out in one write when curses flushes it.
   std::setvbuf(s.out_file, nullptr, _IOFBF, 1 << 16);
   s.curses = newterm(nullptr, s.out_file, s.in_file);
-  if (s.curses == nullptr) throw std::runtime_error("the terminal cannot be used");
+  if (s.curses == nullptr) {
+    close_streams(s);
+    throw std::runtime_error("the terminal cannot be used");
+  }
   set_term(s.curses);
   raw();
   noecho();
@@ -242,8 +264,7 @@ void create_screen(State& s) {
 void delete_screen(State& s) {
   if (s.curses == nullptr) return;
   delscreen(s.curses);
-  std::fclose(s.out_file);
-  std::fclose(s.in_file);
+  close_streams(s);
   s.curses = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/dos/temporary_files.h"
+#include "platform/host/descriptor.h"
 
 namespace corvina::platform::host_signals {
 
@@ -35,7 +36,9 @@ struct Emergency {
   // Replaced only while restore_screen is 0, so a handler never sees it change.
   std::unique_ptr<char[]> screen;
   std::size_t screen_length = 0;
-  int wake[2] = {-1, -1};  // the handlers wake the key wait through this pipe
+  // The handlers wake the key wait through this pipe. Closed by uninstall() once the
+  // handlers are gone.
+  host_io::PipeEnds wake;
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
   volatile std::sig_atomic_t command_group = 0;  // pid_t fits: Linux pids are below 2^22
@@ -59,15 +62,6 @@ struct SavedHandlers {
 };
 SavedHandlers saved;
 
-void write_bytes(int fd, const char* bytes, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::write(fd, bytes + done, length - done);
-    if (n <= 0 && errno != EINTR) break;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-}
-
 void emergency_restore() {
   const HeldTtou held;
   if (emergency.terminal_lent) {
@@ -75,7 +69,8 @@ void emergency_restore() {
     emergency.terminal_lent = 0;
   }
   if (emergency.restore_screen) {
-    write_bytes(out_fd, emergency.screen.get(), emergency.screen_length);
+    // Nothing is left to do about a terminal that fails here.
+    (void)host_io::write_fully(out_fd, emergency.screen.get(), emergency.screen_length);
     emergency.restore_screen = 0;
   }
   // Stays armed: after a stop and a continue the modes are the program's again.
@@ -83,9 +78,10 @@ void emergency_restore() {
 }
 
 void wake_up() {
-  if (emergency.wake[1] >= 0) {
+  if (emergency.wake.write.valid()) {
     const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(emergency.wake[1], &c, 1);
+    // Non-blocking: a full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t n = ::write(emergency.wake.write.get(), &c, 1);
   }
 }
 
@@ -215,7 +211,7 @@ HeldTtou::HeldTtou() {
 HeldTtou::~HeldTtou() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void install(const termios* original) {
-  if (::pipe2(emergency.wake, O_CLOEXEC | O_NONBLOCK) != 0) emergency.wake[0] = emergency.wake[1] = -1;
+  emergency.wake = host_io::make_pipe(O_CLOEXEC | O_NONBLOCK);
   if (original != nullptr) emergency.original = *original;
   emergency.restore_modes = original != nullptr ? 1 : 0;
   for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
@@ -235,10 +231,7 @@ void uninstall() {
   ::sigaction(SIGWINCH, &saved.winch, nullptr);
   ::sigaction(SIGTSTP, &saved.tstp, nullptr);
   ::sigaction(SIGCONT, &saved.cont, nullptr);
-  for (int& fd : emergency.wake) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  emergency.wake = {};
 }
 
 void arm_screen_restore(std::string_view bytes) {
@@ -254,7 +247,7 @@ void arm_screen_restore(std::string_view bytes) {
 
 void disarm_screen_restore() { emergency.restore_screen = 0; }
 
-int wake_fd() { return emergency.wake[0]; }
+int wake_fd() { return emergency.wake.read.get(); }
 
 bool wake_pending() { return emergency.resized != 0 || emergency.resumed != 0; }
 
@@ -271,9 +264,9 @@ bool take_resumed() {
 }
 
 void drain_wake() {
-  if (emergency.wake[0] < 0) return;
+  if (!emergency.wake.read.valid()) return;
   char buffer[64];
-  while (::read(emergency.wake[0], buffer, sizeof buffer) > 0) {
+  while (::read(emergency.wake.read.get(), buffer, sizeof buffer) > 0) {
   }
 }
 

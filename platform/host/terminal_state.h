@@ -64,6 +64,7 @@ inline constexpr int out_fd = 1;
 inline constexpr int err_fd = 2;
 
 std::uint64_t now_ms();
+// Every byte to the terminal (host_io::write_fully), its failure dropped.
 void write_all(int fd, std::string_view bytes);
 // A terminfo string without its padding ($<5>), or empty.
 std::string terminfo_string(const char* name);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 SimMachine::SimMachine(SimOptions options)
     : machine(HostParts{keys, tty, speaker, clock, printer, shell, fs}), root(temp.path()) {
   // The DOS services move the process into the drives; the destructor moves it back.
-  saved_cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  saved_cwd_.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   try {
     DriveMap drives;
     for (const char letter : options.drives) {
@@ -49,10 +49,9 @@ SimMachine::~SimMachine() {
 }
 
 void SimMachine::restore_cwd() {
-  if (saved_cwd_ < 0) return;
-  if (::fchdir(saved_cwd_) != 0) std::perror("corvina test: cannot return to the working directory");
-  ::close(saved_cwd_);
-  saved_cwd_ = -1;
+  if (!saved_cwd_.valid()) return;
+  if (::fchdir(saved_cwd_.get()) != 0) std::perror("corvina test: cannot return to the working directory");
+  saved_cwd_.reset();
 }
 
 fs::path SimMachine::write_file(const std::string& relative, std::string_view content) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/descriptor.h"
 #include "platform/host/posix_fs.h"
 #include "platform/machine.h"
 #include "platform/sim/fault_fs.h"
@@ -62,7 +63,7 @@ class SimMachine {
 
  private:
   Machine* previous_ = nullptr;
-  int saved_cwd_ = -1;  // the process's working directory before, as a descriptor
+  host_io::OwnedFd saved_cwd_;  // the process's working directory before, as a descriptor
 
   void restore_cwd();
 };
