@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "listing/list_window.h"
+#include "platform/bios/key_table.h"
 #include "ui/primitives.h"
 
 namespace corvina {
@@ -73,7 +74,7 @@ command_end show_last_rows(browser_state& state, std::uint16_t code) {
 }
 
 command_end letter_search(browser_state& state, std::uint16_t code) {
-  int letter = code & 0xFF;
+  int letter = platform::char_of(code);
   if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
   if (letter < 'A' || letter > 'Z') return command_end::next_key;
   dir_view& view = state.view;

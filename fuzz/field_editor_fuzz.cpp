@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::sim::ScriptExhausted&) {
     return 0;  // Enter went to a key that was typed ahead and dropped
   }
-  fuzz::require(result == 13 || result == 27, "the editor ends on Enter or Esc");
+  fuzz::require(result == platform::key_char::enter || result == platform::key_char::esc, "the editor ends on Enter or Esc");
   for (std::size_t i = 0; i < guard; ++i) {
     fuzz::require(static_cast<std::uint8_t>(memory[i]) == guard_byte, "nothing is written before the buffer");
     fuzz::require(static_cast<std::uint8_t>(memory[guard + form.length + i]) == guard_byte,

@@ -149,7 +149,7 @@ int first_page(const help_tables& tables) {
 }
 
 int letter_index(std::uint16_t code) {
-  int c = code & 0xFF;
+  int c = platform::char_of(code);
   if (c >= 'a' && c <= 'z') return c - 'a';
   if (c >= 'A' && c <= 'Z') return c - 'A';
   return -1;
