@@ -14,9 +14,9 @@ namespace corvina {
 
 struct browser_state {
   dir_view view;
-  layout_pos pos;
-  layout_colors colors;
-  mark_totals totals;
+  LayoutPos pos;
+  LayoutColors colors;
+  MarkTotals totals;
   std::int16_t cur_drive = 0;  // 0 for A
   char drive_str[3] = "A:";    // the letter and a colon
   std::string cur_dir;         // as DOS reports it: no drive, no leading backslash

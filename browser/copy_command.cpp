@@ -47,13 +47,13 @@ struct copy_command {
   int text() const { return state.colors.popup_text_color; }
 };
 
-int box_row(const layout_pos& pos) { return pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 7; }
+int box_row(const LayoutPos& pos) { return pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 7; }
 
 // The target typed in the path line under a box that says what to type; empty
 // when the user typed nothing or left with Esc.
 std::string enter_target_text(const copy_command& command) {
-  const layout_pos& pos = command.state.pos;
-  const layout_colors& colors = command.state.colors;
+  const LayoutPos& pos = command.state.pos;
+  const LayoutColors& colors = command.state.colors;
   const int top = box_row(pos);
   const PopupBox box{.top = top,
                      .left = pos.list_left + 1,
@@ -126,7 +126,7 @@ void probe_target(const std::string& path) {
 // Copies or moves one file, offering a failure with Retry, Abort and Continue.
 row_end transfer_row(copy_command& command, mark_walk& walk, int index, const std::string& source,
                      const std::string& target, bool& source_gone) {
-  const layout_colors& colors = command.state.colors;
+  const LayoutColors& colors = command.state.colors;
   for (;;) {
     const int result = command.move
                            ? move_file_to(colors, command.state.pos, source.c_str(), target.c_str(), source_gone)

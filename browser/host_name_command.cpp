@@ -48,7 +48,7 @@ command_end show_host_name(browser_state& state, std::uint16_t) {
   if (!host_name_of(row, name)) {
     // The file has gone, or been replaced, since the listing was read.
     beep();
-    dialog_rows rows{std::string(dos_error_names[2])};
+    DialogRows rows{std::string(dos_error_names[2])};
     show_dialog_rows(rows, 76, frame, text, respond_any_key);
     return command_end::next_key;
   }

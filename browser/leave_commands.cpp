@@ -28,8 +28,8 @@ command_end confirm_and_quit(browser_state& state, std::uint16_t) {
 }
 
 command_end execute_command(browser_state& state, std::uint16_t) {
-  const layout_pos& pos = state.pos;
-  const layout_colors& colors = state.colors;
+  const LayoutPos& pos = state.pos;
+  const LayoutColors& colors = state.colors;
   // The command line can type in the host names of the rows as they are now.
   remember_names_for_command(state);
   const int box_row = pos.path_row <= 18 ? pos.path_row + 2 : pos.path_row - 5;

@@ -39,7 +39,7 @@ void take_current_place(browser_state& state) {
 
 command_end reload_listing(browser_state& state) {
   dir_view& view = state.view;
-  mark_totals& totals = state.totals;
+  MarkTotals& totals = state.totals;
   set_text_attr(state.colors.list_color);
   view.highlight_index = 0;
   view.row_count = 0;
@@ -73,7 +73,7 @@ void redraw_highlight(const browser_state& state) {
 }
 
 void redraw_from_top(browser_state& state) {
-  layout_pos& pos = state.pos;
+  LayoutPos& pos = state.pos;
   draw_path_line(state.view.search_path, pos.list_left, pos.path_row, state.colors.path_color);
   set_text_attr(state.colors.list_color);
   for (int row = pos.list_top; row <= pos.list_bottom; ++row) {

@@ -17,7 +17,7 @@ constexpr int extension_column = 11;
 
 command_end highlight_down(browser_state& state, std::uint16_t) {
   dir_view& view = state.view;
-  layout_pos& pos = state.pos;
+  LayoutPos& pos = state.pos;
   if (view.highlight_index >= view.row_count - 1) return command_end::next_key;
   if (pos.bar_row < pos.list_bottom) {
     ++pos.bar_row;
@@ -30,7 +30,7 @@ command_end highlight_down(browser_state& state, std::uint16_t) {
 
 command_end highlight_up(browser_state& state, std::uint16_t) {
   dir_view& view = state.view;
-  layout_pos& pos = state.pos;
+  LayoutPos& pos = state.pos;
   if (pos.bar_row > pos.list_top) {
     --pos.bar_row;
     --view.highlight_index;
@@ -58,7 +58,7 @@ command_end show_first_row(browser_state& state, std::uint16_t) {
 
 command_end show_last_rows(browser_state& state, std::uint16_t code) {
   dir_view& view = state.view;
-  layout_pos& pos = state.pos;
+  LayoutPos& pos = state.pos;
   const int height = window_height(pos);
   if (view.row_count <= height) return page_down_key(state, code);
   view.highlight_index = static_cast<std::int16_t>(view.row_count - height);

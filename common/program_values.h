@@ -45,7 +45,7 @@ inline constexpr std::int16_t sort_time = 3;
 inline constexpr std::int16_t sort_ext = 4;
 inline constexpr std::int16_t sort_size = 5;
 
-struct mark_totals {
+struct MarkTotals {
   std::int16_t marked_count = 0;
   std::int16_t sort_order = 0;
   double listing_bytes = 0;

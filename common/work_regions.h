@@ -22,26 +22,26 @@
 
 namespace corvina {
 
-struct work_region {
+struct WorkRegion {
   std::size_t offset;
   std::size_t size;
   constexpr std::size_t end() const { return offset + size; }
 };
 
-inline constexpr work_region region_screen_save{0, 4000};
-inline constexpr work_region region_box_save{0, 1000};
-inline constexpr work_region region_transfer{0, 8192};
-inline constexpr work_region region_dialog_save{1000, 1600};
-inline constexpr work_region region_help_text{2600, 8400};
-inline constexpr work_region region_viewer_text{4000, 23 * 255};
-inline constexpr work_region region_probe_save{9600, 320};
+inline constexpr WorkRegion region_screen_save{0, 4000};
+inline constexpr WorkRegion region_box_save{0, 1000};
+inline constexpr WorkRegion region_transfer{0, 8192};
+inline constexpr WorkRegion region_dialog_save{1000, 1600};
+inline constexpr WorkRegion region_help_text{2600, 8400};
+inline constexpr WorkRegion region_viewer_text{4000, 23 * 255};
+inline constexpr WorkRegion region_probe_save{9600, 320};
 
 // The rows start here; the regions above all lie below them.
 inline constexpr std::size_t rows_offset = 11000;
 
 // Every block the browser holds has room for its regions and at least one row, so a
 // fixed region fits in any block.
-constexpr bool below_the_rows(const work_region& r) { return r.end() <= rows_offset; }
+constexpr bool below_the_rows(const WorkRegion& r) { return r.end() <= rows_offset; }
 static_assert(below_the_rows(region_screen_save) && below_the_rows(region_box_save) &&
               below_the_rows(region_transfer) && below_the_rows(region_dialog_save) &&
               below_the_rows(region_help_text) && below_the_rows(region_viewer_text) &&
@@ -54,7 +54,7 @@ static_assert(region_dialog_save.end() <= region_help_text.offset,
 // The bytes [offset, offset + size) of the block held, or an empty span when no
 // block is held or the bytes do not lie within it.
 std::span<std::uint8_t> work_bytes(std::size_t offset, std::size_t size);
-inline std::span<std::uint8_t> work_bytes(const work_region& r) { return work_bytes(r.offset, r.size); }
+inline std::span<std::uint8_t> work_bytes(const WorkRegion& r) { return work_bytes(r.offset, r.size); }
 
 // The bytes from the first row to the end of the block held (none without a block).
 std::span<std::uint8_t> work_rows_area();

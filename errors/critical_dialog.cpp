@@ -45,7 +45,7 @@ std::string_view printer_error_text() {
 
 int critical_error_dialog(int frame_color, int text_color, int device, int response_mode,
                           int error_number, const char* extra_text) {
-  dialog_rows rows{};
+  DialogRows rows{};
   if (device == device_disk) {
     beep();
     rows[0] = "****** Disk Error ******";

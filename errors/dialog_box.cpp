@@ -11,23 +11,23 @@ namespace corvina {
 
 namespace {
 
-bool closes_dialog(const response_mode_keys& mode, int key) {
+bool closes_dialog(const ResponseModeKeys& mode, int key) {
   if (mode.keys.empty()) return true;
   return key > 0 && key < 256 && mode.keys.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
 }  // namespace
 
-dialog_geometry dialog_box_geometry(int n, int m, int left_base) {
+DialogGeometry dialog_box_geometry(int n, int m, int left_base) {
   return {(22 - n) / 2, (left_base - m) / 2, 2 * n + 1, m + 6};
 }
 
 // The largest box, every row filled to the full width, saves into its region.
 static_assert(box_save_bytes(2 * dialog_row_count + 1, dialog_row_width + 6) <= region_dialog_save.size);
 
-int show_dialog_rows(dialog_rows& rows, int left_base, int frame_color, int text_color,
+int show_dialog_rows(DialogRows& rows, int left_base, int frame_color, int text_color,
                      int response_mode) {
-  const response_mode_keys& mode = find_response_mode(response_mode);
+  const ResponseModeKeys& mode = find_response_mode(response_mode);
 
   auto first_empty = std::ranges::find_if(rows, [](const std::string& r) { return r.empty(); });
   // The last row always stays empty, so there is room for the prompt.
@@ -44,7 +44,7 @@ int show_dialog_rows(dialog_rows& rows, int left_base, int frame_color, int text
     ++n;
   }
 
-  const dialog_geometry box = dialog_box_geometry(n, m, left_base);
+  const DialogGeometry box = dialog_box_geometry(n, m, left_base);
   const PopupBox popup{.top = box.top,
                        .left = box.left,
                        .height = box.height,

@@ -4,15 +4,15 @@
 
 namespace corvina {
 
-dos_handle dos_handle::open(std::string_view path, int mode) {
-  return dos_handle(platform::machine().dos.open(path, mode));
+DosHandle DosHandle::open(std::string_view path, int mode) {
+  return DosHandle(platform::machine().dos.open(path, mode));
 }
 
-dos_handle dos_handle::create(std::string_view path, std::uint8_t attrs, std::string_view source) {
-  return dos_handle(platform::machine().dos.create(path, attrs, source));
+DosHandle DosHandle::create(std::string_view path, std::uint8_t attrs, std::string_view source) {
+  return DosHandle(platform::machine().dos.create(path, attrs, source));
 }
 
-dos_handle& dos_handle::operator=(dos_handle&& other) noexcept {
+DosHandle& DosHandle::operator=(DosHandle&& other) noexcept {
   if (this != &other) {
     close_quietly();
     handle_ = std::exchange(other.handle_, -1);
@@ -20,12 +20,12 @@ dos_handle& dos_handle::operator=(dos_handle&& other) noexcept {
   return *this;
 }
 
-bool dos_handle::close() {
+bool DosHandle::close() {
   if (handle_ < 0) return true;
   return platform::machine().dos.close(std::exchange(handle_, -1));
 }
 
-void dos_handle::close_quietly() {
+void DosHandle::close_quietly() {
   if (handle_ < 0) return;
   platform::Runtime& runtime = platform::machine().runtime;
   const int last_error = runtime.last_error();

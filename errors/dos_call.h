@@ -13,7 +13,7 @@ namespace corvina {
 // What one DOS call gave, and the error the critical-error handler recorded during
 // it (0: none).
 template <typename T>
-struct critical_result {
+struct CriticalResult {
   T value;
   int critical_error;
 };
@@ -22,7 +22,7 @@ struct critical_result {
 // error taken belongs to this call alone:
 //   const auto [found, error] = critical_call([&] { return dos.find_first(p, a, f); });
 template <typename Call>
-auto critical_call(Call&& call) -> critical_result<std::invoke_result_t<Call&>> {
+auto critical_call(Call&& call) -> CriticalResult<std::invoke_result_t<Call&>> {
   take_critical_error();
   auto value = call();
   const int error = take_critical_error();
@@ -36,20 +36,20 @@ auto critical_call(Call&& call) -> critical_result<std::invoke_result_t<Call&>> 
 // that is still open quietly: the critical-error record and the runtime's last error
 // number stay as they were, so that what the caller reports is the error that made
 // it leave.
-class dos_handle {
+class DosHandle {
  public:
-  dos_handle() = default;
-  explicit dos_handle(int handle) : handle_(handle < 0 ? -1 : handle) {}
+  DosHandle() = default;
+  explicit DosHandle(int handle) : handle_(handle < 0 ? -1 : handle) {}
   // DOS open (3Dh) and create (3Ch); not open() when the call failed, with the DOS
   // error left for the caller.
-  static dos_handle open(std::string_view path, int mode);
-  static dos_handle create(std::string_view path, std::uint8_t attrs, std::string_view source = {});
+  static DosHandle open(std::string_view path, int mode);
+  static DosHandle create(std::string_view path, std::uint8_t attrs, std::string_view source = {});
 
-  ~dos_handle() { close_quietly(); }
-  dos_handle(const dos_handle&) = delete;
-  dos_handle& operator=(const dos_handle&) = delete;
-  dos_handle(dos_handle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-  dos_handle& operator=(dos_handle&& other) noexcept;
+  ~DosHandle() { close_quietly(); }
+  DosHandle(const DosHandle&) = delete;
+  DosHandle& operator=(const DosHandle&) = delete;
+  DosHandle(DosHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  DosHandle& operator=(DosHandle&& other) noexcept;
 
   bool is_open() const { return handle_ >= 0; }
   int get() const { return handle_; }

@@ -10,8 +10,8 @@ namespace corvina {
 int message_dialog(int code, int frame_color, int text_color, int response_mode) {
   beep();
 
-  dialog_rows rows{};
-  if (const message_text* text = find_message(code)) {
+  DialogRows rows{};
+  if (const MessageText* text = find_message(code)) {
     for (std::size_t i = 0; i < text->lines.size(); ++i) rows[i] = text->lines[i];
   }
   if (code == msg_release_number) rows[1] = std::to_string(release_number);

@@ -5,7 +5,7 @@
 
 namespace corvina {
 
-const std::array<message_text, 8> message_table{{
+const std::array<MessageText, 8> message_table{{
     {msg_listing_truncated, {"Limited available memory -", "Directory listing truncated.", ""}},
     {msg_disk_full, {"Disk full - insert new", "disk in drive.", ""}},
     {msg_same_directory, {"Cannot copy or move files", "to current directory.", ""}},
@@ -17,7 +17,7 @@ const std::array<message_text, 8> message_table{{
     {msg_release_number, {"Release number", "", ""}},
 }};
 
-const std::array<response_mode_keys, 5> response_modes{{
+const std::array<ResponseModeKeys, 5> response_modes{{
     {respond_retry_abort, "(R)etry  (A)bort", "RA"},
     {respond_any_key, "Press any key to continue", ""},
     {respond_continue_abort, "(C)ontinue  (A)bort", "CA"},
@@ -25,13 +25,13 @@ const std::array<response_mode_keys, 5> response_modes{{
     {respond_target_exists, "Overwrite (1) (O)verwrite all", "SAR1O"},
 }};
 
-const message_text* find_message(int code) {
-  auto it = std::ranges::find(message_table, code, &message_text::code);
+const MessageText* find_message(int code) {
+  auto it = std::ranges::find(message_table, code, &MessageText::code);
   return it == message_table.end() ? nullptr : &*it;
 }
 
-const response_mode_keys& find_response_mode(int mode) {
-  auto it = std::ranges::find(response_modes, mode, &response_mode_keys::mode);
+const ResponseModeKeys& find_response_mode(int mode) {
+  auto it = std::ranges::find(response_modes, mode, &ResponseModeKeys::mode);
   if (it == response_modes.end()) return find_response_mode(respond_any_key);
   return *it;
 }

@@ -57,7 +57,7 @@ std::uint8_t shown_bits(const char* letters) {
 }
 
 // The letters on the bar, the cursor on the one last toggled.
-void show_letters(const dir_view& view, const layout_pos& pos, const layout_colors& colors, int cursor) {
+void show_letters(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors, int cursor) {
   const int column = pos.list_left + col_attrs;
   set_text_attr(colors.bar_color);
   place_cursor(column, pos.bar_row);
@@ -66,7 +66,7 @@ void show_letters(const dir_view& view, const layout_pos& pos, const layout_colo
 }
 
 // Sets the attributes, offering Retry, Abort and Continue while DOS refuses.
-int apply_letters(const std::string_view name, const layout_colors& colors, std::uint8_t bits) {
+int apply_letters(const std::string_view name, const LayoutColors& colors, std::uint8_t bits) {
   for (;;) {
     take_critical_error();
     if (platform::machine().dos.set_attributes(name, bits)) return attributes_set;
@@ -79,7 +79,7 @@ int apply_letters(const std::string_view name, const layout_colors& colors, std:
 
 }  // namespace
 
-int edit_row_attributes(dir_view& view, const layout_pos& pos, const layout_colors& colors, int index) {
+int edit_row_attributes(dir_view& view, const LayoutPos& pos, const LayoutColors& colors, int index) {
   entry_line& row = listing_row(index);
   const std::string name = row_dos_name(row);
   std::memcpy(view.attr_text, row.data() + col_attrs, letter_count);
@@ -118,7 +118,7 @@ int edit_row_attributes(dir_view& view, const layout_pos& pos, const layout_colo
   return result;
 }
 
-int edit_attributes(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals) {
+int edit_attributes(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
   const int walked = walk_marked_rows(view, pos, colors, totals, attributes_walk, [&](int index, entry_line&) {
     switch (edit_row_attributes(view, pos, colors, index)) {
       case attributes_set: return edit_outcome::done;

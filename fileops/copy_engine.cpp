@@ -95,7 +95,7 @@ class partial_target {
   }
 
  private:
-  dos_handle handle_;
+  DosHandle handle_;
 };
 
 // Whether the target is the source's own host file, however the path reaches it.
@@ -127,7 +127,7 @@ void pace_host_copy(Dos::CopyRun& run, std::size_t least, std::uint64_t took_ms)
   }
 }
 
-data_result copy_data(const layout_colors& colors, const layout_pos& pos, int from, int to, std::span<char> buffer) {
+data_result copy_data(const LayoutColors& colors, const LayoutPos& pos, int from, int to, std::span<char> buffer) {
   const long long size = dos().seek(from, 0, platform::seek_end);
   dos().seek(from, 0, platform::seek_set);
   copy_progress progress(colors, pos, size > 0 ? static_cast<std::uint64_t>(size) : 0);
@@ -157,13 +157,13 @@ bool rename_in_place(const char* source, const char* target) {
   return critical_call([&] { return dos().move_file(source, target, true); }).value;
 }
 
-int transfer(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target,
+int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
              transfer_kind kind, bool& source_gone) {
   source_gone = false;
   std::unique_ptr<char[]> buffer;
   for (;;) {
     show_path_action(colors, pos, "Copying:  ", source, 4);
-    dos_handle from = dos_handle::open(source, platform::open_read);
+    DosHandle from = DosHandle::open(source, platform::open_read);
     if (!from.is_open()) return copy_source_failed;
     // Before anything is opened for writing: a copy onto itself would truncate it.
     if (onto_itself(source, target)) return copy_onto_itself;
@@ -172,7 +172,7 @@ int transfer(const layout_colors& colors, const layout_pos& pos, const char* sou
     const target_step step = overwrite_policy(colors, from.get(), target, exists);
     if (step == target_step::fail) return copy_target_failed;
     if (step == target_step::skip) {
-      from = dos_handle{};
+      from = DosHandle{};
       show_path_action(colors, pos, "Skipping: ", source, 4);
       platform::machine().runtime.delay(skip_pause_ms);
       copy_done = 0;
@@ -191,7 +191,7 @@ int transfer(const layout_colors& colors, const layout_pos& pos, const char* sou
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
     const data_result data = copy_data(colors, pos, from.get(), to.get(), {buffer.get(), host_io_bytes});
     if (data.disk_full) {
-      from = dos_handle{};
+      from = DosHandle{};
       to.discard();
       const int key = message_dialog(msg_disk_full, colors.popup_frame_color, colors.popup_text_color,
                                      respond_continue_abort);
@@ -213,12 +213,12 @@ int transfer(const layout_colors& colors, const layout_pos& pos, const char* sou
 
 }  // namespace
 
-int copy_file(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target) {
+int copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target) {
   bool source_gone = false;
   return transfer(colors, pos, source, target, transfer_kind::copy, source_gone);
 }
 
-int move_file_to(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target,
+int move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
                  bool& source_gone) {
   return transfer(colors, pos, source, target, transfer_kind::move, source_gone);
 }

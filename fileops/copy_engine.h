@@ -30,14 +30,14 @@ inline constexpr int copy_stopped = -98;        // Esc inside a file that showed
 inline constexpr int copy_abandoned = -99;      // Abort at the disk-full prompt
 
 // Copies `source` (a name in the current directory) to the path `target`.
-int copy_file(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target);
+int copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target);
 
 // Moves `source` to `target` with the prompts, policy and results of copy_file.
 // Within one host file system the file is renamed, and `source_gone` is set: the
 // caller has nothing left to delete. Otherwise it is copied, and its target is on
 // the disk (flushed, closed without error) before a result of 0 comes back, so that
 // the caller may delete the source.
-int move_file_to(const layout_colors& colors, const layout_pos& pos, const char* source, const char* target,
+int move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
                  bool& source_gone);
 
 // overwrite_choice and copy_done as at program start (a part of reset_program_values).

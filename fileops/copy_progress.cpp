@@ -14,7 +14,7 @@ std::uint64_t now_ms() { return platform::machine().host.clock.milliseconds(); }
 
 }  // namespace
 
-copy_progress::copy_progress(const layout_colors& colors, const layout_pos& pos, std::uint64_t total_bytes)
+copy_progress::copy_progress(const LayoutColors& colors, const LayoutPos& pos, std::uint64_t total_bytes)
     : colors_(colors), pos_(pos), total_(total_bytes), started_ms_(now_ms()) {}
 
 void copy_progress::show(std::uint64_t bytes_done) {

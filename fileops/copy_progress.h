@@ -11,7 +11,7 @@ namespace corvina {
 
 class copy_progress {
  public:
-  copy_progress(const layout_colors& colors, const layout_pos& pos, std::uint64_t total_bytes);
+  copy_progress(const LayoutColors& colors, const LayoutPos& pos, std::uint64_t total_bytes);
   void show(std::uint64_t bytes_done);
   // Whether the percentage is on the screen: the copy has run for a second.
   bool showing() const { return shown_ >= 0; }
@@ -24,8 +24,8 @@ class copy_progress {
   static constexpr int width = 4;                    // " 42%", "100%"
 
  private:
-  const layout_colors& colors_;
-  const layout_pos& pos_;
+  const LayoutColors& colors_;
+  const LayoutPos& pos_;
   std::uint64_t total_;
   std::uint64_t started_ms_;
   std::uint64_t drawn_ms_ = 0;

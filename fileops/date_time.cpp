@@ -67,7 +67,7 @@ constexpr field_form time_field{time_column, time_length, ':'};
 
 // The value's DOS word (from `parse`), or -1 when the user left with Esc.
 template <typename Parse>
-int edit_until_valid(const layout_pos& pos, const layout_colors& colors, const entry_line& row,
+int edit_until_valid(const LayoutPos& pos, const LayoutColors& colors, const entry_line& row,
                      const field_form& form, Parse parse) {
   static_assert(time_length <= date_length);
   char field[date_length + 1] = {};
@@ -117,7 +117,7 @@ int parse_date_in_year(const char* text, int year) {
 // The local-time year of the file's last-written date, or 0 when it cannot be read.
 int own_year(const std::string& name) {
   take_critical_error();
-  dos_handle file = dos_handle::open(name, platform::open_read);
+  DosHandle file = DosHandle::open(name, platform::open_read);
   int year = 0;
   if (!file.is_open() || !platform::machine().dos.file_year(file.get(), year)) year = 0;
   take_critical_error();
@@ -146,13 +146,13 @@ typed_date read_date(const char* text, const entry_line& row, int file_year) {
 // and time do not reach it.
 bool stamp_file(const std::string& name, std::uint16_t date, std::uint16_t time, int year) {
   take_critical_error();
-  dos_handle file = dos_handle::open(name, platform::open_read);
+  DosHandle file = DosHandle::open(name, platform::open_read);
   if (!file.is_open()) return false;
   if (!platform::machine().dos.set_file_time_in_year(file.get(), date, time, year)) return false;
   return file.close();
 }
 
-edit_outcome edit_row_date_time(const layout_pos& pos, const layout_colors& colors, entry_line& row) {
+edit_outcome edit_row_date_time(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
   if (row_is_dir(row)) {  // marked by another command
     beep();
     return edit_outcome::skip;
@@ -218,7 +218,7 @@ int parse_time(const char* text) {
   return hour_of_day * 2048 + minute * 32;
 }
 
-int edit_date_time(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals) {
+int edit_date_time(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
   return walk_marked_rows(view, pos, colors, totals, date_time_walk,
                           [&](int, entry_line& row) { return edit_row_date_time(pos, colors, row); });
 }

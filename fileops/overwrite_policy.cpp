@@ -29,7 +29,7 @@ std::uint32_t stamp_of(int handle) {
 
 // Replace older files: the target is written only when it is older than the source.
 target_step replace_if_older(int source, const char* target) {
-  dos_handle existing = dos_handle::open(target, platform::open_read);
+  DosHandle existing = DosHandle::open(target, platform::open_read);
   if (!existing.is_open()) return target_step::fail;
   const bool older = stamp_of(existing.get()) < stamp_of(source);
   (void)existing.close();  // only read: nothing of it can be lost
@@ -38,7 +38,7 @@ target_step replace_if_older(int source, const char* target) {
 
 }  // namespace
 
-target_step overwrite_policy(const layout_colors& colors, int source, const char* target, bool& exists) {
+target_step overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists) {
   exists = target_exists(target);
   if (overwrite_choice == 'O' || !exists) return target_step::write;
   if (overwrite_choice == 'A') return target_step::skip;

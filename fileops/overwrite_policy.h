@@ -13,6 +13,6 @@ enum class target_step {
 
 // `source` is the open handle of the source. `exists` tells whether the target was
 // there when it was looked at.
-target_step overwrite_policy(const layout_colors& colors, int source, const char* target, bool& exists);
+target_step overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists);
 
 }  // namespace corvina

@@ -59,14 +59,14 @@ refusal why_refused(const std::string& new_name) {
   return {platform::dos_access_denied, taken ? "File Already Exists" : ""};
 }
 
-void write_field(const layout_pos& pos, const layout_colors& colors, const char* text) {
+void write_field(const LayoutPos& pos, const LayoutColors& colors, const char* text) {
   set_text_attr(colors.bar_color);
   place_cursor(pos.list_left + 2, pos.bar_row);
   write_text(std::string_view(text, name_field_length - 1));
   place_cursor(0, 0);
 }
 
-edit_outcome rename_row(const layout_pos& pos, const layout_colors& colors, entry_line& row) {
+edit_outcome rename_row(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
   name_field old_name = {};
   std::memcpy(old_name, row.data() + col_name, name_field_length - 1);
   old_name[separator_index] = '.';
@@ -110,7 +110,7 @@ edit_outcome rename_row(const layout_pos& pos, const layout_colors& colors, entr
 
 }  // namespace
 
-int rename_files(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals) {
+int rename_files(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
   return walk_marked_rows(view, pos, colors, totals, rename_walk,
                           [&](int, entry_line& row) { return rename_row(pos, colors, row); });
 }

@@ -17,7 +17,7 @@ constexpr int shift_ctrl_alone = 4;
 enum class pass_end { went_through, stopped };
 
 // Edits one marked row: the title, the highlight on the row, the step.
-pass_end edit_marked_row(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+pass_end edit_marked_row(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                          const row_walk& walk, const edit_step& step, int index) {
   clear_path_line(colors, pos);
   write_text(walk.title);
@@ -34,7 +34,7 @@ pass_end edit_marked_row(dir_view& view, layout_pos& pos, const layout_colors& c
 // One pass over the rows: below the highlight downwards, then from the highlighted
 // row upwards. The highlighted row is visited also when it is row 0, so that a row
 // the walk marked itself is always reached. `processed` counts the marked rows.
-pass_end walk_once(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+pass_end walk_once(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                    const row_walk& walk, const edit_step& step, int& processed) {
   const int start = view.highlight_index;
   auto visit = [&](int index) {
@@ -51,8 +51,8 @@ pass_end walk_once(dir_view& view, layout_pos& pos, const layout_colors& colors,
   return pass_end::went_through;
 }
 
-void show_auto_mark(const dir_view& view, const layout_pos& pos, const layout_colors& colors,
-                    const mark_totals& totals, auto_mark_shows how) {
+void show_auto_mark(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors,
+                    const MarkTotals& totals, auto_mark_shows how) {
   if (how == auto_mark_shows::status_panel) {
     draw_status_panel(colors, pos, totals, view);
   } else {
@@ -60,14 +60,14 @@ void show_auto_mark(const dir_view& view, const layout_pos& pos, const layout_co
   }
 }
 
-void end_walk(const dir_view& view, const layout_pos& pos, const layout_colors& colors, const mark_totals& totals) {
+void end_walk(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors, const MarkTotals& totals) {
   draw_status_panel(colors, pos, totals, view);
   draw_path_line(view.search_path, pos.list_left, pos.path_row, colors.path_color);
 }
 
 }  // namespace
 
-int walk_marked_rows(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                      const row_walk& walk, const edit_step& step) {
   for (;;) {
     help_topic = std::string(walk.help_topic);

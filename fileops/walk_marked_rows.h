@@ -54,7 +54,7 @@ using edit_step = std::function<edit_outcome(int index, entry_line& row)>;
 
 // 0 when the walk went through the marked rows or was stopped; -1 when nothing was
 // marked and mark_one refused the highlighted row (it has beeped).
-int walk_marked_rows(dir_view& view, layout_pos& pos, const layout_colors& colors, mark_totals& totals,
+int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                      const row_walk& walk, const edit_step& step);
 
 // What Esc ending an edit means: Ctrl+Esc (Esc with Ctrl alone held) stops the

@@ -53,7 +53,7 @@ int count_drives();
 int drive_b_present();
 
 // 0 when read (completely or up to entry_capacity rows), -17 when broken off.
-int read_directory(dir_view& view, mark_totals& totals, int frame_color, int text_color);
+int read_directory(dir_view& view, MarkTotals& totals, int frame_color, int text_color);
 
 // The drive-slot count and the B flag are worked out once a program run; this
 // forgets them (a new program run, or a test).

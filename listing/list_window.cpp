@@ -20,11 +20,11 @@ std::string_view visible_text(const entry_line& row) {
   return {row.data(), ::strnlen(row.data(), visible_width)};
 }
 
-void unmark_bar(const dir_view& view, const layout_pos& pos, const layout_colors& colors) {
+void unmark_bar(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors) {
   draw_current_row(view, pos.bar_row, pos.list_left, colors.list_color);
 }
 
-void mark_bar(const dir_view& view, const layout_pos& pos, const layout_colors& colors) {
+void mark_bar(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors) {
   draw_current_row(view, pos.bar_row, pos.list_left, colors.bar_color);
 }
 
@@ -47,14 +47,14 @@ void skip_unseen_steps(dir_view& view, int target, int height) {
 
 }  // namespace
 
-int window_height(const layout_pos& pos) { return pos.list_bottom - pos.list_top + 1; }
+int window_height(const LayoutPos& pos) { return pos.list_bottom - pos.list_top + 1; }
 
-void write_window_line(const dir_view& view, const layout_pos& pos, int index, int line) {
+void write_window_line(const dir_view& view, const LayoutPos& pos, int index, int line) {
   place_cursor(pos.list_left, line);
   write_text(index >= 0 && index < view.row_count ? visible_text(listing_row(index)) : blank_line);
 }
 
-void scroll_window(const layout_pos& pos, int function, int list_color) {
+void scroll_window(const LayoutPos& pos, int function, int list_color) {
   scroll_lines(function, pos.list_top - 1, pos.list_bottom - 1, pos.list_left, pos.list_right,
                list_color);
 }
@@ -71,7 +71,7 @@ void draw_path_line(const char* text, int column, int row, int attr) {
   write_text(blank_line.substr(0, visible_width - 1 - path.size()));
 }
 
-void clear_path_line(const layout_colors& colors, const layout_pos& pos) {
+void clear_path_line(const LayoutColors& colors, const LayoutPos& pos) {
   set_text_attr(colors.path_color);
   place_cursor(pos.list_left + 1, pos.path_row);
   write_text(blank_line.substr(0, visible_width - 1));
@@ -87,7 +87,7 @@ void draw_current_row(const dir_view& view, int row, int column, int attr) {
   place_cursor(0, 0);
 }
 
-void page_up(dir_view& view, layout_pos& pos, int list_color) {
+void page_up(dir_view& view, LayoutPos& pos, int list_color) {
   if (pos.bar_row > pos.list_top) {
     view.highlight_index -= pos.bar_row - pos.list_top;
     pos.bar_row = pos.list_top;
@@ -103,7 +103,7 @@ void page_up(dir_view& view, layout_pos& pos, int list_color) {
   }
 }
 
-void page_down(dir_view& view, layout_pos& pos, int list_color) {
+void page_down(dir_view& view, LayoutPos& pos, int list_color) {
   if (pos.bar_row < pos.list_bottom) {
     while (pos.bar_row < pos.list_bottom && view.highlight_index < view.row_count - 1) {
       ++pos.bar_row;
@@ -120,7 +120,7 @@ void page_down(dir_view& view, layout_pos& pos, int list_color) {
   }
 }
 
-void move_highlight_to(dir_view& view, layout_pos& pos, const layout_colors& colors, int target) {
+void move_highlight_to(dir_view& view, LayoutPos& pos, const LayoutColors& colors, int target) {
   // A target outside the listing stops at its first or last row.
   target = std::clamp(target, 0, std::max(view.row_count - 1, 0));
   if (target < view.highlight_index) {
@@ -156,7 +156,7 @@ void move_highlight_to(dir_view& view, layout_pos& pos, const layout_colors& col
   }
 }
 
-void refill_window(dir_view& view, layout_pos& pos, int list_color) {
+void refill_window(dir_view& view, LayoutPos& pos, int list_color) {
   const int height = window_height(pos);
   int top = view.highlight_index - (pos.bar_row - pos.list_top);
   if (top < 0) {

@@ -68,9 +68,9 @@ enum class walk_end {
 // One walk: the records it works on, its rules, and the per-command values.
 struct mark_walk {
   dir_view& view;
-  layout_pos& pos;
-  const layout_colors& colors;
-  mark_totals& totals;
+  LayoutPos& pos;
+  const LayoutColors& colors;
+  MarkTotals& totals;
   walk_rules rules;
   int processed = 0;      // marked rows taken up; 0 means nothing was marked
   int stop_index = 0;     // the first row the walk did not reach; row_count when it went through

@@ -9,8 +9,8 @@ namespace corvina {
 namespace {
 
 // After a change of marks: the panel, then the window around the highlighted entry.
-void redraw_marks(const layout_colors& colors, layout_pos& pos, dir_view& view,
-                  const mark_totals& totals) {
+void redraw_marks(const LayoutColors& colors, LayoutPos& pos, dir_view& view,
+                  const MarkTotals& totals) {
   draw_status_panel(colors, pos, totals, view);
   view.remembered_row = listing_row(view.highlight_index);
   refill_window(view, pos, colors.list_color);
@@ -18,7 +18,7 @@ void redraw_marks(const layout_colors& colors, layout_pos& pos, dir_view& view,
 
 }  // namespace
 
-bool set_row_mark(entry_line& row, char mark, mark_totals& totals) {
+bool set_row_mark(entry_line& row, char mark, MarkTotals& totals) {
   if (row[col_mark] == mark) return false;
   // A row flagged while a command runs is still a marked row.
   auto counted = [](char c) { return c == mark_set || c == mark_failed; };
@@ -35,7 +35,7 @@ bool set_row_mark(entry_line& row, char mark, mark_totals& totals) {
   return true;
 }
 
-void mark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark_totals& totals) {
+void mark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, MarkTotals& totals) {
   // Rows already marked are left as they are, so the totals count each row once.
   for (int i = 0; i < view.row_count; ++i) {
     entry_line& row = listing_row(i);
@@ -44,7 +44,7 @@ void mark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark
   redraw_marks(colors, pos, view, totals);
 }
 
-void unmark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, mark_totals& totals) {
+void unmark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, MarkTotals& totals) {
   for (int i = 0; i < view.row_count; ++i) set_row_mark(listing_row(i), mark_clear, totals);
   // Nothing stays marked, whatever the totals said.
   totals.marked_bytes = 0;
@@ -52,7 +52,7 @@ void unmark_all(const layout_colors& colors, layout_pos& pos, dir_view& view, ma
   redraw_marks(colors, pos, view, totals);
 }
 
-int mark_one(int mode, dir_view& view, mark_totals& totals) {
+int mark_one(int mode, dir_view& view, MarkTotals& totals) {
   entry_line& row = listing_row(view.highlight_index);
   if (row_is_drive(row) || row_is_parent(row) || (mode == 1 && row_is_dir(row))) {
     beep();

@@ -7,7 +7,7 @@
 
 namespace corvina {
 
-void show_path_action(const layout_colors& colors, const layout_pos& pos, std::string_view verb,
+void show_path_action(const LayoutColors& colors, const LayoutPos& pos, std::string_view verb,
                       std::string_view name, int gap) {
   clear_path_line(colors, pos);
   write_text(verb);

@@ -11,7 +11,7 @@ namespace corvina {
 // Clears the path line and writes `verb`, the file's name right-aligned in twelve
 // columns, `gap` blanks and "Esc to abort" ("Deleting:     REPORT.TXT   Esc to
 // abort"), then parks the cursor.
-void show_path_action(const layout_colors& colors, const layout_pos& pos, std::string_view verb,
+void show_path_action(const LayoutColors& colors, const LayoutPos& pos, std::string_view verb,
                       std::string_view name, int gap);
 
 // The name of a file or directory row in DOS form: its name column made plain by

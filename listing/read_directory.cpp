@@ -28,7 +28,7 @@ bool lists_subdirectory(std::string_view pattern) {
 
 struct reader {
   dir_view& view;
-  mark_totals& totals;
+  MarkTotals& totals;
   int frame_color;
   int text_color;
 
@@ -112,7 +112,7 @@ struct reader {
 
 }  // namespace
 
-int read_directory(dir_view& view, mark_totals& totals, int frame_color, int text_color) {
+int read_directory(dir_view& view, MarkTotals& totals, int frame_color, int text_color) {
   // The facts of the previous listing go, and with them the memory of its rows.
   release_listing_facts();
   return reader{view, totals, frame_color, text_color}.read();

@@ -115,7 +115,7 @@ const char* sort_order_name(int order) {
   return order >= 0 && order < static_cast<int>(std::size(names)) ? names[order] : "";
 }
 
-void sort_listing(dir_view& view, const mark_totals& totals) {
+void sort_listing(dir_view& view, const MarkTotals& totals) {
   const row_compare compare = comparison_for(totals.sort_order);
   const int first = view.first_sortable;
   const int n = view.row_count - first;

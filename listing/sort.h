@@ -5,7 +5,7 @@
 
 namespace corvina {
 
-void sort_listing(dir_view& view, const mark_totals& totals);
+void sort_listing(dir_view& view, const MarkTotals& totals);
 // Each is negative, zero or positive as `a` sorts before, with or after `b`.
 int compare_by_date(row_view a, row_view b);
 int compare_alpha(row_view a, row_view b);

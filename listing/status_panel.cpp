@@ -83,18 +83,18 @@ void format_amount(double value, char* text) {
   std::snprintf(text, amount_width + 1, "%s", shown.c_str());
 }
 
-bool disk_figures_known(const mark_totals& totals) {
+bool disk_figures_known(const MarkTotals& totals) {
   return totals.total_bytes >= 0 && totals.free_bytes >= 0;
 }
 
-void set_disk_figures(mark_totals& totals, const platform::DiskFree& disk) {
+void set_disk_figures(MarkTotals& totals, const platform::DiskFree& disk) {
   const double cluster = static_cast<double>(disk.sectors_per_cluster) * static_cast<double>(disk.bytes_per_sector);
   totals.total_bytes = cluster * static_cast<double>(disk.total_clusters);
   totals.free_bytes = cluster * static_cast<double>(disk.available_clusters);
   totals.used_bytes = totals.total_bytes - cluster * static_cast<double>(disk.free_clusters);
 }
 
-void refresh_disk_figures(mark_totals& totals) {
+void refresh_disk_figures(MarkTotals& totals) {
   platform::DiskFree disk;
   // A drive that cannot answer leaves no record behind.
   const bool known = critical_call([&] { return platform::machine().dos.disk_free(0, disk); }).value;
@@ -105,8 +105,8 @@ void refresh_disk_figures(mark_totals& totals) {
   set_disk_figures(totals, disk);
 }
 
-void draw_status_panel(const layout_colors& colors, const layout_pos& pos,
-                       const mark_totals& totals, const dir_view& view) {
+void draw_status_panel(const LayoutColors& colors, const LayoutPos& pos,
+                       const MarkTotals& totals, const dir_view& view) {
   // Figures that cannot be had show as "unknown" (format_amount of a NaN).
   const double no_figure = std::nan("");
   const bool disk_known = disk_figures_known(totals);

@@ -54,8 +54,8 @@ void run_dos_command(std::string& command_line, int console_attr) {
   auto& m = platform::machine();
   const std::string highlighted = sh_quoted_names({&command_highlighted_name, 1});
   const std::string marked = sh_quoted_names(command_marked_names);
-  const std::array inserts{field_insert{insert_highlighted_key, highlighted},
-                           field_insert{insert_marked_key, marked}};
+  const std::array inserts{FieldInsert{insert_highlighted_key, highlighted},
+                           FieldInsert{insert_marked_key, marked}};
   const int key = edit_text_field(command_line, {.row = command_row,
                                                  .column = command_column,
                                                  .attr = command_attr,

@@ -15,10 +15,10 @@
 namespace corvina {
 
 namespace {
-field_help_hook field_help = nullptr;  // installed by the program
+FieldHelpHook field_help = nullptr;  // installed by the program
 }  // namespace
 
-void set_field_help(field_help_hook hook) { field_help = hook; }
+void set_field_help(FieldHelpHook hook) { field_help = hook; }
 
 namespace {
 
@@ -29,7 +29,7 @@ using platform::scan_of;
 namespace key_char = platform::key_char;
 namespace key_scan = platform::key_scan;
 
-struct field {
+struct Field {
   int row;
   int column;
   int attr;
@@ -43,7 +43,7 @@ struct field {
   // A line of Unicode text: each cell's character beside the glyph `text` shows.
   char32_t* wide = nullptr;
   std::u32string saved_wide{};
-  std::span<const field_insert> inserts{};
+  std::span<const FieldInsert> inserts{};
   int offset = 0;
   int position = 1;
 
@@ -58,7 +58,7 @@ struct field {
 
 // A text shorter than the buffer would hide whatever is typed after its end, so
 // the cells after it become blanks: the field always holds L - 1 characters.
-void fill_after_end(field& f) {
+void fill_after_end(Field& f) {
   f.text[f.length - 1] = '\0';
   std::size_t used = std::strlen(f.text);
   std::memset(f.text + used, ' ', static_cast<std::size_t>(f.length - 1) - used);
@@ -68,7 +68,7 @@ void fill_after_end(field& f) {
   }
 }
 
-void restore_saved(field& f) {
+void restore_saved(Field& f) {
   std::memcpy(f.text, f.saved.data(), f.saved.size() + 1);
   if (f.wide != nullptr) std::copy(f.saved_wide.begin(), f.saved_wide.end(), f.wide);
   fill_after_end(f);
@@ -77,17 +77,17 @@ void restore_saved(field& f) {
 }
 
 // One cell's character, with its glyph.
-void set_cell(field& f, int index, char glyph, char32_t ch) {
+void set_cell(Field& f, int index, char glyph, char32_t ch) {
   f.text[index] = glyph;
   if (f.wide != nullptr) f.wide[index] = ch;
 }
 
-void copy_cell(field& f, int to, int from) {
+void copy_cell(Field& f, int to, int from) {
   f.text[to] = f.text[from];
   if (f.wide != nullptr) f.wide[to] = f.wide[from];
 }
 
-void draw(field& f) {
+void draw(Field& f) {
   set_text_attr(f.attr);
   place_cursor(f.column, f.row);
   // Verbatim: a control character in the text shows as its glyph and moves nothing.
@@ -101,19 +101,19 @@ void draw(field& f) {
   place_cursor(f.column + f.position - 1, f.row);
 }
 
-void blank_markers(field& f) {
+void blank_markers(Field& f) {
   if (!f.scrolls()) return;
   if (f.column > 1) write_cell(f.column - 1, f.row, ' ', f.attr);
   write_cell(f.column + f.width - 1, f.row, ' ', f.attr);
 }
 
 // Moves the characters from `from` to L - 3 one place left; the last cell blanks.
-void close_gap(field& f, int from) {
+void close_gap(Field& f, int from) {
   for (int i = from; i <= f.length - 3; ++i) copy_cell(f, i, i + 1);
   set_cell(f, f.length - 2, ' ', U' ');
 }
 
-void step_left(field& f) {
+void step_left(Field& f) {
   if (f.position > 1) {
     --f.position;
     if (f.position > 1 && f.is_separator(f.position)) --f.position;
@@ -122,7 +122,7 @@ void step_left(field& f) {
   }
 }
 
-void step_right(field& f) {
+void step_right(Field& f) {
   if (f.position < f.last()) {
     ++f.position;
     if (f.position < f.last() && f.is_separator(f.position)) ++f.position;
@@ -131,13 +131,13 @@ void step_right(field& f) {
   }
 }
 
-int last_filled_index(const field& f) {
+int last_filled_index(const Field& f) {
   for (int i = f.length - 2; i >= 0; --i)
     if (f.text[i] != ' ') return i;
   return -1;
 }
 
-void go_end(field& f) {
+void go_end(Field& f) {
   if (!f.masked()) {
     if (f.offset < f.max_offset()) {
       int e = last_filled_index(f);
@@ -162,7 +162,7 @@ void go_end(field& f) {
   }
 }
 
-void delete_at_cursor(field& f) {
+void delete_at_cursor(Field& f) {
   if (!f.masked()) {
     close_gap(f, f.cursor_index());
     return;
@@ -180,12 +180,12 @@ void delete_at_cursor(field& f) {
   f.text[part_end] = ' ';
 }
 
-void clear_to_end(field& f) {
+void clear_to_end(Field& f) {
   for (int i = f.cursor_index(); i <= f.length - 2; ++i)
     if (!(f.masked() && f.text[i] == f.separator)) set_cell(f, i, ' ', U' ');
 }
 
-void backspace(field& f) {
+void backspace(Field& f) {
   if (f.masked()) {
     if (f.position > 1 && f.is_separator(f.position - 1)) {
       // Over the separator onto the last cell of the part before it; the
@@ -215,12 +215,12 @@ char convert_case(int c, LetterCase letter_case) {
   return static_cast<char>(c);
 }
 
-bool is_refused(const field& f, int c) {
+bool is_refused(const Field& f, int c) {
   return f.refused != nullptr && std::strchr(f.refused, c) != nullptr;
 }
 
 // `ch` is the character itself on a line of Unicode text, `c` its glyph.
-void type_character(field& f, int c, char32_t ch = 0) {
+void type_character(Field& f, int c, char32_t ch = 0) {
   if (is_refused(f, c)) {
     beep();
     return;
@@ -244,7 +244,7 @@ void type_character(field& f, int c, char32_t ch = 0) {
   }
 }
 
-void extended_key(field& f, int code) {
+void extended_key(Field& f, int code) {
   switch (code) {
     case key_scan::left: step_left(f); break;
     case key_scan::right: step_right(f); break;
@@ -264,13 +264,13 @@ void extended_key(field& f, int code) {
   }
 }
 
-void trim_trailing_blanks(field& f) {
+void trim_trailing_blanks(Field& f) {
   const int end = last_filled_index(f) + 1;
   f.text[end] = '\0';
   if (f.wide != nullptr) f.wide[end] = 0;
 }
 
-int finish(field& f, int key) {
+int finish(Field& f, int key) {
   blank_markers(f);
   place_cursor(0, 0);
   return key;
@@ -288,8 +288,8 @@ int read_key_code(bool& extended) {
 
 // An insert key types its text at the cursor, or, when the text would not fit in the
 // cells left, beeps and types nothing: half a name would name another file.
-bool type_insert(field& f, int scan) {
-  for (const field_insert& insert : f.inserts) {
+bool type_insert(Field& f, int scan) {
+  for (const FieldInsert& insert : f.inserts) {
     if (platform::char_of(insert.key) != 0 || scan_of(insert.key) != scan) continue;
     const std::u32string characters = characters_of(insert.text);
     if (characters.empty()) return true;
@@ -310,7 +310,7 @@ char32_t typed_character(int c) {
   return c < 0x80 ? static_cast<char32_t>(c) : platform::cp437_to_unicode(static_cast<std::uint8_t>(c));
 }
 
-int run_editor(field& f) {
+int run_editor(Field& f) {
   draw(f);
   // The line is on the screen: the keys waiting now were typed ahead and are
   // dropped. Every key from here on is the line's, however fast it comes, and so is
@@ -347,7 +347,7 @@ int run_editor(field& f) {
 int edit_field(char* buffer, const FieldOptions& options) {
   const int length = options.length;
   const int width = std::min(options.width, length);  // never show cells past the buffer
-  field f{options.row, options.column, options.attr, buffer,  length, width,
+  Field f{options.row, options.column, options.attr, buffer,  length, width,
           options.refused, options.separator, options.letter_case, {}};
   buffer[length - 1] = '\0';
   f.saved = buffer;
@@ -367,7 +367,7 @@ int edit_text_field(std::string& text, const TextFieldOptions& options) {
     glyphs[i] = glyph_of(characters[i]);
     wide[i] = characters[i];
   }
-  field f{options.row, options.column, options.attr, glyphs.data(), length, width, nullptr, '\0',
+  Field f{options.row, options.column, options.attr, glyphs.data(), length, width, nullptr, '\0',
           LetterCase::as_typed, {}};
   f.wide = wide.data();
   f.inserts = options.inserts;

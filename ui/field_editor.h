@@ -22,8 +22,8 @@ inline constexpr char refused_in_dates_and_times[] = "\xFE" "\"\\[]|<>+=;,*?";
 // What F1 in a typed line shows. The program installs its help here when it starts,
 // so that the toolkit needs nothing of the help system; without a hook F1 does
 // nothing.
-using field_help_hook = void (*)();
-void set_field_help(field_help_hook hook);
+using FieldHelpHook = void (*)();
+void set_field_help(FieldHelpHook hook);
 
 enum class LetterCase { as_typed, lower, upper };
 
@@ -46,7 +46,7 @@ struct FieldOptions {
 int edit_field(char* buffer, const FieldOptions& options);
 
 // A key that types a text at the cursor of a line of Unicode text.
-struct field_insert {
+struct FieldInsert {
   std::uint16_t key;      // the full BIOS code of an extended key (F3, ...)
   std::string_view text;  // UTF-8
 };
@@ -59,7 +59,7 @@ struct TextFieldOptions {
   int length = 0;
   int width = 0;
   bool keep_text = false;
-  std::span<const field_insert> inserts{};
+  std::span<const FieldInsert> inserts{};
 };
 
 // The editor in free mode over Unicode text, for lines the host reads as they are

@@ -11,9 +11,9 @@ namespace corvina {
 
 namespace {
 
-using panel_page = std::array<std::string_view, 8>;
+using PanelPage = std::array<std::string_view, 8>;
 
-constexpr panel_page ctrl_keys_page{
+constexpr PanelPage ctrl_keys_page{
     "^A Attr     ^M Mark   ",
     "^C Copy     ^O Move   ",
     "^D Delete   ^P Print  ",
@@ -25,7 +25,7 @@ constexpr panel_page ctrl_keys_page{
 };
 
 // Line 2 is completed with the verify state.
-constexpr panel_page mark_sort_keys_page{
+constexpr PanelPage mark_sort_keys_page{
     "   Alt M Mark all     ",
     "   Alt U Unmark all   ",
     " F2 Verify - Now ",
@@ -42,9 +42,9 @@ constexpr int key_no = 'N';
 
 }  // namespace
 
-void draw_key_panel(const layout_pos& pos, const layout_colors& colors, int page) {
+void draw_key_panel(const LayoutPos& pos, const LayoutColors& colors, int page) {
   const bool ctrl_page = page == 1;
-  const panel_page& lines = ctrl_page ? ctrl_keys_page : mark_sort_keys_page;
+  const PanelPage& lines = ctrl_page ? ctrl_keys_page : mark_sort_keys_page;
   set_text_attr(colors.keys_color);
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     place_cursor(pos.keys_col, pos.keys_row + i);

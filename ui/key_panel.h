@@ -4,7 +4,7 @@
 
 namespace corvina {
 
-void draw_key_panel(const layout_pos& pos, const layout_colors& colors, int page);
+void draw_key_panel(const LayoutPos& pos, const LayoutColors& colors, int page);
 int confirm_exit(int frame_color, int text_color);  // 89 (Y) or 78 (N)
 
 }  // namespace corvina

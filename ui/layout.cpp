@@ -24,22 +24,22 @@ constexpr int path_line_width = 46;
 // the letter cell and of the marker cell. A letter not in the table sets nothing.
 struct MarkerRule {
   char letter;
-  std::int16_t layout_pos::*row;
-  std::int16_t layout_pos::*column;
-  std::int16_t layout_colors::*letter_color;
-  std::int16_t layout_colors::*marker_color;
+  std::int16_t LayoutPos::*row;
+  std::int16_t LayoutPos::*column;
+  std::int16_t LayoutColors::*letter_color;
+  std::int16_t LayoutColors::*marker_color;
 };
 
 constexpr MarkerRule marker_rules[] = {
-    {'p', &layout_pos::path_row, nullptr, &layout_colors::path_color, nullptr},
-    {'d', &layout_pos::list_top, &layout_pos::list_left, &layout_colors::list_color, nullptr},
-    {'s', &layout_pos::status_row, &layout_pos::status_col, &layout_colors::status_color, nullptr},
-    {'b', nullptr, nullptr, &layout_colors::bar_color, nullptr},
-    {'r', nullptr, nullptr, &layout_colors::panel_color, nullptr},
-    {'e', nullptr, nullptr, &layout_colors::popup_text_color, &layout_colors::popup_frame_color},
-    {'h', nullptr, nullptr, &layout_colors::help_text_color, &layout_colors::help_frame_color},
-    {'k', &layout_pos::keys_row, &layout_pos::keys_col, &layout_colors::keys_color, nullptr},
-    {'t', &layout_pos::list_bottom, nullptr, nullptr, nullptr},
+    {'p', &LayoutPos::path_row, nullptr, &LayoutColors::path_color, nullptr},
+    {'d', &LayoutPos::list_top, &LayoutPos::list_left, &LayoutColors::list_color, nullptr},
+    {'s', &LayoutPos::status_row, &LayoutPos::status_col, &LayoutColors::status_color, nullptr},
+    {'b', nullptr, nullptr, &LayoutColors::bar_color, nullptr},
+    {'r', nullptr, nullptr, &LayoutColors::panel_color, nullptr},
+    {'e', nullptr, nullptr, &LayoutColors::popup_text_color, &LayoutColors::popup_frame_color},
+    {'h', nullptr, nullptr, &LayoutColors::help_text_color, &LayoutColors::help_frame_color},
+    {'k', &LayoutPos::keys_row, &LayoutPos::keys_col, &LayoutColors::keys_color, nullptr},
+    {'t', &LayoutPos::list_bottom, nullptr, nullptr, nullptr},
 };
 
 const MarkerRule* rule_for(std::uint8_t letter) {
@@ -62,7 +62,7 @@ void blank_at(int column, int row, int count, int attr) {
   write_text(std::string(static_cast<std::size_t>(count), ' '));
 }
 
-void blank_markers(const layout_colors& colors, const layout_pos& pos, Position bar_marker) {
+void blank_markers(const LayoutColors& colors, const LayoutPos& pos, Position bar_marker) {
   for (int row = pos.list_top; row <= pos.list_top + 3; ++row)
     blank_at(pos.list_left, row, 2, colors.list_color);
   blank_at(bar_marker.column, bar_marker.row, 2, colors.list_color);
@@ -76,7 +76,7 @@ void blank_markers(const layout_colors& colors, const layout_pos& pos, Position 
 
 }  // namespace
 
-void scan_layout(layout_colors& colors, layout_pos& pos) {
+void scan_layout(LayoutColors& colors, LayoutPos& pos) {
   platform::Machine& m = platform::machine();
   const int mode = m.video.mode();
   if (mode == 0 || mode == 1) fatal_exit(fatal_40_columns);

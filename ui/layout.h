@@ -5,7 +5,7 @@
 
 namespace corvina {
 
-struct layout_pos {
+struct LayoutPos {
   std::int16_t bar_row = 0;
   std::int16_t list_left = 0;
   std::int16_t list_right = 0;
@@ -18,7 +18,7 @@ struct layout_pos {
   std::int16_t keys_col = 0;
 };
 
-struct layout_colors {
+struct LayoutColors {
   std::int16_t list_color = 0;
   std::int16_t status_color = 0;
   std::int16_t panel_color = 0;
@@ -36,6 +36,6 @@ extern const std::array<std::uint8_t, 4000> screen_template;
 
 // Reads the markers of the template on the screen; ends the program through the
 // fatal exit on a 40-column mode or fewer than nine markers.
-void scan_layout(layout_colors& colors, layout_pos& pos);
+void scan_layout(LayoutColors& colors, LayoutPos& pos);
 
 }  // namespace corvina

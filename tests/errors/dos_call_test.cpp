@@ -44,7 +44,7 @@ TEST_F(DosCall, CriticalCallReportsTheErrorOfItsOwnCallOnly) {
 TEST_F(DosCall, HandleIsClosedOnEveryWayOutOfItsScope) {
   int number = -1;
   {
-    dos_handle file = dos_handle::create("C:\\OUT.TXT", 0);
+    DosHandle file = DosHandle::create("C:\\OUT.TXT", 0);
     ASSERT_TRUE(file.is_open());
     number = file.get();
     ASSERT_EQ(dos().write(file.get(), "kept", 4), 4);
@@ -53,18 +53,18 @@ TEST_F(DosCall, HandleIsClosedOnEveryWayOutOfItsScope) {
   EXPECT_EQ(read_file(sim.drive_dir('C') / "out.txt"), "kept");
 
   // An explicit close gives its result and gives the handle up.
-  dos_handle file = dos_handle::open("C:\\OUT.TXT", platform::open_read);
+  DosHandle file = DosHandle::open("C:\\OUT.TXT", platform::open_read);
   ASSERT_TRUE(file.is_open());
   EXPECT_TRUE(file.close());
   EXPECT_FALSE(file.is_open());
   EXPECT_TRUE(file.close()) << "nothing left to close";
 
-  EXPECT_FALSE(dos_handle::open("C:\\NONE.TXT", platform::open_read).is_open());
+  EXPECT_FALSE(DosHandle::open("C:\\NONE.TXT", platform::open_read).is_open());
 }
 
 // A close that fails lost data that was written: close() says so.
 TEST_F(DosCall, AFailedCloseIsReportedByClose) {
-  dos_handle file = dos_handle::create("C:\\OUT.TXT", 0);
+  DosHandle file = DosHandle::create("C:\\OUT.TXT", 0);
   ASSERT_TRUE(file.is_open());
   ASSERT_EQ(dos().write(file.get(), "data", 4), 4);
   sim.fs.fail_close(EIO);
@@ -75,7 +75,7 @@ TEST_F(DosCall, AFailedCloseIsReportedByClose) {
   EXPECT_EQ(take_critical_error(), platform::dos_write_fault);
 
   sim.fs.fail_close(0);
-  dos_handle bad(never_opened);
+  DosHandle bad(never_opened);
   EXPECT_FALSE(bad.close());
   EXPECT_EQ(sim.machine.runtime.last_error(), platform::dos_invalid_handle);
 }
@@ -85,7 +85,7 @@ TEST_F(DosCall, AFailedCloseIsReportedByClose) {
 TEST_F(DosCall, TheDestructorClosesQuietly) {
   int number = -1;
   {
-    dos_handle file = dos_handle::create("C:\\OUT.TXT", 0);
+    DosHandle file = DosHandle::create("C:\\OUT.TXT", 0);
     ASSERT_TRUE(file.is_open());
     number = file.get();
     ASSERT_EQ(dos().write(file.get(), "data", 4), 4);
@@ -99,13 +99,13 @@ TEST_F(DosCall, TheDestructorClosesQuietly) {
 }
 
 TEST_F(DosCall, AMovedHandleHasOneOwner) {
-  dos_handle first = dos_handle::create("C:\\A.TXT", 0);
+  DosHandle first = DosHandle::create("C:\\A.TXT", 0);
   ASSERT_TRUE(first.is_open());
   const int number = first.get();
-  dos_handle second = std::move(first);
+  DosHandle second = std::move(first);
   EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): the point of the test
   EXPECT_EQ(second.get(), number);
-  second = dos_handle::create("C:\\B.TXT", 0);
+  second = DosHandle::create("C:\\B.TXT", 0);
   ASSERT_TRUE(second.is_open());
   EXPECT_NE(second.get(), number);
   EXPECT_FALSE(dos().close(number)) << "A.TXT was closed when B.TXT took its place";

@@ -27,8 +27,8 @@ class FileOpsFixture : public ListingFixture {
  protected:
   explicit FileOpsFixture(SimOptions options = drives_options("CD")) : ListingFixture(std::move(options)) {}
 
-  layout_pos pos = template_pos();
-  layout_colors colors = template_colors();
+  LayoutPos pos = template_pos();
+  LayoutColors colors = template_colors();
 
   fs::path on_c(const std::string& relative) const { return sim.drive_dir('C') / relative; }
   fs::path on_d(const std::string& relative) const { return sim.drive_dir('D') / relative; }

@@ -19,8 +19,8 @@ using indexes = std::vector<int>;
 constexpr row_walk test_walk{"** Test Walk **", "rename", mark_any_row, auto_mark_shows::status_panel};
 
 struct WalkMarkedRows : ListingFixture {
-  layout_pos pos = template_pos();
-  layout_colors colors = template_colors();
+  LayoutPos pos = template_pos();
+  LayoutColors colors = template_colors();
   indexes visited;
 
   // Drives A and C, a directory, then files of 100 bytes up to row 11.

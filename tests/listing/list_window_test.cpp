@@ -10,8 +10,8 @@ namespace corvina::test {
 namespace {
 
 struct ListWindow : ListingFixture {
-  layout_pos pos = template_pos();
-  layout_colors colors = template_colors();
+  LayoutPos pos = template_pos();
+  LayoutColors colors = template_colors();
   static constexpr int height = 16;
 
   void fill(int rows) {

@@ -40,8 +40,8 @@ constexpr std::uint16_t dos_time(int hour, int minute) {
 }
 
 // The template's geometry and colours.
-inline layout_pos template_pos() {
-  layout_pos pos;
+inline LayoutPos template_pos() {
+  LayoutPos pos;
   pos.bar_row = 8;
   pos.list_left = 2;
   pos.list_right = 47;
@@ -54,8 +54,8 @@ inline layout_pos template_pos() {
   pos.keys_col = 56;
   return pos;
 }
-inline layout_colors template_colors() {
-  layout_colors colors;
+inline LayoutColors template_colors() {
+  LayoutColors colors;
   colors.list_color = 0x70;
   colors.status_color = 0x1E;
   colors.panel_color = 0x30;
@@ -152,7 +152,7 @@ class ListingFixture : public ProgramFixture {
   }
 
   dir_view view;
-  mark_totals totals;
+  MarkTotals totals;
 };
 
 }  // namespace corvina::test

@@ -16,8 +16,8 @@ using outcomes = std::map<std::string, row_end>;
 using names_list = std::vector<std::string>;
 
 struct MarkWalk : ListingFixture {
-  layout_pos pos = template_pos();
-  layout_colors colors = template_colors();
+  LayoutPos pos = template_pos();
+  LayoutColors colors = template_colors();
   names_list visited;
 
   // The parent, drives A and C, a directory and files P to U of 100 to 600 bytes.

@@ -12,8 +12,8 @@ namespace corvina::test {
 namespace {
 
 struct Marking : ListingFixture {
-  layout_pos pos = template_pos();
-  layout_colors colors = template_colors();
+  LayoutPos pos = template_pos();
+  LayoutColors colors = template_colors();
 
   // The parent, drives A and C, three directories and five files.
   Marking() {

@@ -357,7 +357,7 @@ namespace {
 
 class TextField : public ProgramFixture {
  protected:
-  int edit(std::string& text, int keep = 0, std::span<const field_insert> inserts = {}) {
+  int edit(std::string& text, int keep = 0, std::span<const FieldInsert> inserts = {}) {
     return edit_text_field(
         text, {.row = row, .column = col, .attr = attr, .length = 80, .width = 45, .keep_text = keep != 0, .inserts = inserts});
   }
@@ -401,7 +401,7 @@ TEST_F(TextField, EditsCharactersAndKeepsBytesThatAreNotUtf8) {
 TEST_F(TextField, InsertKeysTypeTheirTextOrNothing) {
   const std::uint16_t f3 = platform::bios_key("F3");
   const std::uint16_t f4 = platform::bios_key("F4");
-  const std::array inserts{field_insert{f3, "'Quarterly Report.txt'"}, field_insert{f4, "'\xE6\x97\xA5.txt'"}};
+  const std::array inserts{FieldInsert{f3, "'Quarterly Report.txt'"}, FieldInsert{f4, "'\xE6\x97\xA5.txt'"}};
   sim.keys.push_text("cat ");
   sim.keys.push(f3);
   sim.keys.push_text(" ");

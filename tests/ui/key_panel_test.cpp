@@ -26,8 +26,8 @@ class KeyPanel : public DialogTest {
     return lines;
   }
 
-  layout_pos pos;
-  layout_colors colors;
+  LayoutPos pos;
+  LayoutColors colors;
 };
 
 const std::array<std::string, 8> ctrl_page = {

@@ -84,8 +84,8 @@ struct LayoutTest : test::ProgramFixture {
     allocate_listing_buffer();
     test::put_template_on_screen();
   }
-  layout_colors colors;
-  layout_pos pos;
+  LayoutColors colors;
+  LayoutPos pos;
 
   void put(int row, int column, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -98,7 +98,7 @@ struct LayoutTest : test::ProgramFixture {
   }
 };
 
-void expect_template_values(const layout_colors& colors, const layout_pos& pos) {
+void expect_template_values(const LayoutColors& colors, const LayoutPos& pos) {
   EXPECT_EQ(pos.list_left, 2);
   EXPECT_EQ(pos.list_top, 8);
   EXPECT_EQ(pos.list_bottom, 23);
