@@ -18,6 +18,32 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 
 bool name_less(const FcbName& a, const FcbName& b) { return std::memcmp(a.data(), b.data(), a.size()) < 0; }
 
+// The entry numbers of `names` in name order. Each name is sorted as two numbers
+// that compare as its bytes do, beside its entry number, so that sorting many names
+// neither calls memcmp nor jumps around the names.
+std::vector<std::uint32_t> name_order(const std::vector<FcbName>& names) {
+  struct Key {
+    std::uint64_t head;   // bytes 0-7, the first the most significant
+    std::uint32_t tail;   // bytes 8-10
+    std::uint32_t entry;
+  };
+  std::vector<Key> keys(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const FcbName& n = names[i];
+    std::uint64_t head = 0;
+    for (int b = 0; b < 8; ++b) head = head << 8 | static_cast<unsigned char>(n[static_cast<std::size_t>(b)]);
+    const std::uint32_t tail = static_cast<std::uint32_t>(static_cast<unsigned char>(n[8])) << 16 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(n[9])) << 8 |
+                               static_cast<unsigned char>(n[10]);
+    keys[i] = Key{head, tail, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& a, const Key& b) { return a.head != b.head ? a.head < b.head : a.tail < b.tail; });
+  std::vector<std::uint32_t> order(names.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].entry;
+  return order;
+}
+
 std::size_t slots_for(std::size_t count) {
   std::size_t capacity = 16;
   while (capacity < count * 2) capacity *= 2;
@@ -61,23 +87,35 @@ std::uint64_t host_name_hash(std::string_view host) {
 DirTable::DirTable(std::string dir, std::span<const std::string_view> hosts, std::span<const std::uint8_t> types,
                    std::span<const KeptName> kept)
     : dir_(std::move(dir)) {
+  std::vector<FcbName> given;
+  map_directory_names(hosts, given, by_name_, kept);
+  // The entries are laid out in the order of their DOS names, the order of a search,
+  // so that a search over a large directory walks its table from start to end instead
+  // of all over it.
+  const std::vector<std::uint32_t> sorted = name_order(given);
   std::size_t length = 0;
   for (std::string_view host : hosts) length += host.size();
   arena_.reserve(length);
   entries_.resize(hosts.size());
-  std::vector<std::string_view> views(hosts.size());
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
-    Entry& e = entries_[i];
+  names_.resize(hosts.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    const std::uint32_t i = sorted[k];
+    Entry& e = entries_[k];
     e.host_offset = static_cast<std::uint32_t>(arena_.size());
     e.host_length = static_cast<std::uint16_t>(hosts[i].size());
     e.type = i < types.size() ? types[i] : 0;
     arena_.append(hosts[i]);
+    names_[k] = given[i];
   }
-  for (std::size_t i = 0; i < hosts.size(); ++i) views[i] = host(static_cast<std::uint32_t>(i));
-  map_directory_names(views, names_, by_name_, kept);
+  std::vector<std::uint32_t> place(sorted.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) place[sorted[k]] = static_cast<std::uint32_t>(k);
+  by_name_.renumber(place, names_.data());
   live_ = hosts.size();
   by_host_.assign(slots_for(hosts.size()), none);
-  for (std::uint32_t i = 0; i < size(); ++i) index_host(i);
+  for (std::uint32_t k = 0; k < size(); ++k) index_host(k);
+  order_.resize(sorted.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  order_valid_ = true;
 }
 
 std::string_view DirTable::host(std::uint32_t i) const {

@@ -1,7 +1,8 @@
 // Searches in folders large enough that their entries are read ahead in batches, on
 // several threads: every entry still shows what the host holds for it (attributes
 // set by other programs included), and a disk fault on one entry is met as it is in
-// a small folder.
+// a small folder. And the table of a large folder, laid out in the order of a search.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/dos/dir_cache.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/entry_read_ahead.h"
 #include "tests/platform/dos/dos_test_support.h"
@@ -125,6 +127,40 @@ TEST_F(DosLargeFolderTest, AFaultOnOneEntryIsMetByTheSearchAsInASmallFolder) {
   for (bool more = dos.find_first("BIG\\*.*", 0x37, dta); more; more = dos.find_next(dta)) names.emplace_back(dta.name);
   EXPECT_EQ(CriticalLog::seen.size(), 1u);
   EXPECT_EQ(names.size(), static_cast<std::size_t>(folder_files) + 2);
+}
+
+// A table lays its entries out in name order whatever order the host listed them
+// in; each entry is still found by its DOS name and by its host name.
+TEST(DirTableLayout, EntriesInNameOrderFoundByEitherName) {
+  const auto [first, second] = testing::colliding_names();
+  std::vector<std::string> hosts = {second, first, "readme.txt", "README.TXT", "zeta", "Alpha.doc"};
+  for (int i = 0; i < 2000; ++i) hosts.push_back("file " + std::to_string((i * 7919) % 2000) + ".txt");
+  const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  const std::vector<std::uint8_t> types(hosts.size(), DT_REG);
+  DirTable table("/d", views, types, {});
+  ASSERT_EQ(table.size(), hosts.size());
+  const std::span<const std::uint32_t> order = table.order();
+  ASSERT_EQ(order.size(), hosts.size());
+  for (std::uint32_t k = 0; k < table.size(); ++k) {
+    EXPECT_EQ(order[k], k) << "laid out in name order";
+    if (k > 0) {
+      EXPECT_LT(std::string(table.name(k - 1).data(), 11), std::string(table.name(k).data(), 11));
+    }
+    EXPECT_EQ(table.find(table.name(k)), k) << dos_text(table.name(k));
+    EXPECT_EQ(table.find_host(table.host(k)), k) << table.host(k);
+  }
+  for (const std::string& host : hosts) EXPECT_NE(table.find_host(host), DirTable::none) << host;
+  // Of the colliding pair the first in byte order keeps the usual alias, as before.
+  EXPECT_EQ(table.name(table.find_host(first)), alias_form(first, 1));
+  FcbName readme;
+  ASSERT_TRUE(parse_dos_name("README.TXT", readme, false));
+  EXPECT_EQ(table.host(table.find(readme)), "README.TXT");
+  // An entry added later is found and takes its place in the order.
+  FcbName added;
+  ASSERT_TRUE(parse_dos_name("AAA.TXT", added, false));
+  const std::uint32_t i = table.add("aaa.txt", added, DT_REG);
+  EXPECT_EQ(table.find(added), i);
+  EXPECT_EQ(table.order()[0], i);
 }
 
 }  // namespace
