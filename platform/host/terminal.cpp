@@ -64,6 +64,7 @@ std::string keyboard_off(const State& s) {
 // What puts the terminal back from full-screen mode, for the signal handlers.
 void arm_screen_restore(const State& s) {
   std::string bytes = keyboard_off(s);
+  if (!terminfo_string("csr").empty()) bytes += "\x1b[r";  // the frame may have left a scrolling region
   bytes += terminfo_string("sgr0");
   bytes += terminfo_string("cnorm");
   bytes += terminfo_string("rmcup");
@@ -75,8 +76,8 @@ void arm_screen_restore(const State& s) {
 // echoed nor held back from the next discard.
 void leave_full_screen(State& s) {
   if (!s.full_screen) return;
-  write_all(out_fd, keyboard_off(s));  // curses has written everything it had
-  end_curses();
+  write_all(out_fd, keyboard_off(s));
+  end_curses(s);
   s.full_screen = false;
   host_signals::disarm_screen_restore();
   reapply_key_mode(s);
@@ -147,17 +148,16 @@ void write_all(int fd, std::string_view bytes) {
 void enter_full_screen(State& s) {
   if (s.curses == nullptr) {
     create_screen(s);
-    // Until curses has once left its screen, it takes itself for a low-level caller
-    // and sends every cursor move to the terminal on its own: leaving the empty screen
-    // at once makes each later frame go out as one write.
-    refresh_screen();
-    end_curses();
-  } else {
-    sync_size(s);
+    // curses writes its modes at its first refresh and leaves them at endwin; every
+    // later entry is the same refresh after an endwin.
+    enter_curses();
+    end_curses(s);
   }
+  sync_size(s);
+  enter_curses();  // the alternate screen, the program's modes
   s.shown_valid = false;
   draw_frame(s);
-  refresh_screen();  // the alternate screen, program modes, and the whole frame
+  refresh_screen(s);  // the whole frame
   if (!s.queried) query_terminal(s);
   write_all(out_fd, keyboard_on(s));
   s.full_screen = true;
@@ -174,7 +174,7 @@ void handle_wake(State& s) {
   host_signals::drain_wake();
   if (host_signals::take_resumed()) {
     if (s.full_screen) {
-      end_curses();  // the terminal may be anywhere now; curses starts from its own modes
+      end_curses(s);  // the terminal may be anywhere now; curses starts from its own modes
       s.full_screen = false;
       enter_full_screen(s);
     } else {
@@ -183,10 +183,10 @@ void handle_wake(State& s) {
   }
   if (host_signals::take_resized() && s.full_screen) {
     sync_size(s);
-    redraw_whole();
+    redraw_whole(s);
     s.shown_valid = false;
     draw_frame(s);
-    refresh_screen();
+    refresh_screen(s);
     s.last_present_ms = now_ms();
   }
 }
@@ -301,7 +301,7 @@ void Terminal::present() {
     enter_full_screen(s);
   } else {
     draw_frame(s);
-    refresh_screen();
+    refresh_screen(s);
   }
   s.last_present_ms = now_ms();
 }

@@ -1,6 +1,8 @@
-// The terminal front end's drawing: page 0 of the adapter through curses, code page
-// 437 as Unicode and the CGA attributes as the terminal's colours, only the cells
-// that changed since the last frame.
+// The terminal front end's drawing: page 0 of the adapter as a grid of cells (code
+// page 437 as Unicode, the CGA attributes as the terminal's colours) that the
+// screen encoder (platform/host/screen_encoder.h) brings onto the terminal. curses
+// sets the terminal up (its modes, the alternate screen, the colours it may
+// redefine); it draws nothing.
 #include "platform/host/terminal_state.h"
 
 // The program's headers come before curses, whose macros (getch, clear, ...) would
@@ -10,6 +12,7 @@
 #include "platform/host/descriptor.h"
 
 #include <curses.h>
+#include <termios.h>
 #include <unistd.h>
 #include <sys/ioctl.h>
 
@@ -30,14 +33,6 @@ namespace corvina::platform::terminal_parts {
 namespace {
 
 using State = TerminalState;
-
-int pair_for(State& s, int fg, int bg) {
-  const auto key = std::make_pair(fg, bg);
-  if (auto it = s.pairs.find(key); it != s.pairs.end()) return it->second;
-  if (s.next_pair >= COLOR_PAIRS || init_extended_pair(s.next_pair, fg, bg) != OK) return 0;
-  s.pairs.emplace(key, s.next_pair);
-  return s.next_pair++;
-}
 
 // A colour level 0-255 on curses' scale of 0-1000, rounded up so that the terminal's
 // conversion back (level * 255 / 1000, rounded down) gives exactly the level.
@@ -73,122 +68,50 @@ std::optional<Moved> moved_lines(State& s, const Video& video) {
   return moved;
 }
 
-// The row of the window on the terminal that holds, once the lines have moved, what
-// `row` held before; -1 for a row that comes in new.
-int row_before(const Moved& m, int row) {
-  const int from = row + m.lines;
-  return from >= m.window.top && from <= m.window.bottom ? from : -1;
+// The notice shown in a window too small for the screen, instead of a clipped
+// screen; the whole screen comes back when the window is large enough.
+std::string size_notice(int columns, int rows) {
+  return "Corvina needs a window of " + std::to_string(Video::columns) + "x" + std::to_string(Video::rows) +
+         "; this one is " + std::to_string(columns) + "x" + std::to_string(rows);
 }
 
-// Whether moving the lines on the terminal leaves fewer cells to draw than drawing
-// them all again, by enough to pay for the bytes that move them.
-bool worth_moving(const State& s, const Video& video, const Moved& m) {
-  constexpr int sequence_cost = 30;
-  int gained = 0;
-  for (int row = m.window.top; row <= m.window.bottom; ++row) {
-    const int from = row_before(m, row);
-    for (int col = m.window.left; col <= m.window.right; ++col) {
-      const Cell now = video.cell(row, col);
-      const bool same_in_place = s.shown[static_cast<std::size_t>(row * Video::columns + col)] == now;
-      const bool same_moved = from >= 0 && s.shown[static_cast<std::size_t>(from * Video::columns + col)] == now;
-      gained += static_cast<int>(same_moved) - static_cast<int>(same_in_place);
+// Whether terminfo's capability `name` is exactly `form`, the ECMA-48 one the
+// encoder writes.
+bool capability_is(const char* name, std::string_view form) { return terminfo_string(name) == form; }
+
+// What the encoder may use on this terminal: terminfo's capabilities, and what the
+// tty's output flags make of carriage returns and line feeds.
+TerminalCaps terminal_caps(const State& s) {
+  TerminalCaps caps;
+  caps.back_space = capability_is("cub1", "\b");
+  caps.relative_moves = capability_is("cuf", "\x1b[%p1%dC") && capability_is("cub", "\x1b[%p1%dD") &&
+                        capability_is("cud", "\x1b[%p1%dB") && capability_is("cuu", "\x1b[%p1%dA");
+  caps.absolute_column = capability_is("hpa", "\x1b[%i%p1%dG");
+  caps.absolute_row = capability_is("vpa", "\x1b[%i%p1%dd");
+  caps.erase_line = capability_is("el", "\x1b[K");
+  caps.erase_uses_background = tigetflag("bce") > 0;
+  caps.scroll_region = capability_is("csr", "\x1b[%i%p1%d;%p2%dr") && capability_is("indn", "\x1b[%p1%dS") &&
+                       capability_is("rin", "\x1b[%p1%dT");
+  caps.margins = s.margins;
+  caps.pending_wrap = tigetflag("xenl") > 0 || tigetflag("am") <= 0;
+  caps.direct_colors = s.model == ColorModel::direct;
+  caps.hide_cursor = terminfo_string("civis");
+  caps.show_cursor = terminfo_string("cnorm");
+  caps.strong_cursor = terminfo_string("cvvis");
+  if (caps.strong_cursor.empty()) caps.strong_cursor = caps.show_cursor;
+  const bool line_feed_moves_down = capability_is("cud1", "\n");
+  termios t{};
+  if (::tcgetattr(out_fd, &t) != 0) {
+    caps.plain_return = false;
+  } else if ((t.c_oflag & OPOST) == 0) {
+    caps.line_feed = line_feed_moves_down ? LineFeed::down : LineFeed::unusable;
+  } else {
+    caps.plain_return = (t.c_oflag & (OCRNL | ONOCR)) == 0;
+    if (line_feed_moves_down && (t.c_oflag & ONLRET) == 0) {
+      caps.line_feed = (t.c_oflag & ONLCR) != 0 ? LineFeed::down_return : LineFeed::down;
     }
   }
-  return gained > sequence_cost;
-}
-
-// Moves the lines of the window on the terminal itself, and tells curses' copy of
-// the terminal's screen: the lines that moved hold what they held before, the lines
-// that came in hold nothing curses could match. A window narrower than the screen
-// moves between left and right margins (the terminal said it has them); the
-// cursor and the colours are saved around it, so curses finds them as it left them.
-void move_lines(const Moved& m) {
-  const ScrollRecord& w = m.window;
-  const bool full_width = w.left == 0 && w.right == Video::columns - 1;
-  std::string bytes = "\x1b" "7";
-  bytes += "\x1b[" + std::to_string(w.top + 1) + ";" + std::to_string(w.bottom + 1) + "r";
-  if (!full_width) bytes += "\x1b[" + std::to_string(w.left + 1) + ";" + std::to_string(w.right + 1) + "s";
-  const int lines = m.lines > 0 ? m.lines : -m.lines;
-  bytes += "\x1b[" + (lines == 1 ? std::string() : std::to_string(lines)) + (m.lines > 0 ? "S" : "T");
-  if (!full_width) bytes += "\x1b[s";
-  bytes += "\x1b[r\x1b" "8";
-  // curses wrote out all it had at the end of the last frame.
-  write_all(out_fd, bytes);
-
-  std::vector<cchar_t> line(static_cast<std::size_t>(w.right - w.left + 1));
-  std::vector<std::vector<cchar_t>> before;
-  for (int row = w.top; row <= w.bottom; ++row) {
-    for (int col = w.left; col <= w.right; ++col) mvwin_wch(curscr, row, col, &line[static_cast<std::size_t>(col - w.left)]);
-    before.push_back(line);
-  }
-  cchar_t unknown{};
-  const wchar_t nothing[2] = {L'\uFFFD', L'\0'};
-  setcchar(&unknown, nothing, A_NORMAL, 0, nullptr);
-  const auto put_moved = [&] {
-    for (int row = w.top; row <= w.bottom; ++row) {
-      const int from = row_before(m, row);
-      if (from >= 0) {
-        line = before[static_cast<std::size_t>(from - w.top)];
-      } else {
-        std::fill(line.begin(), line.end(), unknown);
-      }
-      mvwadd_wchnstr(curscr, row, w.left, line.data(), static_cast<int>(line.size()));
-    }
-  };
-  put_moved();
-  // curses keeps a hash of every line of its copy to find lines that moved; lines
-  // changed behind its back would keep the hashes of what they held, and a line
-  // that now looks like one of those would be taken for it. Redrawing one column of
-  // the window's lines makes curses hash them again (with that column unknown, so
-  // that they match no line); the column is then put back.
-  if (WINDOW* column = newwin(w.bottom - w.top + 1, 1, w.top, w.left)) {
-    wredrawln(column, 0, w.bottom - w.top + 1);
-    delwin(column);
-  }
-  put_moved();
-}
-
-// Clears the terminal's screen to the screen's black, so that a window larger than
-// the screen shows black around it rather than the terminal's own background.
-void clear_to_screen_black(State& s, bool mono) {
-  int pair = 0;
-  if (!mono) {
-    const CellLook black = look_of(0x00, s.model);
-    if (black.bg >= 0) pair = pair_for(s, black.bg, black.bg);
-  }
-  const wchar_t blank[2] = {L' ', L'\0'};
-  cchar_t cc{};
-  setcchar(&cc, blank, A_NORMAL, 0, &pair);
-  bkgrndset(&cc);
-  erase();
-}
-
-// In a window too small for the screen, one line saying what it needs instead of a
-// clipped screen; the whole screen comes back when the window is large enough.
-void draw_size_notice(State& s) {
-  bkgdset(' ' | A_NORMAL);
-  erase();
-  const std::string notice = "Corvina needs a window of " + std::to_string(Video::columns) + "x" +
-                             std::to_string(Video::rows) + "; this one is " + std::to_string(COLS) + "x" +
-                             std::to_string(LINES);
-  mvaddnstr(0, 0, notice.c_str(), COLS);
-  s.shown_valid = false;
-  leaveok(stdscr, TRUE);
-  curs_set(0);
-}
-
-void draw_cell(State& s, int row, int col, Cell cell, bool mono) {
-  const CellLook look = look_of(cell.attr, mono ? ColorModel::monochrome : s.model);
-  attr_t attrs = A_NORMAL;
-  if (look.bold) attrs |= A_BOLD;
-  if (look.blink) attrs |= A_BLINK;
-  if (look.underline) attrs |= A_UNDERLINE;
-  if (look.reverse) attrs |= A_REVERSE;
-  int pair = look.fg >= 0 ? pair_for(s, look.fg, look.bg) : 0;
-  const wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
-  cchar_t cc{};
-  setcchar(&cc, text, attrs, 0, &pair);
-  mvadd_wch(row, col, &cc);
+  return caps;
 }
 
 // A stream on a copy of `fd`, which the stream then owns; null, with no copy left
@@ -279,58 +202,75 @@ void sync_size(State& s) {
 
 void draw_frame(State& s) {
   const Video& video = *s.video;
-  if (LINES < Video::rows || COLS < Video::columns) {
-    draw_size_notice(s);
-    return;
+  const int rows = LINES;
+  const int columns = COLS;
+  if (!s.caps_known || s.encoder.rows() != rows || s.encoder.columns() != columns) {
+    s.encoder.reset(terminal_caps(s), rows, columns);
+    s.caps_known = true;
   }
-  const bool mono = video.mode() == 7 || s.model == ColorModel::monochrome;
-  const bool whole = !s.shown_valid || s.shown_mode != video.mode();
-  if (whole) clear_to_screen_black(s, mono);
-  // Lines the program scrolled move on the terminal, where it can move them; the
-  // cells of their window are then all given to curses, which draws only those that
-  // differ from what moved.
-  std::optional<Moved> moved = whole ? std::nullopt : moved_lines(s, video);
-  if (moved) {
-    const bool full_width = moved->window.left == 0 && moved->window.right == Video::columns - 1;
-    if ((full_width || s.margins) && !terminfo_string("csr").empty() && worth_moving(s, video, *moved)) {
-      move_lines(*moved);
-    } else {
-      moved.reset();
+  std::vector<ScreenCell>& grid = s.grid;
+  grid.assign(static_cast<std::size_t>(rows * columns), ScreenCell{});
+  CursorWish cursor;
+  std::optional<MovedLines> moved;
+  if (rows < Video::rows || columns < Video::columns) {
+    const std::string notice = size_notice(columns, rows);
+    for (std::size_t c = 0; c < notice.size() && c < grid.size() && c < static_cast<std::size_t>(columns); ++c) {
+      grid[c].ch = static_cast<unsigned char>(notice[c]);
     }
-  }
-  const auto in_moved = [&](int r, int c) {
-    return moved && r >= moved->window.top && r <= moved->window.bottom && c >= moved->window.left &&
-           c <= moved->window.right;
-  };
-  for (int r = 0; r < Video::rows; ++r) {
-    for (int c = 0; c < Video::columns; ++c) {
-      const Cell cell = video.cell(r, c);
-      Cell& shown = s.shown[static_cast<std::size_t>(r * Video::columns + c)];
-      if (!whole && shown == cell && !in_moved(r, c)) continue;
-      draw_cell(s, r, c, cell, mono);
-      shown = cell;
-    }
-  }
-  if (whole) s.scrolls_drawn = video.scroll_count();
-  s.shown_valid = true;
-  s.shown_mode = video.mode();
-  const bool cursor = video.cursor_on_screen() && video.cursor_shape() != cursor_none;
-  // A hidden cursor is left wherever the drawing ends, instead of being moved to a
-  // place nobody sees.
-  leaveok(stdscr, cursor ? FALSE : TRUE);
-  if (cursor) {
-    curs_set(video.cursor_shape() == cursor_solid ? 2 : 1);
-    move(video.cursor_row(), video.cursor_col());
+    s.shown_valid = false;
   } else {
-    curs_set(0);
+    const bool mono = video.mode() == 7 || s.model == ColorModel::monochrome;
+    const ColorModel model = mono ? ColorModel::monochrome : s.model;
+    if (!s.shown_valid || s.shown_mode != video.mode()) {
+      s.encoder.forget();
+      s.scrolls_drawn = video.scroll_count();
+    } else if (const auto m = moved_lines(s, video)) {
+      moved = MovedLines{m->window.top, m->window.left, m->window.bottom, m->window.right, m->lines};
+    }
+    // Around a screen smaller than the window, the screen's black.
+    ScreenCell black;
+    black.look.bg = look_of(0x00, model).bg;
+    std::fill(grid.begin(), grid.end(), black);
+    for (int r = 0; r < Video::rows; ++r) {
+      for (int c = 0; c < Video::columns; ++c) {
+        const Cell cell = video.cell(r, c);
+        ScreenCell& shown = grid[static_cast<std::size_t>(r * columns + c)];
+        shown.look = look_of(cell.attr, model);
+        shown.ch = shown.look.invisible ? U' ' : cp437_to_unicode(cell.ch);
+        shown.look.invisible = false;
+      }
+    }
+    s.shown_valid = true;
+    s.shown_mode = video.mode();
+    if (video.cursor_on_screen() && video.cursor_shape() != cursor_none) {
+      cursor.row = video.cursor_row();
+      cursor.col = video.cursor_col();
+      cursor.look = video.cursor_shape() == cursor_solid ? CursorLook::strong : CursorLook::normal;
+    }
   }
+  s.pending += s.encoder.frame(grid, cursor, moved);
 }
 
-void refresh_screen() { refresh(); }
+void refresh_screen(State& s) {
+  write_all(out_fd, s.pending);
+  s.pending.clear();
+}
 
-void end_curses() { endwin(); }
+void enter_curses() {
+  // curses takes up its modes, the alternate screen and the colours it redefines;
+  // its own screen stays empty, so that it writes a clear screen at most.
+  move(0, 0);
+  refresh();
+}
 
-void redraw_whole() { clearok(curscr, TRUE); }
+void end_curses(State& s) {
+  // The terminal plain again, the cursor where curses last put it (the top left).
+  write_all(out_fd, s.encoder.release());
+  s.caps_known = false;
+  endwin();
+}
+
+void redraw_whole(State& s) { s.encoder.forget(); }
 
 void ring_bell() { beep(); }
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/bios/cga_colors.h"
-#include "platform/host_api/host_parts.h"
 #include "platform/bios/key_decoder.h"
 #include "platform/bios/video.h"
+#include "platform/host/screen_encoder.h"
+#include "platform/host_api/host_parts.h"
 
 // curses' own type, declared here so that its macros stay out of the headers.
 struct screen;
@@ -38,7 +40,10 @@ struct TerminalState {
   bool margins = false;    // the terminal scrolls between left and right margins
 
   // The frame on the terminal, for drawing only what changed.
-  std::array<Cell, Video::columns * Video::rows> shown{};
+  ScreenEncoder encoder;
+  bool caps_known = false;         // the encoder has this terminal's capabilities
+  std::vector<ScreenCell> grid;    // the frame being drawn
+  std::string pending;             // its bytes, not yet written
   bool shown_valid = false;
   int shown_mode = -1;
   std::uint64_t scrolls_drawn = 0;  // the adapter's scrolls up to the frame on the terminal
@@ -52,9 +57,6 @@ struct TerminalState {
   KeyDecoder decoder;
   std::deque<Key> early;  // keys that came while the terminal answered the query
   std::uint64_t last_byte_ms = 0;
-
-  std::map<std::pair<int, int>, int> pairs;
-  int next_pair = 1;
 };
 
 namespace terminal_parts {
@@ -72,10 +74,11 @@ std::string terminfo_string(const char* name);
 // terminal_draw.cpp
 void create_screen(TerminalState& s);
 void sync_size(TerminalState& s);            // the size the kernel has; curses follows
-void draw_frame(TerminalState& s);           // the changed cells and the cursor, into curses
-void refresh_screen();                       // curses' screen onto the terminal
-void end_curses();                           // curses leaves its modes and the alternate screen
-void redraw_whole();                         // the next refresh repaints everything
+void draw_frame(TerminalState& s);           // the changed cells and the cursor, as bytes pending
+void refresh_screen(TerminalState& s);       // the pending bytes onto the terminal
+void enter_curses();                         // curses takes up its modes and the alternate screen
+void end_curses(TerminalState& s);           // the encoder's state given up; curses leaves its modes
+void redraw_whole(TerminalState& s);         // the next frame repaints everything
 void ring_bell();
 void delete_screen(TerminalState& s);
 

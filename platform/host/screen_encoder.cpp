@@ -1,0 +1,499 @@
+// The front end's own frame writer: see screen_encoder.h.
+#include "platform/host/screen_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cwchar>
+#include <map>
+#include <utility>
+
+#include "platform/bios/cp437.h"
+
+namespace corvina::platform {
+
+namespace {
+
+// A cell whose contents are not known (lines a scroll brought in before they are
+// drawn count as known blanks; this is for the whole screen before its first frame).
+constexpr char32_t unknown_char = 0xFFFFFFFF;
+
+// A space without underline or reverse: only its background shows.
+bool plain_blank(const ScreenCell& c) { return c.ch == U' ' && !c.look.underline && !c.look.reverse; }
+
+bool same_on_screen(const ScreenCell& a, const ScreenCell& b) {
+  if (a.ch == unknown_char || b.ch == unknown_char) return false;
+  if (plain_blank(a) && plain_blank(b)) return a.look.bg == b.look.bg;
+  return a.ch == b.ch && a.look.fg == b.look.fg && a.look.bg == b.look.bg && a.look.bold == b.look.bold &&
+         a.look.blink == b.look.blink && a.look.underline == b.look.underline && a.look.reverse == b.look.reverse;
+}
+
+bool same_pen(const CellLook& a, const CellLook& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink && a.underline == b.underline &&
+         a.reverse == b.reverse;
+}
+
+void add_number(std::string& out, int n) { out += std::to_string(n); }
+
+// CSI n <final>, with n left out where it is 1 (the default of every sequence used so).
+void add_counted(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) add_number(out, n);
+  out += final;
+}
+
+void add_param(std::string& params, int n) {
+  if (!params.empty()) params += ';';
+  add_number(params, n);
+}
+
+void add_color(std::string& params, int color, bool background, bool direct) {
+  const int base = background ? 40 : 30;
+  if (color < 0) {
+    add_param(params, base + 9);
+  } else if (direct) {
+    add_param(params, base + 8);
+    add_param(params, 2);
+    add_param(params, (color >> 16) & 0xFF);
+    add_param(params, (color >> 8) & 0xFF);
+    add_param(params, color & 0xFF);
+  } else if (color < 8) {
+    add_param(params, base + color);
+  } else if (color < 16) {
+    add_param(params, base + 60 + color - 8);
+  } else {
+    add_param(params, base + 8);
+    add_param(params, 5);
+    add_param(params, color);
+  }
+}
+
+// The columns a character takes on the terminal; anything but one leaves the
+// cursor where the encoder cannot follow it.
+bool one_column(char32_t ch) {
+  if (ch < 0x7F) return ch >= 0x20;
+  static std::map<char32_t, bool> known;
+  auto [it, added] = known.try_emplace(ch, false);
+  if (added) it->second = ::wcwidth(static_cast<wchar_t>(ch)) == 1;
+  return it->second;
+}
+
+}  // namespace
+
+// One way of drawing a frame, tried on a copy of what is known of the terminal.
+struct ScreenEncoder::Drawing {
+  const ScreenEncoder* enc;
+  std::vector<ScreenCell> cells;
+  State st;
+  std::string out;
+
+  const TerminalCaps& caps() const { return enc->caps_; }
+  int rows() const { return enc->rows_; }
+  int columns() const { return enc->columns_; }
+  ScreenCell& at(int r, int c) { return cells[static_cast<std::size_t>(r * columns() + c)]; }
+  std::size_t cost() const { return enc->cost(out); }
+
+  // --- attributes
+
+  std::string sgr(const State& s, const CellLook& t) const {
+    if (s.pen_known && same_pen(s.pen, t)) return {};
+    const bool direct = caps().direct_colors;
+    std::string whole = "0";
+    if (t.bold) add_param(whole, 1);
+    if (t.underline) add_param(whole, 4);
+    if (t.blink) add_param(whole, 5);
+    if (t.reverse) add_param(whole, 7);
+    if (t.fg >= 0) add_color(whole, t.fg, false, direct);
+    if (t.bg >= 0) add_color(whole, t.bg, true, direct);
+    if (whole == "0") whole.clear();
+    if (s.pen_known) {
+      const CellLook& p = s.pen;
+      std::string step;
+      if (p.bold != t.bold) add_param(step, t.bold ? 1 : 22);
+      if (p.underline != t.underline) add_param(step, t.underline ? 4 : 24);
+      if (p.blink != t.blink) add_param(step, t.blink ? 5 : 25);
+      if (p.reverse != t.reverse) add_param(step, t.reverse ? 7 : 27);
+      if (p.fg != t.fg) add_color(step, t.fg, false, direct);
+      if (p.bg != t.bg) add_color(step, t.bg, true, direct);
+      if (step.size() < whole.size()) whole = step;
+    }
+    return "\x1b[" + whole + "m";
+  }
+
+  // The pen a cell is written with: a plain blank keeps what it can of the pen now.
+  CellLook pen_for(const State& s, const ScreenCell& cell) const {
+    if (!plain_blank(cell)) return cell.look;
+    CellLook pen = s.pen_known ? s.pen : CellLook{};
+    pen.bg = cell.look.bg;
+    pen.underline = false;
+    pen.reverse = false;
+    return pen;
+  }
+
+  void set_pen(const CellLook& pen) {
+    out += sgr(st, pen);
+    st.pen = pen;
+    st.pen_known = true;
+  }
+
+  // Erasing and scrolling fill with the background of the pen where the terminal
+  // says so, with the default one elsewhere; without reverse or underline either way.
+  void set_erase_pen(int bg) {
+    CellLook pen = st.pen_known ? st.pen : CellLook{};
+    pen.bg = caps().erase_uses_background ? bg : -1;
+    pen.underline = false;
+    pen.reverse = false;
+    set_pen(pen);
+  }
+  int erased_background() const { return caps().erase_uses_background ? st.pen.bg : -1; }
+
+  // --- the cursor
+
+  std::string cursor_address(int r, int c) const {
+    std::string s = "\x1b[";
+    if (r != 0 || c != 0) add_number(s, r + 1);
+    if (c != 0) {
+      s += ';';
+      add_number(s, c + 1);
+    }
+    return s + "H";
+  }
+
+  // The ways along one line from column `from` to `to`.
+  void horizontal(std::vector<std::string>& ways, const std::string& before, int from, int to) const {
+    if (from == to) {
+      ways.push_back(before);
+      return;
+    }
+    if (caps().absolute_column) {
+      std::string s = before + "\x1b[";
+      add_number(s, to + 1);
+      ways.push_back(s + "G");
+    }
+    if (to > from && caps().relative_moves) {
+      std::string s = before;
+      add_counted(s, to - from, 'C');
+      ways.push_back(s);
+    }
+    if (to < from) {
+      if (caps().back_space && from - to <= 4) ways.push_back(before + std::string(static_cast<std::size_t>(from - to), '\b'));
+      if (caps().relative_moves) {
+        std::string s = before;
+        add_counted(s, from - to, 'D');
+        ways.push_back(s);
+      }
+      if (caps().plain_return) {
+        std::string s = before + "\r";
+        if (to > 0 && caps().relative_moves) add_counted(s, to, 'C');
+        if (to == 0 || caps().relative_moves) ways.push_back(s);
+      }
+    }
+  }
+
+  // Whether line feeds can take the cursor from row `from` down to `to` without
+  // scrolling anything.
+  bool feeds_down(int from, int to) const {
+    if (caps().line_feed == LineFeed::unusable || !st.region_known || to - from > 2) return false;
+    for (int r = from; r < to; ++r) {
+      if (r == st.region_bottom || r == rows() - 1) return false;
+    }
+    return true;
+  }
+
+  std::string move_to(int r, int c) const {
+    std::string best = cursor_address(r, c);
+    if (!st.cursor_known) return best;
+    std::vector<std::string> ways;
+    int from_col = st.col;
+    std::string start;
+    if (st.col >= columns()) {  // the wrap is pending: only a return leaves it where known
+      if (!caps().plain_return) return best;
+      start = "\r";
+      from_col = 0;
+    }
+    const int down = r - st.row;
+    if (down == 0) {
+      horizontal(ways, start, from_col, c);
+    } else {
+      if (caps().relative_moves) {
+        std::string s = start;
+        add_counted(s, down > 0 ? down : -down, down > 0 ? 'B' : 'A');
+        horizontal(ways, s, from_col, c);
+      }
+      if (caps().absolute_row) {
+        std::string s = start + "\x1b[";
+        add_number(s, r + 1);
+        horizontal(ways, s + "d", from_col, c);
+      }
+      if (down > 0 && feeds_down(st.row, r)) {
+        const std::string feeds = start + std::string(static_cast<std::size_t>(down), '\n');
+        horizontal(ways, feeds, caps().line_feed == LineFeed::down_return ? 0 : from_col, c);
+      }
+    }
+    for (const std::string& w : ways) {
+      if (enc->cost(w) < enc->cost(best)) best = w;
+    }
+    return best;
+  }
+
+  void go(int r, int c) {
+    if (st.cursor_known && st.row == r && st.col == c) return;
+    out += move_to(r, c);
+    st.row = r;
+    st.col = c;
+    st.cursor_known = true;
+  }
+
+  // --- cells
+
+  // Writes `cell` at (r, c); `shown` is row r of what the terminal shows.
+  void write(int r, int c, const ScreenCell& cell, std::span<ScreenCell> shown) {
+    // Without a pending wrap, the last cell of the screen would scroll it: left as it is.
+    if (!caps().pending_wrap && r == rows() - 1 && c == columns() - 1) return;
+    go(r, c);
+    set_pen(pen_for(st, cell));
+    append_utf8(out, cell.ch);
+    shown[static_cast<std::size_t>(c)] = cell;
+    st.col = c + 1;
+    if (!one_column(cell.ch)) {
+      st.cursor_known = false;
+      if (c + 1 < columns()) shown[static_cast<std::size_t>(c + 1)].ch = unknown_char;  // a wide one covers the next
+    } else if (st.col == columns() && !caps().pending_wrap) {
+      st.cursor_known = false;
+    }
+  }
+
+  // What writing cells [from, to) of a row again costs, from the cursor before `from`.
+  std::size_t rewrite_cost(std::span<const ScreenCell> shown, int from, int to) const {
+    State s = st;
+    std::size_t bytes = 0;
+    for (int c = from; c < to; ++c) {
+      const ScreenCell& cell = shown[static_cast<std::size_t>(c)];
+      if (cell.ch == unknown_char || !one_column(cell.ch)) return SIZE_MAX;
+      const CellLook pen = pen_for(s, cell);
+      bytes += sgr(s, pen).size();
+      s.pen = pen;
+      s.pen_known = true;
+      std::string ch;
+      append_utf8(ch, cell.ch);
+      bytes += ch.size();
+    }
+    return bytes;
+  }
+
+  // The background shared by cells [c, end of row) of `next_row` when they are all
+  // plain blanks that the terminal can erase to; nothing otherwise.
+  std::optional<int> erasable_tail(std::span<const ScreenCell> next_row, int c) const {
+    if (!caps().erase_line) return std::nullopt;
+    const int bg = next_row[static_cast<std::size_t>(c)].look.bg;
+    if (bg >= 0 && !caps().erase_uses_background) return std::nullopt;
+    for (int x = c; x < columns(); ++x) {
+      const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
+      if (!plain_blank(cell) || cell.look.bg != bg) return std::nullopt;
+    }
+    return bg;
+  }
+
+  // Brings row r from `shown` to `next_row`, from column `from` on.
+  void draw_row(int r, std::span<ScreenCell> shown, std::span<const ScreenCell> next_row, int from, bool may_erase) {
+    for (int c = from; c < columns(); ++c) {
+      const ScreenCell& want = next_row[static_cast<std::size_t>(c)];
+      if (same_on_screen(shown[static_cast<std::size_t>(c)], want)) continue;
+      if (may_erase) {
+        if (const auto bg = erasable_tail(next_row, c)) {
+          // Erasing against drawing the rest of the row: whichever costs less.
+          std::vector<ScreenCell> copy(shown.begin(), shown.end());
+          Drawing drawn{enc, {}, st, {}};
+          drawn.draw_row(r, copy, next_row, c, false);
+          Drawing erased{enc, {}, st, {}};
+          erased.go(r, c);
+          erased.set_erase_pen(*bg);
+          if (erased.cost() + 3 < drawn.cost()) {
+            go(r, c);
+            set_erase_pen(*bg);
+            out += "\x1b[K";
+            for (int x = c; x < columns(); ++x) shown[static_cast<std::size_t>(x)] = next_row[static_cast<std::size_t>(x)];
+            return;
+          }
+        }
+      }
+      // The unchanged cells in between written again, where that is cheaper than a move.
+      if (st.cursor_known && st.row == r && st.col < c && c - st.col <= 12 &&
+          rewrite_cost(shown, st.col, c) <= enc->cost(move_to(r, c))) {
+        for (int x = st.col; x < c; ++x) write(r, x, shown[static_cast<std::size_t>(x)], shown);
+      }
+      write(r, c, want, shown);
+    }
+  }
+
+  void draw(std::span<const ScreenCell> next) {
+    const auto width = static_cast<std::size_t>(columns());
+    for (int r = 0; r < rows(); ++r) {
+      draw_row(r, std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width),
+               next.subspan(static_cast<std::size_t>(r) * width, width), 0, true);
+    }
+  }
+
+  // --- whole screens and scrolls
+
+  // Clears the screen to the background most of `next`'s blanks have, where the
+  // terminal erases with the pen's background.
+  void clear(std::span<const ScreenCell> next) {
+    int bg = -1;
+    if (caps().erase_uses_background) {
+      std::map<int, int> counts;
+      for (const ScreenCell& c : next) {
+        if (plain_blank(c)) ++counts[c.look.bg];
+      }
+      int most = 0;
+      for (const auto& [color, n] : counts) {
+        if (n > most) {
+          most = n;
+          bg = color;
+        }
+      }
+    }
+    if (caps().scroll_region) {
+      out += "\x1b[r";  // whatever region was left set, e.g. by a command
+      st.region_top = 0;
+      st.region_bottom = rows() - 1;
+      st.region_known = true;
+    }
+    set_erase_pen(bg);
+    out += "\x1b[H\x1b[2J";
+    st.row = 0;
+    st.col = 0;
+    st.cursor_known = true;
+    ScreenCell blank;
+    blank.look = st.pen;
+    blank.look.bg = erased_background();
+    cells.assign(cells.size(), blank);
+  }
+
+  // Moves lines [top, bottom] between columns left and right by `lines` (up when
+  // positive) on the terminal and in the copy; the lines that come in are blank.
+  void scroll(const MovedLines& m, int bg) {
+    const bool full_width = m.left == 0 && m.right == columns() - 1;
+    set_erase_pen(bg);
+    if (!st.region_known || st.region_top != m.top || st.region_bottom != m.bottom) {
+      out += "\x1b[";
+      if (m.top != 0 || m.bottom != rows() - 1) {
+        add_number(out, m.top + 1);
+        out += ';';
+        add_number(out, m.bottom + 1);
+      }
+      out += 'r';
+      st.region_top = m.top;
+      st.region_bottom = m.bottom;
+      st.region_known = true;
+      st.cursor_known = false;  // setting the region takes the cursor home
+    }
+    if (!full_width) {
+      out += "\x1b[";
+      add_number(out, m.left + 1);
+      out += ';';
+      add_number(out, m.right + 1);
+      out += 's';
+    }
+    add_counted(out, m.lines > 0 ? m.lines : -m.lines, m.lines > 0 ? 'S' : 'T');
+    if (!full_width) {
+      out += "\x1b[s";
+      st.cursor_known = false;
+    }
+    ScreenCell blank;
+    blank.look = st.pen;
+    blank.look.bg = erased_background();
+    std::vector<ScreenCell> before(cells);
+    for (int r = m.top; r <= m.bottom; ++r) {
+      const int from = r + m.lines;
+      for (int c = m.left; c <= m.right; ++c) {
+        at(r, c) = from >= m.top && from <= m.bottom ? before[static_cast<std::size_t>(from * columns() + c)] : blank;
+      }
+    }
+  }
+
+  // The cursor where it is wished, shown as wished.
+  void place_cursor(const CursorWish& wish) {
+    if (wish.look != CursorLook::hidden) go(wish.row, wish.col);
+    if (!st.look_known || st.look != wish.look) {
+      switch (wish.look) {
+        case CursorLook::hidden: out += caps().hide_cursor; break;
+        case CursorLook::normal: out += caps().show_cursor; break;
+        case CursorLook::strong: out += caps().strong_cursor; break;
+      }
+      st.look = wish.look;
+      st.look_known = true;
+    }
+  }
+};
+
+void ScreenEncoder::reset(const TerminalCaps& caps, int rows, int columns) {
+  caps_ = caps;
+  rows_ = rows;
+  columns_ = columns;
+  cells_.assign(static_cast<std::size_t>(rows * columns), ScreenCell{});
+  known_ = false;
+  state_ = State{};
+}
+
+std::string ScreenEncoder::frame(std::span<const ScreenCell> next, const CursorWish& cursor,
+                                 std::optional<MovedLines> moved) {
+  if (next.size() != cells_.size()) return {};
+  Drawing best{this, cells_, state_, {}};
+  if (!known_) {
+    best.clear(next);
+    best.draw(next);
+  } else {
+    best.draw(next);
+    // The moved lines, moved by the terminal: across the whole width where it has no
+    // margins, the cells beside them then drawn again. Kept where that costs less.
+    if (moved && caps_.scroll_region) {
+      MovedLines m = *moved;
+      if (!caps_.margins) {
+        m.left = 0;
+        m.right = columns_ - 1;
+      }
+      const int height = m.bottom - m.top + 1;
+      const int lines = m.lines > 0 ? m.lines : -m.lines;
+      if (m.top >= 0 && m.bottom < rows_ && m.top <= m.bottom && m.left >= 0 && m.right < columns_ &&
+          m.left <= m.right && lines > 0 && lines < height) {
+        // The lines that come in: blank in the background most of them are to have.
+        const int first_new = m.lines > 0 ? m.bottom - lines + 1 : m.top;
+        std::map<int, int> counts;
+        for (int r = first_new; r < first_new + lines; ++r) {
+          for (int c = m.left; c <= m.right; ++c) ++counts[next[static_cast<std::size_t>(r * columns_ + c)].look.bg];
+        }
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+        Drawing moved_first{this, cells_, state_, {}};
+        moved_first.scroll(m, most->first);
+        moved_first.draw(next);
+        if (moved_first.cost() < best.cost()) best = std::move(moved_first);
+      }
+    }
+  }
+  best.place_cursor(cursor);
+  cells_ = std::move(best.cells);
+  state_ = best.st;
+  known_ = true;
+  return std::move(best.out);
+}
+
+std::string ScreenEncoder::release() {
+  std::string out;
+  if (caps_.scroll_region && (!state_.region_known || state_.region_top != 0 || state_.region_bottom != rows_ - 1)) {
+    out += "\x1b[r";
+  }
+  if (!state_.pen_known || !same_pen(state_.pen, CellLook{})) out += "\x1b[m";
+  if (!state_.look_known || state_.look != CursorLook::normal) out += caps_.show_cursor;
+  out += "\x1b[H";
+  known_ = false;
+  state_ = State{};
+  return out;
+}
+
+std::size_t ScreenEncoder::cost(const std::string& bytes) const {
+  if (caps_.line_feed != LineFeed::down_return) return bytes.size();
+  return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+}  // namespace corvina::platform
