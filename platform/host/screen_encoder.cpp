@@ -245,41 +245,6 @@ struct ScreenEncoder::Drawing {
 
   // --- cells
 
-  // Writes `cell` at (r, c); `shown` is row r of what the terminal shows.
-  void write(int r, int c, const ScreenCell& cell, std::span<ScreenCell> shown) {
-    // Without a pending wrap, the last cell of the screen would scroll it: left as it is.
-    if (!caps().pending_wrap && r == rows() - 1 && c == columns() - 1) return;
-    go(r, c);
-    set_pen(pen_for(st, cell));
-    append_utf8(out, cell.ch);
-    shown[static_cast<std::size_t>(c)] = cell;
-    st.col = c + 1;
-    if (!one_column(cell.ch)) {
-      st.cursor_known = false;
-      if (c + 1 < columns()) shown[static_cast<std::size_t>(c + 1)].ch = unknown_char;  // a wide one covers the next
-    } else if (st.col == columns() && !caps().pending_wrap) {
-      st.cursor_known = false;
-    }
-  }
-
-  // What writing cells [from, to) of a row again costs, from the cursor before `from`.
-  std::size_t rewrite_cost(std::span<const ScreenCell> shown, int from, int to) const {
-    State s = st;
-    std::size_t bytes = 0;
-    for (int c = from; c < to; ++c) {
-      const ScreenCell& cell = shown[static_cast<std::size_t>(c)];
-      if (cell.ch == unknown_char || !one_column(cell.ch)) return SIZE_MAX;
-      const CellLook pen = pen_for(s, cell);
-      bytes += sgr(s, pen).size();
-      s.pen = pen;
-      s.pen_known = true;
-      std::string ch;
-      append_utf8(ch, cell.ch);
-      bytes += ch.size();
-    }
-    return bytes;
-  }
-
   // The background shared by cells [c, end of row) of `next_row` when they are all
   // plain blanks that the terminal can erase to; nothing otherwise.
   std::optional<int> erasable_tail(std::span<const ScreenCell> next_row, int c) const {
@@ -293,43 +258,191 @@ struct ScreenEncoder::Drawing {
     return bg;
   }
 
-  // Brings row r from `shown` to `next_row`, from column `from` on.
-  void draw_row(int r, std::span<ScreenCell> shown, std::span<const ScreenCell> next_row, int from, bool may_erase) {
-    for (int c = from; c < columns(); ++c) {
-      const ScreenCell& want = next_row[static_cast<std::size_t>(c)];
-      if (same_on_screen(shown[static_cast<std::size_t>(c)], want)) continue;
-      if (may_erase) {
-        if (const auto bg = erasable_tail(next_row, c)) {
-          // Erasing against drawing the rest of the row: whichever costs less.
-          std::vector<ScreenCell> copy(shown.begin(), shown.end());
-          Drawing drawn{enc, {}, st, {}};
-          drawn.draw_row(r, copy, next_row, c, false);
-          Drawing erased{enc, {}, st, {}};
-          erased.go(r, c);
-          erased.set_erase_pen(*bg);
-          if (erased.cost() + 3 < drawn.cost()) {
-            go(r, c);
-            set_erase_pen(*bg);
-            out += "\x1b[K";
-            for (int x = c; x < columns(); ++x) shown[static_cast<std::size_t>(x)] = next_row[static_cast<std::size_t>(x)];
-            return;
-          }
+  // Cells [start, end) of a row to write, unchanged ones between the changed ones
+  // included where writing them costs less than moving over them; or, with `erase`,
+  // the row from start on to erase.
+  struct Run {
+    int row = 0;
+    int start = 0;
+    int end = 0;
+    bool erase = false;
+    int erase_bg = -1;
+  };
+
+  static int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+  static int counted_cost(int n) { return n == 1 ? 3 : 3 + digits(n); }
+
+  // Whether cell x of a row can be written again as it is, at a cost of its bytes,
+  // right after cell x - 1.
+  static bool rewritable(std::span<const ScreenCell> next_row, int x) {
+    const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
+    const ScreenCell& before = next_row[static_cast<std::size_t>(x - 1)];
+    if (!one_column(cell.ch)) return false;
+    if (plain_blank(cell)) return cell.look.bg == before.look.bg && !before.look.reverse && !before.look.underline;
+    return same_pen(cell.look, before.look);
+  }
+
+  void add_runs(int r, std::span<const ScreenCell> shown, std::span<const ScreenCell> next_row, std::vector<Run>& runs) const {
+    const auto changed = [&](int c) {
+      return !same_on_screen(shown[static_cast<std::size_t>(c)], next_row[static_cast<std::size_t>(c)]);
+    };
+    // Where the row could be erased from instead, if enough of it changes there.
+    int tail = columns();
+    if (caps().erase_line) {
+      while (tail > 0 && erasable_tail(next_row, tail - 1)) --tail;
+      int changes = 0;
+      for (int c = tail; c < columns(); ++c) changes += changed(c) ? 1 : 0;
+      if (changes <= 3) tail = columns();
+    }
+    int c = 0;
+    while (c < tail) {
+      if (!changed(c)) {
+        ++c;
+        continue;
+      }
+      Run run{r, c, c + 1};
+      for (;;) {
+        int next_change = run.end;
+        while (next_change < tail && !changed(next_change)) ++next_change;
+        if (next_change >= tail) break;
+        const int gap = next_change - run.end;
+        bool cheap = true;
+        std::size_t bytes = 0;
+        for (int x = run.end; x < next_change && cheap; ++x) {
+          cheap = rewritable(next_row, x);
+          std::string ch;
+          append_utf8(ch, next_row[static_cast<std::size_t>(x)].ch);
+          bytes += ch.size();
         }
+        if (!cheap || bytes > static_cast<std::size_t>(counted_cost(gap))) break;
+        run.end = next_change + 1;
       }
-      // The unchanged cells in between written again, where that is cheaper than a move.
-      if (st.cursor_known && st.row == r && st.col < c && c - st.col <= 12 &&
-          rewrite_cost(shown, st.col, c) <= enc->cost(move_to(r, c))) {
-        for (int x = st.col; x < c; ++x) write(r, x, shown[static_cast<std::size_t>(x)], shown);
-      }
-      write(r, c, want, shown);
+      runs.push_back(run);
+      c = run.end;
+    }
+    if (tail < columns()) {
+      int first = tail;
+      while (first < columns() && !changed(first)) ++first;
+      if (first < columns()) runs.push_back(Run{r, first, columns(), true, next_row[static_cast<std::size_t>(first)].look.bg});
     }
   }
 
-  void draw(std::span<const ScreenCell> next) {
+  // What moving the cursor to (r, c) costs: move_to's length, reckoned.
+  int move_cost(int r, int c) const {
+    const int address = r == 0 && c == 0 ? 3 : c == 0 ? 3 + digits(r + 1) : 4 + digits(r + 1) + digits(c + 1);
+    if (!st.cursor_known) return address;
+    int from_col = st.col;
+    int start = 0;
+    if (st.col >= columns()) {
+      if (!caps().plain_return) return address;
+      start = 1;
+      from_col = 0;
+    }
+    const auto across = [&](int from, int to) {
+      if (from == to) return 0;
+      int best = 1 << 20;
+      if (caps().absolute_column) best = 3 + digits(to + 1);
+      if (to > from && caps().relative_moves) best = std::min(best, counted_cost(to - from));
+      if (to < from) {
+        if (caps().back_space && from - to <= 4) best = std::min(best, from - to);
+        if (caps().relative_moves) best = std::min(best, counted_cost(from - to));
+        if (caps().plain_return) {
+          if (to == 0) best = std::min(best, 1);
+          else if (caps().relative_moves) best = std::min(best, 1 + counted_cost(to));
+        }
+      }
+      return best;
+    };
+    const int down = r - st.row;
+    int best = address;
+    if (down == 0) {
+      best = std::min(best, start + across(from_col, c));
+    } else {
+      if (caps().relative_moves) best = std::min(best, start + counted_cost(down > 0 ? down : -down) + across(from_col, c));
+      if (caps().absolute_row) best = std::min(best, start + 3 + digits(r + 1) + across(from_col, c));
+      if (down > 0 && feeds_down(st.row, r)) {
+        const bool returns = caps().line_feed == LineFeed::down_return;
+        best = std::min(best, start + down * (returns ? 2 : 1) + across(returns ? 0 : from_col, c));
+      }
+    }
+    return best;
+  }
+
+  // A plain blank is written with the look of the next cell of its run that shows
+  // its foreground on the same background, so that one change of attributes serves both.
+  CellLook run_pen(std::span<const ScreenCell> next_row, int x, int end) const {
+    const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
+    if (!plain_blank(cell)) return cell.look;
+    for (int y = x + 1; y < end; ++y) {
+      const ScreenCell& later = next_row[static_cast<std::size_t>(y)];
+      if (plain_blank(later)) {
+        if (later.look.bg != cell.look.bg) break;
+        continue;
+      }
+      if (later.look.bg == cell.look.bg && !later.look.reverse && !later.look.underline) {
+        if (!st.pen_known || st.pen.bg != cell.look.bg) return later.look;
+      }
+      break;
+    }
+    return pen_for(st, cell);
+  }
+
+  void emit(const Run& run, std::span<ScreenCell> shown, std::span<const ScreenCell> next_row) {
+    if (run.erase) {
+      go(run.row, run.start);
+      set_erase_pen(run.erase_bg);
+      out += "\x1b[K";
+      for (int x = run.start; x < columns(); ++x) shown[static_cast<std::size_t>(x)] = next_row[static_cast<std::size_t>(x)];
+      return;
+    }
+    for (int x = run.start; x < run.end; ++x) {
+      const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
+      // Without a pending wrap, the last cell of the screen would scroll it: left as it is.
+      if (!caps().pending_wrap && run.row == rows() - 1 && x == columns() - 1) return;
+      go(run.row, x);
+      set_pen(run_pen(next_row, x, run.end));
+      append_utf8(out, cell.ch);
+      shown[static_cast<std::size_t>(x)] = cell;
+      st.col = x + 1;
+      if (!one_column(cell.ch)) {
+        st.cursor_known = false;
+        if (x + 1 < columns()) shown[static_cast<std::size_t>(x + 1)].ch = unknown_char;  // a wide one covers the next
+      } else if (st.col == columns() && !caps().pending_wrap) {
+        st.cursor_known = false;  // it wrapped to the next line
+      }
+    }
+  }
+
+  // The changed cells, row by row, or, with `nearest`, always the run the cursor
+  // reaches for the fewest bytes next (down a column, a line feed and a few
+  // backspaces are cheaper than any address).
+  void draw(std::span<const ScreenCell> next, bool nearest) {
     const auto width = static_cast<std::size_t>(columns());
-    for (int r = 0; r < rows(); ++r) {
-      draw_row(r, std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width),
-               next.subspan(static_cast<std::size_t>(r) * width, width), 0, true);
+    const auto shown_row = [&](int r) { return std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width); };
+    const auto next_row = [&](int r) { return next.subspan(static_cast<std::size_t>(r) * width, width); };
+    std::vector<Run> runs;
+    for (int r = 0; r < rows(); ++r) add_runs(r, shown_row(r), next_row(r), runs);
+    constexpr std::size_t most_for_nearest = 600;
+    if (!nearest || runs.size() > most_for_nearest) {
+      for (const Run& run : runs) emit(run, shown_row(run.row), next_row(run.row));
+      return;
+    }
+    std::vector<bool> done(runs.size(), false);
+    for (std::size_t left = runs.size(); left > 0; --left) {
+      std::size_t best = 0;
+      int best_cost = 1 << 30;
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (done[i]) continue;
+        const Run& run = runs[i];
+        const CellLook& look = next_row(run.row)[static_cast<std::size_t>(run.start)].look;
+        const int cost = move_cost(run.row, run.start) + (st.pen_known && same_pen(st.pen, look) ? 0 : 6);
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = i;
+        }
+      }
+      done[best] = true;
+      emit(runs[best], shown_row(runs[best].row), next_row(runs[best].row));
     }
   }
 
@@ -439,11 +552,22 @@ std::string ScreenEncoder::frame(std::span<const ScreenCell> next, const CursorW
                                  std::optional<MovedLines> moved) {
   if (next.size() != cells_.size()) return {};
   Drawing best{this, cells_, state_, {}};
+  // Each way of drawing is tried on a copy; the one of fewest bytes is written.
+  const auto keep_cheaper = [&best](Drawing&& other) {
+    if (other.cost() < best.cost()) best = std::move(other);
+  };
+  const auto both_orders = [&](const Drawing& from) {
+    Drawing by_rows = from;
+    by_rows.draw(next, false);
+    Drawing nearest = from;
+    nearest.draw(next, true);
+    return nearest.cost() < by_rows.cost() ? nearest : by_rows;
+  };
   if (!known_) {
     best.clear(next);
-    best.draw(next);
+    best = both_orders(best);
   } else {
-    best.draw(next);
+    best = both_orders(best);
     // The moved lines, moved by the terminal: across the whole width where it has no
     // margins, the cells beside them then drawn again. Kept where that costs less.
     if (moved && caps_.scroll_region) {
@@ -466,8 +590,7 @@ std::string ScreenEncoder::frame(std::span<const ScreenCell> next, const CursorW
                                             [](const auto& a, const auto& b) { return a.second < b.second; });
         Drawing moved_first{this, cells_, state_, {}};
         moved_first.scroll(m, most->first);
-        moved_first.draw(next);
-        if (moved_first.cost() < best.cost()) best = std::move(moved_first);
+        keep_cheaper(both_orders(moved_first));
       }
     }
   }
