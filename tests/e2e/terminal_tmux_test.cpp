@@ -196,12 +196,14 @@ class Pane {
   fs::path dir_ = folder_.path();
 };
 
-// The template row as the screen shows it.
+// The template row as the screen shows it, without its trailing blanks (which
+// tmux does not give back where the row was erased to its end rather than written).
 std::string template_row_text(int row) {
   std::string text;
   for (int c = 0; c < 80; ++c) {
     platform::append_utf8(text, platform::cp437_to_unicode(screen_template[static_cast<std::size_t>((row * 80 + c) * 2)]));
   }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 

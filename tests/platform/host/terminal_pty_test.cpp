@@ -154,7 +154,7 @@ TEST(TerminalPty, ExactCgaColoursWhereTheTerminalCanRedefineThem) {
   EXPECT_NE(shown.output.find("\x1b]4;17;rgb:00/00/AA"), std::string::npos) << shown.output;
   EXPECT_NE(shown.output.find("\x1b]4;22;rgb:AA/55/00"), std::string::npos);
   EXPECT_NE(shown.output.find("\x1b]4;31;rgb:FF/FF/FF"), std::string::npos);
-  EXPECT_NE(shown.output.find("\x1b[38;5;31m\x1b[48;5;17m"), std::string::npos);  // white on blue
+  EXPECT_NE(shown.output.find("\x1b[38;5;31;48;5;17m"), std::string::npos);  // white on blue
   pty.command('q');
   EXPECT_NE(pty.next_report().output.find("\x1b]104"), std::string::npos);
 }
