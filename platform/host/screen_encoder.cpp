@@ -531,7 +531,13 @@ struct ScreenEncoder::Drawing {
       switch (wish.look) {
         case CursorLook::hidden: out += caps().hide_cursor; break;
         case CursorLook::normal: out += caps().show_cursor; break;
-        case CursorLook::strong: out += caps().strong_cursor; break;
+        case CursorLook::strong:
+          // A very visible cursor is not always a shown one (tmux's is CSI 34 l).
+          if ((!st.look_known || st.look == CursorLook::hidden) && caps().strong_cursor != caps().show_cursor) {
+            out += caps().show_cursor;
+          }
+          out += caps().strong_cursor;
+          break;
       }
       st.look = wish.look;
       st.look_known = true;
