@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/host/screen_encoder.h"
 
 namespace corvina::platform {
