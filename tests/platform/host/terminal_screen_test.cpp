@@ -1,8 +1,10 @@
 // What the terminal front end writes, played on a terminal emulator (libvterm) of
 // 80x25: after every frame the emulator's screen shows what the adapter holds, in
 // characters and colours, however the frame got there (lines moved between left and
-// right margins or across the whole width, rows redrawn, both at once).
+// right margins or across the whole width, rows redrawn, both at once), after a
+// command wrote over the screen and after the window grew.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <cstdint>
@@ -94,6 +96,14 @@ void front_end(const ChildChannel& channel) {
         video.scroll(true, 1, 0, 0, Video::rows - 1, Video::columns - 1, 0x07);
         video.put_cell(Video::rows - 1, 0, {'>', 0x0E});
         break;
+      case 'c': {  // a command writes over the screen, leaving colours and a scrolling region set
+        terminal.begin_child();
+        const std::string junk = "\x1b[2J\x1b[3;9r\x1b[41;33mwhat a command wrote\r\n\x1b[?25l";
+        [[maybe_unused]] const ssize_t n = ::write(1, junk.data(), junk.size());
+        terminal.end_child();
+        write_row(video, list_top + bar, first + bar + 7, bar_attr);
+        break;
+      }
       case 'm':  // two windows scroll in one frame
         video.scroll(true, 1, list_top, list_left, list_bottom, list_right, list_attr);
         video.scroll(true, 1, 14, 50, 21, 78, 0x1E);
@@ -119,6 +129,7 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
 
   // The first few cells that differ from the page reported, as text; empty when none.
   std::string differences(const std::string& report) const {
@@ -166,11 +177,18 @@ void play(bool margins) {
     EXPECT_EQ(emulator.differences(report.line), "") << what;
   };
   frame("the first frame");
-  for (const char* moves : {"bu", "u", "U", "uuuu", "td", "d", "p", "bp", "w", "m", "tu", "bd"}) {
+  for (const char* moves : {"bu", "u", "U", "uuuu", "td", "d", "p", "bp", "w", "m", "tu", "bd", "cu", "c"}) {
     for (const char* c = moves; *c != '\0'; ++c) {
       pty.command(*c);
       frame(moves);
     }
+  }
+  // A larger window: the screen in its top left corner, scrolling as before.
+  pty.resize(100, 30);
+  emulator.resize(30, 100);
+  for (const char* c = "nud"; *c != '\0'; ++c) {
+    pty.command(*c);
+    frame("after a resize");
   }
   pty.command('q');
 }
