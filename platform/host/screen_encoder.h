@@ -78,6 +78,8 @@ class ScreenEncoder {
  public:
   // A terminal of rows x columns, of which nothing is known yet.
   void reset(const TerminalCaps& caps, int rows, int columns);
+  // What the terminal offers changed (it answered a query), not what it shows.
+  void set_caps(const TerminalCaps& caps) { caps_ = caps; }
   // The terminal may show anything: the next frame is drawn whole.
   void forget() { known_ = false; }
   int rows() const { return rows_; }

@@ -160,6 +160,7 @@ void enter_full_screen(State& s) {
   refresh_screen(s);  // the whole frame
   if (!s.queried) query_terminal(s);
   write_all(out_fd, keyboard_on(s));
+  update_caps(s);  // the margin mode, now on where the terminal has it
   s.full_screen = true;
   arm_screen_restore(s);
 }

@@ -251,6 +251,10 @@ void draw_frame(State& s) {
   s.pending += s.encoder.frame(grid, cursor, moved);
 }
 
+void update_caps(State& s) {
+  if (s.caps_known) s.encoder.set_caps(terminal_caps(s));
+}
+
 void refresh_screen(State& s) {
   write_all(out_fd, s.pending);
   s.pending.clear();

@@ -76,6 +76,7 @@ void create_screen(TerminalState& s);
 void sync_size(TerminalState& s);            // the size the kernel has; curses follows
 void draw_frame(TerminalState& s);           // the changed cells and the cursor, as bytes pending
 void refresh_screen(TerminalState& s);       // the pending bytes onto the terminal
+void update_caps(TerminalState& s);          // after the terminal answered what it has
 void enter_curses();                         // curses takes up its modes and the alternate screen
 void end_curses(TerminalState& s);           // the encoder's state given up; curses leaves its modes
 void redraw_whole(TerminalState& s);         // the next frame repaints everything

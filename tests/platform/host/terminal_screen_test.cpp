@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/bios/cga_colors.h"
 #include "platform/bios/cp437.h"
@@ -170,8 +171,10 @@ void play(bool margins) {
   options.left_right_margins = margins;
   PtyTerminal pty(options, front_end);
   Emulator emulator;
+  std::size_t bytes = 0;  // of the last frame
   auto frame = [&](const char* what) {
     const auto report = pty.next_report();
+    bytes = report.output.size();
     ASSERT_EQ(report.line.size(), static_cast<std::size_t>(Video::columns * Video::rows * 4)) << what;
     emulator.feed(report.output);
     EXPECT_EQ(emulator.differences(report.line), "") << what;
@@ -181,6 +184,10 @@ void play(bool margins) {
     for (const char* c = moves; *c != '\0'; ++c) {
       pty.command(*c);
       frame(moves);
+      // Between margins the terminal moves the window's lines: a scroll and two rows.
+      if (margins && std::string_view(moves) == "u") {
+        EXPECT_LT(bytes, 200u) << "a scroll between margins";
+      }
     }
   }
   // A larger window: the screen in its top left corner, scrolling as before.
