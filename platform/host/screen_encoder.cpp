@@ -413,17 +413,21 @@ struct ScreenEncoder::Drawing {
     }
   }
 
-  // The changed cells, row by row, or, with `nearest`, always the run the cursor
-  // reaches for the fewest bytes next (down a column, a line feed and a few
-  // backspaces are cheaper than any address).
-  void draw(std::span<const ScreenCell> next, bool nearest) {
+  // The changed cells row by row, column by column (down a column, a line feed and a
+  // few backspaces are cheaper than any address), or always the run the cursor
+  // reaches for the fewest bytes next.
+  enum class Order { rows, columns, nearest };
+  void draw(std::span<const ScreenCell> next, Order order) {
     const auto width = static_cast<std::size_t>(columns());
     const auto shown_row = [&](int r) { return std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width); };
     const auto next_row = [&](int r) { return next.subspan(static_cast<std::size_t>(r) * width, width); };
     std::vector<Run> runs;
     for (int r = 0; r < rows(); ++r) add_runs(r, shown_row(r), next_row(r), runs);
     constexpr std::size_t most_for_nearest = 600;
-    if (!nearest || runs.size() > most_for_nearest) {
+    if (order == Order::columns) {
+      std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+    }
+    if (order != Order::nearest || runs.size() > most_for_nearest) {
       for (const Run& run : runs) emit(run, shown_row(run.row), next_row(run.row));
       return;
     }
@@ -562,18 +566,21 @@ std::string ScreenEncoder::frame(std::span<const ScreenCell> next, const CursorW
   const auto keep_cheaper = [&best](Drawing&& other) {
     if (other.cost() < best.cost()) best = std::move(other);
   };
-  const auto both_orders = [&](const Drawing& from) {
-    Drawing by_rows = from;
-    by_rows.draw(next, false);
-    Drawing nearest = from;
-    nearest.draw(next, true);
-    return nearest.cost() < by_rows.cost() ? nearest : by_rows;
+  const auto every_order = [&](const Drawing& from) {
+    Drawing cheapest = from;
+    cheapest.draw(next, Drawing::Order::rows);
+    for (const Drawing::Order order : {Drawing::Order::columns, Drawing::Order::nearest}) {
+      Drawing other = from;
+      other.draw(next, order);
+      if (other.cost() < cheapest.cost()) cheapest = std::move(other);
+    }
+    return cheapest;
   };
   if (!known_) {
     best.clear(next);
-    best = both_orders(best);
+    best = every_order(best);
   } else {
-    best = both_orders(best);
+    best = every_order(best);
     // The moved lines, moved by the terminal: across the whole width where it has no
     // margins, the cells beside them then drawn again. Kept where that costs less.
     if (moved && caps_.scroll_region) {
@@ -596,7 +603,7 @@ std::string ScreenEncoder::frame(std::span<const ScreenCell> next, const CursorW
                                             [](const auto& a, const auto& b) { return a.second < b.second; });
         Drawing moved_first{this, cells_, state_, {}};
         moved_first.scroll(m, most->first);
-        keep_cheaper(both_orders(moved_first));
+        keep_cheaper(every_order(moved_first));
       }
     }
   }
