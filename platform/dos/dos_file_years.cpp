@@ -10,7 +10,7 @@ namespace corvina::platform {
 
 bool Dos::file_year(int handle, int& year) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
   struct stat st;
   const HostResult found = s.host(h->drive, {}, [&] { return s.fs.fstat(h->fd, st); });
@@ -23,7 +23,7 @@ bool Dos::file_year(int handle, int& year) {
 
 bool Dos::set_file_time_in_year(int handle, std::uint16_t date, std::uint16_t time, int year) {
   if (!set_file_time(handle, date, time)) return false;
-  state_->handle(handle)->stamp_year = year;
+  state_->handles.find(handle)->stamp_year = year;
   return true;
 }
 

@@ -101,79 +101,79 @@ void Dos::State::entry_moved(const Located& source, const Located& target, const
   moved.dev = source.st.st_dev;
   moved.ino = source.st.st_ino;
   moved.attr_ctime_ns = -1;
-  own_change_made(*target.table, entry, child_path(target.dir, new_host));
-  expect_own_change(*source.table, source.host_name);
+  tables.own_change_made(*target.table, entry, child_path(target.dir, new_host));
+  tables.expect_own_change(*source.table, source.host_name);
   // A file replaced by a rename is reported as a file moved in over it.
-  expect_own_change(*target.table, new_host);
-  table_changed(source.drive, *source.table);
-  if (target.table != source.table) table_changed(target.drive, *target.table);
+  tables.expect_own_change(*target.table, new_host);
+  tables.table_changed(source.drive, *source.table);
+  if (target.table != source.table) tables.table_changed(target.drive, *target.table);
 }
 
 bool Dos::make_directory(std::string_view path) {
   State& s = *state_;
   Located loc;
-  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.paths.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.exists() || is_device_name(loc.name)) return s.fail(dos_access_denied);
-  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.paths.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
   const std::string host_name = s.created_name(loc.name, {});
   const std::string target = child_path(loc.dir, host_name);
   const HostResult made = s.host(loc.drive, for_change, [&] { return s.fs.mkdir(target, 0777); });
   if (made.failed()) return s.fail(made.error(false));
   loc.table->add(host_name, loc.name, DT_DIR);
-  s.expect_own_change(*loc.table, host_name);
-  s.table_changed(loc.drive, *loc.table);
+  s.tables.expect_own_change(*loc.table, host_name);
+  s.tables.table_changed(loc.drive, *loc.table);
   return true;
 }
 
 bool Dos::remove_directory(std::string_view path) {
   State& s = *state_;
   Located loc;
-  if (int error = s.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.paths.locate_entry(path, loc, for_change, dos_path_not_found, false)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
   if (!loc.exists() || loc.stat_result != 0 || !S_ISDIR(loc.st.st_mode)) return s.fail(dos_path_not_found);
-  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.paths.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
   const std::string target = loc.path();
-  if (s.is_current_directory(target)) return s.fail(dos_remove_current_dir);
-  if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  if (s.drives.is_current_directory(target)) return s.fail(dos_remove_current_dir);
+  if (!s.paths.same_as_listed(loc)) return s.fail(dos_file_not_found);
   if (s.read_only(loc.st)) return s.fail(dos_access_denied);
   const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.rmdir(target); });
   // Not empty is "Access denied", as DOS 3 has it.
   if (removed.failed()) return s.fail(removed.error(false));
   if (loc.entry != DirTable::none) loc.table->remove(loc.entry);
-  s.cache.erase(target);
-  s.expect_own_change(*loc.table, loc.host_name);
-  s.table_changed(loc.drive, *loc.table);
+  s.tables.forget(target);
+  s.tables.expect_own_change(*loc.table, loc.host_name);
+  s.tables.table_changed(loc.drive, *loc.table);
   return true;
 }
 
 bool Dos::remove_file(std::string_view path) {
   State& s = *state_;
   Located loc;
-  if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root || (loc.stat_result == 0 && S_ISDIR(loc.st.st_mode))) return s.fail(dos_access_denied);
   // The entry itself goes, a link and not what it points to: its directory counts.
-  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
-  if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  if (!s.paths.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.paths.same_as_listed(loc)) return s.fail(dos_file_not_found);
   if (loc.stat_result == 0 && s.read_only(loc.st)) return s.fail(dos_access_denied);
   const std::string target = loc.path();
   const HostResult removed = s.host(loc.drive, for_change, [&] { return s.fs.unlink(target); });
   if (removed.failed()) return s.fail(removed.error(true));
   loc.table->remove(loc.entry);
-  s.expect_own_change(*loc.table, loc.host_name);
-  s.table_changed(loc.drive, *loc.table);
+  s.tables.expect_own_change(*loc.table, loc.host_name);
+  s.tables.table_changed(loc.drive, *loc.table);
   return true;
 }
 
 bool Dos::rename(std::string_view from, std::string_view to) {
   State& s = *state_;
   Located source;
-  if (int error = s.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
   if (source.root) return s.fail(dos_access_denied);
   Located target;
-  if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
-  if (int error = s.same_table(source, from, target)) return s.fail(error);
+  if (int error = s.paths.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.paths.same_table(source, from, target)) return s.fail(error);
   if (source.drive != target.drive) return s.fail(dos_not_same_device);
-  if (!s.directory_inside(source, for_change) || !s.directory_inside(target, for_change)) {
+  if (!s.paths.directory_inside(source, for_change) || !s.paths.directory_inside(target, for_change)) {
     return s.fail(dos_path_not_found);
   }
   // 56h never replaces: an existing target, the source itself included, is refused.
@@ -181,10 +181,10 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   const bool directory = source.stat_result == 0 && S_ISDIR(source.st.st_mode);
   // DOS renames a directory in place but does not move it, nor one that holds the
   // current directory of a drive.
-  if (directory && (target.dir != source.dir || s.holds_current_directory(source.path()))) {
+  if (directory && (target.dir != source.dir || s.drives.holds_current_directory(source.path()))) {
     return s.fail(dos_access_denied);
   }
-  if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
+  if (!s.paths.same_as_listed(source)) return s.fail(dos_file_not_found);
   std::string new_host = s.created_name(target.name, source.host_name);
   const std::string old_path = source.path();
   std::string new_path = child_path(target.dir, new_host);
@@ -195,7 +195,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
     moved = s.host(source.drive, for_change, [&] { return s.fs.rename(old_path, new_path, false); });
   }
   if (moved.failed()) return s.fail(moved.error(true));
-  if (directory) s.cache.erase(old_path);
+  if (directory) s.tables.forget(old_path);
   s.entry_moved(source, target, new_host);
   return true;
 }
@@ -203,7 +203,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
 bool Dos::get_attributes(std::string_view path, std::uint8_t& attrs) {
   State& s = *state_;
   Located loc;
-  if (int error = s.locate_entry(path, loc, {}, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(path, loc, {}, dos_file_not_found, true)) return s.fail(error);
   int error = 0;
   if (!s.attributes_of(loc, {}, attrs, error)) return s.fail(error);
   return true;
@@ -213,12 +213,12 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   State& s = *state_;
   if ((attrs & ~settable_bits) != 0) return s.fail(dos_access_denied);
   Located loc;
-  if (int error = s.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(path, loc, for_change, dos_file_not_found, true)) return s.fail(error);
   if (loc.root) return s.fail(dos_access_denied);
   // Mode and extended attribute follow links: what the link names must be a drive's.
-  if (!s.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
-  if (!s.entry_inside(loc, for_change)) return s.fail(dos_access_denied);
-  if (!s.same_as_listed(loc)) return s.fail(dos_file_not_found);
+  if (!s.paths.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
+  if (!s.paths.entry_inside(loc, for_change)) return s.fail(dos_access_denied);
+  if (!s.paths.same_as_listed(loc)) return s.fail(dos_file_not_found);
   const std::string target = loc.path();
   std::uint8_t now = 0;
   int error = 0;
@@ -229,7 +229,7 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   const bool mode_changes = read_only != ((now & attr_read_only) != 0);
   auto chmod = [&](mode_t to) { return s.host(loc.drive, for_change, [&] { return s.fs.chmod(target, to); }); };
   auto done = [&] {
-    if (loc.entry != DirTable::none) s.own_change_made(*loc.table, loc.entry, target);
+    if (loc.entry != DirTable::none) s.tables.own_change_made(*loc.table, loc.entry, target);
     return true;
   };
 
@@ -283,10 +283,10 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
 
 bool Dos::disk_free(int drive, DiskFree& out) {
   State& s = *state_;
-  const int d = drive == 0 ? s.current : drive - 1;
-  if (int error = s.check_drive(d, {})) return s.fail(error);
+  const int d = drive == 0 ? s.drives.current() : drive - 1;
+  if (int error = s.drives.check(d, {})) return s.fail(error);
   struct statvfs vfs;
-  const HostResult result = s.host(d, {}, [&] { return s.fs.statvfs(s.drives[d].root, vfs); });
+  const HostResult result = s.host(d, {}, [&] { return s.fs.statvfs(s.drives.root(d), vfs); });
   if (result.failed()) return s.fail(result.error(false));
   const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
   out.bytes_per_sector = unit % 512 == 0 ? 512 : unit;
@@ -301,8 +301,8 @@ bool Dos::same_file(std::string_view a, std::string_view b, bool& same) {
   State& s = *state_;
   Located first;
   Located second;
-  if (int error = s.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
-  if (int error = s.locate_entry(b, second, {}, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(b, second, {}, dos_file_not_found, true)) return s.fail(error);
   if (first.stat_result != 0 || second.stat_result != 0) return s.fail(dos_file_not_found);
   same = first.st.st_dev == second.st.st_dev && first.st.st_ino == second.st.st_ino;
   return true;
@@ -311,25 +311,25 @@ bool Dos::same_file(std::string_view a, std::string_view b, bool& same) {
 bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
   State& s = *state_;
   Located source;
-  if (int error = s.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
+  if (int error = s.paths.locate_entry(from, source, for_change, dos_file_not_found, true)) return s.fail(error);
   if (source.root || source.stat_result != 0 || !S_ISREG(source.st.st_mode)) return s.fail(dos_access_denied);
-  if (!s.directory_inside(source, for_change)) return s.fail(dos_path_not_found);
-  if (!s.same_as_listed(source)) return s.fail(dos_file_not_found);
+  if (!s.paths.directory_inside(source, for_change)) return s.fail(dos_path_not_found);
+  if (!s.paths.same_as_listed(source)) return s.fail(dos_file_not_found);
   // A read-only file is not renamed away: removing it would be refused.
   if (s.read_only(source.st)) return s.fail(dos_not_same_device);
   Located target;
-  if (int error = s.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
-  if (int error = s.same_table(source, from, target)) return s.fail(error);
+  if (int error = s.paths.locate_entry(to, target, for_change, dos_path_not_found, false)) return s.fail(error);
+  if (int error = s.paths.same_table(source, from, target)) return s.fail(error);
   if (is_device_name(target.name) || target.root) return s.fail(dos_access_denied);
-  if (!s.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
+  if (!s.paths.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
   std::string new_host;
   if (target.exists()) {
     const bool plain = target.stat_result == 0 && S_ISREG(target.st.st_mode);
     const bool itself = target.stat_result == 0 && target.st.st_dev == source.st.st_dev &&
                         target.st.st_ino == source.st.st_ino;
     if (!replace || !plain || itself || s.read_only(target.st)) return s.fail(dos_access_denied);
-    if (!s.entry_inside(target, for_change)) return s.fail(dos_access_denied);
-    if (!s.same_as_listed(target)) return s.fail(dos_file_not_found);
+    if (!s.paths.entry_inside(target, for_change)) return s.fail(dos_access_denied);
+    if (!s.paths.same_as_listed(target)) return s.fail(dos_file_not_found);
     new_host = target.host_name;  // replaced in place: its host name stays
   } else {
     new_host = s.created_name(target.name, source.host_name, target.table.get());

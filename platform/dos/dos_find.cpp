@@ -30,35 +30,9 @@ FcbName dot_name(bool parent) {
 
 // Stats one entry of `table` and works out what a search reports of it; records the
 // file it reported for the identity check.
-int Dos::State::open_entry_dir(int drive, const DirTable& table) {
-  if (entry_dir_serial == table.serial) return entry_dir_fd;
-  close_entry_dir();
-  entry_dir_serial = table.serial;
-  const HostResult opened =
-      host(drive, {}, [&] { return fs.open(table.dir(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY); });
-  if (opened.failed()) return -1;  // the entries are stat'ed by their whole paths
-  const int fd = static_cast<int>(opened.value);
-  struct stat st;
-  // Only the directory the table was read from: another one at its path since is not.
-  if (fs.fstat(fd, st) != 0 || st.st_dev != table.stamp.dev || st.st_ino != table.stamp.ino) {
-    fs.close(fd);
-    return -1;
-  }
-  entry_dir_fd = fd;
-  return fd;
-}
-
-void Dos::State::close_entry_dir() {
-  if (entry_dir_fd >= 0) fs.close(entry_dir_fd);
-  entry_dir_fd = -1;
-  entry_dir_serial = 0;
-}
-
-// Stats one entry of `table` and works out what a search reports of it; records the
-// file it reported for the identity check.
 int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out) {
   const std::string_view name = table.host(index);
-  const int dir_fd = open_entry_dir(drive, table);
+  const int dir_fd = tables.hold_open(drive, table);
   entry_path.assign(table.dir());
   if (entry_path.back() != '/') entry_path += '/';
   entry_path.append(name);
@@ -123,7 +97,7 @@ int Dos::State::next_match(Search& search, FindData& dta) {
   if (table == nullptr || table->version() != search.version) {
     // The table was given up, or changed through the layer: go on by name.
     if (table == nullptr) {
-      if (int error = table_for(search.drive, search.dir, {}, true, table)) return error;
+      if (int error = tables.table_for(search.drive, search.dir, {}, true, table)) return error;
       search.table = table;
     }
     if (search.next >= 2) search.next = 2 + (search.reported_any ? table->position_after(search.last) : 0);
@@ -176,7 +150,7 @@ int Dos::State::next_match(Search& search, FindData& dta) {
 bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta) {
   State& s = *state_;
   Located loc;
-  const int error = s.locate(pattern, loc, {}, true);
+  const int error = s.paths.locate(pattern, loc, {}, true);
   if (error == bad_final_name || (error == 0 && loc.root)) return s.fail(dos_no_more_files);
   if (error != 0) return s.fail(error);
   if (attrs == attr_volume) return s.fail(dos_no_more_files);  // drives carry no volume label
@@ -197,25 +171,21 @@ bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta
     if (found.critical != 0) return s.fail(found.critical);
     search.parent_stamp = found.failed() ? dos_stamp_first : dos_stamp(parent.st_mtime);
   }
-  search.id = s.next_search_id++;
-  if (s.next_search_id == 0) s.next_search_id = 1;
+  search.id = s.searches.new_id();
   const int found = s.next_match(search, dta);
   if (found != 0) return s.fail(found);
-  // DOS has no end to a search; the oldest open one gives way.
-  if (s.searches.size() >= open_searches) s.searches.erase(s.searches.begin());
-  s.searches.push_back(std::move(search));
+  s.searches.keep(std::move(search));
   return true;
 }
 
 bool Dos::find_next(FindData& dta) {
   State& s = *state_;
-  const auto found = std::find_if(s.searches.begin(), s.searches.end(),
-                                  [&](const Search& search) { return search.id == dta.search_slot; });
-  if (found == s.searches.end()) return s.fail(dos_no_more_files);
+  Search* found = s.searches.find(dta.search_slot);
+  if (found == nullptr) return s.fail(dos_no_more_files);
   const int next = s.next_match(*found, dta);
   if (next == 0) return true;
   // The end of the directory ends the search; a critical condition keeps it for a retry.
-  if (next == dos_no_more_files) s.searches.erase(found);
+  if (next == dos_no_more_files) s.searches.end(dta.search_slot);
   return s.fail(next);
 }
 

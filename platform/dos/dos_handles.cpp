@@ -32,24 +32,11 @@ bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev ==
 
 }  // namespace
 
-HandleState* Dos::State::handle(int number) {
-  if (number < first_handle || number >= first_handle + handle_slots) return nullptr;
-  HandleState& h = handles[static_cast<std::size_t>(number - first_handle)];
-  return h.fd >= 0 ? &h : nullptr;
-}
-
-int Dos::State::new_handle() {
-  for (int i = 0; i < handle_slots; ++i) {
-    if (handles[static_cast<std::size_t>(i)].fd < 0) return first_handle + i;
-  }
-  return -1;
-}
-
 int Dos::State::place_for_new_file(std::string_view path, Located& loc) {
-  if (int error = locate_entry(path, loc, for_change, dos_path_not_found, false)) return refuse(error);
+  if (int error = paths.locate_entry(path, loc, for_change, dos_path_not_found, false)) return refuse(error);
   if (loc.root || is_device_name(loc.name)) return refuse(dos_access_denied);
-  if (!directory_inside(loc, for_change)) return refuse(dos_path_not_found);
-  const int number = new_handle();
+  if (!paths.directory_inside(loc, for_change)) return refuse(dos_path_not_found);
+  const int number = handles.free_number();
   if (number < 0) return refuse(dos_too_many_open);
   return number;
 }
@@ -57,7 +44,7 @@ int Dos::State::place_for_new_file(std::string_view path, Located& loc) {
 std::string Dos::State::source_host_name(std::string_view source) {
   if (source.empty()) return {};
   Located loc;
-  if (locate(source, loc, {false, true}) != 0 || loc.root) return {};
+  if (paths.locate(source, loc, {false, true}) != 0 || loc.root) return {};
   return loc.host_name;
 }
 
@@ -92,16 +79,16 @@ int Dos::open(std::string_view path, int mode) {
   const bool writing = access_mode != open_read;
   const Access access{writing, false};
   Located loc;
-  if (int error = s.locate_entry(path, loc, access, dos_file_not_found, true)) return s.refuse(error);
+  if (int error = s.paths.locate_entry(path, loc, access, dos_file_not_found, true)) return s.refuse(error);
   // Only regular files open: a directory, FIFO, socket, device or dangling link is
   // refused before anything could block on it.
   if (loc.root || loc.stat_result != 0 || !S_ISREG(loc.st.st_mode)) return s.refuse(dos_access_denied);
   // A name that no longer names the file the listing showed opens nothing, not even
   // for reading: a copy or a view would take another file.
-  if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
-  const bool inside = s.entry_inside(loc, access);
+  if (!s.paths.same_as_listed(loc)) return s.refuse(dos_file_not_found);
+  const bool inside = s.paths.entry_inside(loc, access);
   if (writing && (s.read_only(loc.st) || !inside)) return s.refuse(dos_access_denied);
-  const int number = s.new_handle();
+  const int number = s.handles.free_number();
   if (number < 0) return s.refuse(dos_too_many_open);
 
   const int flags = (access_mode == open_read ? O_RDONLY : access_mode == open_write ? O_WRONLY : O_RDWR);
@@ -117,7 +104,7 @@ int Dos::open(std::string_view path, int mode) {
     s.fs.close(descriptor);
     return s.refuse(checked.critical != 0 ? checked.critical : dos_file_not_found);
   }
-  HandleState& h = s.handles[static_cast<std::size_t>(number - first_handle)];
+  HandleState& h = s.handles.slot(number);
   h = HandleState{};
   h.fd = descriptor;
   h.drive = loc.drive;
@@ -149,8 +136,8 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
     if (!s.attributes_of(loc, for_change, had, error)) return s.refuse(error);
     had &= hidden_system;
     // A link may lead anywhere; what it truncates must be a drive's.
-    if (!s.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
-    if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
+    if (!s.paths.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
+    if (!s.paths.same_as_listed(loc)) return s.refuse(dos_file_not_found);
     const std::string target = loc.path();
     fd = s.host(loc.drive, for_change, [&] { return s.fs.open(target, O_RDWR | open_flags); });
     if (fd.failed()) return s.refuse(fd.error(true));
@@ -194,8 +181,8 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   // reports it. A file written over keeps what it was checked against (itself).
   loc.table->entry(loc.entry).attr_ctime_ns = -1;
   if (made_new) {
-    s.expect_own_change(*loc.table, loc.host_name);
-    s.table_changed(loc.drive, *loc.table);
+    s.tables.expect_own_change(*loc.table, loc.host_name);
+    s.tables.table_changed(loc.drive, *loc.table);
   }
   if ((attrs & hidden_system) != had) {
     // Best effort, as on a file system without extended attributes.
@@ -205,7 +192,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
     // The new handle still writes: the permission counts at open only.
     s.fs.fchmod(descriptor, mode_with_read_only(st.st_mode & 07777, true));
   }
-  HandleState& h = s.handles[static_cast<std::size_t>(number - first_handle)];
+  HandleState& h = s.handles.slot(number);
   h = HandleState{};
   h.fd = descriptor;
   h.drive = loc.drive;
@@ -220,7 +207,7 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
 
 long long Dos::read(int handle, void* buffer, std::size_t count) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.refuse(dos_invalid_handle);
   if (!h->readable) return s.refuse(dos_access_denied);
   auto* bytes = static_cast<char*>(buffer);
@@ -275,7 +262,7 @@ long long Dos::State::store(HandleState& h, const char* bytes, std::size_t count
 
 long long Dos::write(int handle, const void* buffer, std::size_t count) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.refuse(dos_invalid_handle);
   if (!h->writable) return s.refuse(dos_access_denied);
   // The error that ended the last write after part of its bytes was stored.
@@ -294,7 +281,7 @@ long long Dos::write(int handle, const void* buffer, std::size_t count) {
 
 long long Dos::seek(int handle, long long offset, int origin) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.refuse(dos_invalid_handle);
   const int whence = origin == seek_set ? SEEK_SET : origin == seek_cur ? SEEK_CUR : origin == seek_end ? SEEK_END : -1;
   if (whence < 0) return s.refuse(dos_invalid_function);
@@ -305,7 +292,7 @@ long long Dos::seek(int handle, long long offset, int origin) {
 
 bool Dos::commit(int handle) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
   if (!h->writable) return true;
   const HostResult synced = s.host(h->drive, for_change, [&] { return s.fs.fdatasync(h->fd); });
@@ -316,7 +303,7 @@ bool Dos::commit(int handle) {
 
 bool Dos::close(int handle) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
   // An error a write met after storing part of its bytes is not lost if nobody wrote
   // again to hear of it.
@@ -362,7 +349,7 @@ bool Dos::close(int handle) {
   }
   const int closed = s.fs.close(h->fd);
   if (h->written || h->stamp_pending) {
-    if (const std::shared_ptr<DirTable> table = h->table.lock()) s.own_change_made(*table, h->entry, h->path);
+    if (const std::shared_ptr<DirTable> table = h->table.lock()) s.tables.own_change_made(*table, h->entry, h->path);
   }
   if (closed < 0 && error == 0) {
     // A deferred write error: the data did not all land, whatever the host calls it.
@@ -381,7 +368,7 @@ bool Dos::close(int handle) {
 
 bool Dos::file_time(int handle, std::uint16_t& date, std::uint16_t& time) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
   DosStamp stamp = h->stamp;
   if (h->exact_time_pending) {
@@ -399,7 +386,7 @@ bool Dos::file_time(int handle, std::uint16_t& date, std::uint16_t& time) {
 
 bool Dos::set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return s.fail(dos_invalid_handle);
   // A file reached through a link out of every drive is read, never changed.
   if (!h->changeable) return s.fail(dos_access_denied);

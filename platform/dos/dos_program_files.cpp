@@ -10,13 +10,13 @@ namespace corvina::platform {
 
 int Dos::open_program_file(const std::string& host_path) {
   State& s = *state_;
-  const int number = s.new_handle();
+  const int number = s.handles.free_number();
   if (number < 0) return s.refuse(dos_too_many_open);
   // Quiet: the file is no medium the user chose, so a fault here is no question for
   // the user; the caller falls back to what it does without the file.
   const Access quiet{false, true};
   const HostResult fd =
-      s.host(s.current, quiet, [&] { return s.fs.open(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY); });
+      s.host(s.drives.current(), quiet, [&] { return s.fs.open(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY); });
   if (fd.failed()) return s.refuse(fd.error(true));
   const int descriptor = static_cast<int>(fd.value);
   struct stat st;
@@ -24,10 +24,10 @@ int Dos::open_program_file(const std::string& host_path) {
     s.fs.close(descriptor);
     return s.refuse(dos_access_denied);
   }
-  HandleState& h = s.handles[static_cast<std::size_t>(number - first_handle)];
+  HandleState& h = s.handles.slot(number);
   h = HandleState{};
   h.fd = descriptor;
-  h.drive = s.current;
+  h.drive = s.drives.current();
   h.readable = true;
   h.changeable = false;
   return number;

@@ -18,7 +18,7 @@ void Dos::State::read_entries_ahead(const Search& search, DirTable& table, std::
     read_ahead.entries.push_back(index);
     names.push_back(table.host(index));
   }
-  const int dir_fd = names.size() >= read_ahead_from ? open_entry_dir(search.drive, table) : -1;
+  const int dir_fd = names.size() >= read_ahead_from ? tables.hold_open(search.drive, table) : -1;
   if (dir_fd < 0) {
     read_ahead.clear();
     return;

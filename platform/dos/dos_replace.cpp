@@ -49,8 +49,8 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
   if (h.replaces) {
     // Replaced only where a create would have written over it.
     if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || s.read_only(loc.st)) return s.refuse(dos_access_denied);
-    if (!s.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
-    if (!s.same_as_listed(loc)) return s.refuse(dos_file_not_found);
+    if (!s.paths.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
+    if (!s.paths.same_as_listed(loc)) return s.refuse(dos_file_not_found);
     old = loc.st;
     h.replaced_dev = old.st_dev;
     h.replaced_ino = old.st_ino;
@@ -81,7 +81,7 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
   const bool same_folder = h.final_dir == loc.dir;
   for (int i = 0; i < name_tries; ++i) {
     temp = child_path(h.final_dir, temporary_name(seed));
-    if (same_folder) s.expect_own_change(*loc.table, leaf(temp));
+    if (same_folder) s.tables.expect_own_change(*loc.table, leaf(temp));
     {
       // Made and held with no signal in between; a critical condition is offered to
       // the handler after, with the signals back.
@@ -94,13 +94,13 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
     if (fd.critical == 0 || s.raise(fd.critical, loc.drive, true) != CriticalAction::retry) break;
   }
   if (fd.failed()) {
-    if (same_folder) s.table_changed(loc.drive, *loc.table);
+    if (same_folder) s.tables.table_changed(loc.drive, *loc.table);
     return s.refuse(fd.error(true));
   }
   const int descriptor = static_cast<int>(fd.value);
   h.fd = descriptor;
   h.temp_path = temp;
-  if (same_folder) s.table_changed(loc.drive, *loc.table);
+  if (same_folder) s.tables.table_changed(loc.drive, *loc.table);
   struct stat st;
   if (s.fs.fstat(descriptor, st) != 0 || !S_ISREG(st.st_mode)) {
     s.fs.close(descriptor);
@@ -119,13 +119,13 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
   h.readable = true;
   h.writable = true;
   h.written = true;
-  s.handles[static_cast<std::size_t>(number - first_handle)] = std::move(h);
+  s.handles.slot(number) = std::move(h);
   return number;
 }
 
 void Dos::discard(int handle) {
   State& s = *state_;
-  HandleState* h = s.handle(handle);
+  HandleState* h = s.handles.find(handle);
   if (h == nullptr) return;
   if (h->temp_path.empty()) {
     close(handle);
@@ -138,8 +138,8 @@ void Dos::discard(int handle) {
 
 bool Dos::carry_file_time(int from, int to) {
   State& s = *state_;
-  HandleState* in = s.handle(from);
-  HandleState* out = s.handle(to);
+  HandleState* in = s.handles.find(from);
+  HandleState* out = s.handles.find(to);
   if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
   if (!out->changeable) return s.fail(dos_access_denied);
   struct stat st;
@@ -153,9 +153,9 @@ bool Dos::carry_file_time(int from, int to) {
 
 void Dos::State::remove_temporary(HandleState& h) {
   std::shared_ptr<DirTable> table;
-  const bool kept = table_for(h.drive, h.final_dir, {true, true}, false, table) == 0;
+  const bool kept = tables.table_for(h.drive, h.final_dir, {true, true}, false, table) == 0;
   const std::string_view name = leaf(h.temp_path);
-  if (kept) expect_own_change(*table, name);
+  if (kept) tables.expect_own_change(*table, name);
   fs.unlink(h.temp_path);
   temporary_files::release(h.temp_slot);
   h.temp_slot = -1;
@@ -163,12 +163,12 @@ void Dos::State::remove_temporary(HandleState& h) {
   // A table read while the file was there lists it.
   const std::uint32_t listed = table->find_host(name);
   if (listed != DirTable::none) table->remove(listed);
-  table_changed(h.drive, *table);
+  tables.table_changed(h.drive, *table);
 }
 
 int Dos::State::put_in_place(HandleState& h) {
   std::shared_ptr<DirTable> table;
-  if (int error = table_for(h.drive, h.final_dir, for_change, false, table)) return error;
+  if (int error = tables.table_for(h.drive, h.final_dir, for_change, false, table)) return error;
   std::string final_path = child_path(h.final_dir, h.final_host);
   if (h.replaces) {
     // The file checked at the create, not one another program has put there since.
@@ -180,18 +180,18 @@ int Dos::State::put_in_place(HandleState& h) {
     return dos_access_denied;  // a file that shows as the name arrived meanwhile
   }
   const std::string_view temp_name = leaf(h.temp_path);
-  expect_own_change(*table, temp_name);
-  expect_own_change(*table, h.final_host);
+  tables.expect_own_change(*table, temp_name);
+  tables.expect_own_change(*table, h.final_host);
   HostResult moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, h.replaces); });
   if (moved.failed() && !h.replaces && refused_as_name(moved.value, h.final_host)) {
     // A name the file system refuses (FAT): the file takes its DOS alias.
     h.final_host = created_name(h.final_name, {}, table.get());
     final_path = child_path(h.final_dir, h.final_host);
-    expect_own_change(*table, h.final_host);
+    tables.expect_own_change(*table, h.final_host);
     moved = host(h.drive, for_change, [&] { return fs.rename(h.temp_path, final_path, false); });
   }
   if (moved.failed()) {
-    table_changed(h.drive, *table);
+    tables.table_changed(h.drive, *table);
     return moved.value == -EEXIST ? dos_access_denied : moved.error(true);
   }
   temporary_files::release(h.temp_slot);
@@ -205,17 +205,17 @@ int Dos::State::put_in_place(HandleState& h) {
   if (e.reported) {
     e.dev = h.new_dev;
     e.ino = h.new_ino;
-    own_change_made(*table, entry, final_path);
+    tables.own_change_made(*table, entry, final_path);
   }
   e.attr_ctime_ns = -1;
-  table_changed(h.drive, *table);
+  tables.table_changed(h.drive, *table);
   std::shared_ptr<DirTable> links;
-  if (!h.link_host.empty() && table_for(h.drive, h.link_dir, {true, true}, false, links) == 0) {
+  if (!h.link_host.empty() && tables.table_for(h.drive, h.link_dir, {true, true}, false, links) == 0) {
     const std::uint32_t link = links->find_host(h.link_host);
     if (link != DirTable::none && links->entry(link).reported) {
       links->entry(link).dev = h.new_dev;
       links->entry(link).ino = h.new_ino;
-      own_change_made(*links, link, child_path(h.link_dir, h.link_host));
+      tables.own_change_made(*links, link, child_path(h.link_dir, h.link_host));
     }
   }
   return 0;

@@ -40,8 +40,8 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   State& s = *state_;
   run.bytes = 0;
   run.end = CopyEnd::more;
-  HandleState* in = s.handle(from);
-  HandleState* out = s.handle(to);
+  HandleState* in = s.handles.find(from);
+  HandleState* out = s.handles.find(to);
   if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
   if (!in->readable || !out->writable) return s.fail(dos_access_denied);
   // An error that ended an earlier write after part of its bytes was stored.
@@ -168,8 +168,8 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
 
 bool Dos::copy_execute_bits(int from, int to) {
   State& s = *state_;
-  HandleState* in = s.handle(from);
-  HandleState* out = s.handle(to);
+  HandleState* in = s.handles.find(from);
+  HandleState* out = s.handles.find(to);
   if (in == nullptr || out == nullptr) return s.fail(dos_invalid_handle);
   if (!out->writable || !out->changeable) return s.fail(dos_access_denied);
   struct stat source;
