@@ -219,66 +219,70 @@ bool Dos::set_attributes(std::string_view path, std::uint8_t attrs) {
   if (!s.paths.directory_inside(loc, for_change)) return s.fail(dos_path_not_found);
   if (!s.paths.entry_inside(loc, for_change)) return s.fail(dos_access_denied);
   if (!s.paths.same_as_listed(loc)) return s.fail(dos_file_not_found);
-  const std::string target = loc.path();
   std::uint8_t now = 0;
   int error = 0;
   if (!s.attributes_of(loc, for_change, now, error)) return s.fail(error);
-  const mode_t mode = loc.st.st_mode & 07777;
-  const bool xattr_changes = (now & xattr_bits) != (attrs & xattr_bits);
-  const bool read_only = (attrs & attr_read_only) != 0;
-  const bool mode_changes = read_only != ((now & attr_read_only) != 0);
-  auto chmod = [&](mode_t to) { return s.host(loc.drive, for_change, [&] { return s.fs.chmod(target, to); }); };
-  auto done = [&] {
-    if (loc.entry != DirTable::none) s.tables.own_change_made(*loc.table, loc.entry, target);
-    return true;
-  };
 
   // The file system's own attributes, where it keeps them, are what Windows and DOS
   // tools see: R, H, S and A go there.
   const AttrStore store = loc.table != nullptr ? loc.table->kind.store : AttrStore::user_xattr;
-  if (store != AttrStore::user_xattr) {
-    const HostResult set = s.host(loc.drive, for_change, [&] { return s.set_native_bits(store, target, attrs); });
-    if (set.failed() && !holds_no_such_attribute(set.value)) return s.fail(set.error(true));
-    if (!set.failed()) {
-      // A mode without write bits is R as well: clearing R gives the owner's back.
-      if (!read_only && s.read_only(loc.st)) {
-        const HostResult lift = chmod(mode_with_read_only(mode, false));
-        if (lift.failed()) {
-          s.set_native_bits(store, target, now);
-          return s.fail(lift.error(true));
-        }
-      }
-      return done();
+  error = store != AttrStore::user_xattr ? s.set_native_attributes(loc, store, attrs, now) : State::no_native_attributes;
+  if (error == State::no_native_attributes) error = s.set_own_attributes(loc, attrs, now);
+  if (error != 0) return s.fail(error);
+  if (loc.entry != DirTable::none) s.tables.own_change_made(*loc.table, loc.entry, loc.path());
+  return true;
+}
+
+int Dos::State::set_native_attributes(const Located& loc, AttrStore store, std::uint8_t attrs, std::uint8_t now) {
+  const std::string target = loc.path();
+  const HostResult set = host(loc.drive, for_change, [&] { return set_native_bits(store, target, attrs); });
+  if (set.failed()) return holds_no_such_attribute(set.value) ? no_native_attributes : set.error(true);
+  // A mode without write bits is R as well: clearing R gives the owner's back.
+  if ((attrs & attr_read_only) == 0 && read_only(loc.st)) {
+    const mode_t mode = mode_with_read_only(loc.st.st_mode & 07777, false);
+    const HostResult lift = host(loc.drive, for_change, [&] { return fs.chmod(target, mode); });
+    if (lift.failed()) {
+      set_native_bits(store, target, now);
+      return lift.error(true);
     }
   }
+  return 0;
+}
 
+int Dos::State::set_own_attributes(const Located& loc, std::uint8_t attrs, std::uint8_t now) {
+  const std::string target = loc.path();
+  const mode_t mode = loc.st.st_mode & 07777;
+  constexpr std::uint8_t in_xattr = corvina::platform::xattr_bits;
+  const bool xattr_changes = (now & in_xattr) != (attrs & in_xattr);
+  const bool read_only = (attrs & attr_read_only) != 0;
+  const bool mode_changes = read_only != ((now & attr_read_only) != 0);
+  auto chmod = [&](mode_t to) { return host(loc.drive, for_change, [&] { return fs.chmod(target, to); }); };
   // An extended attribute of the user's own needs write permission: a read-only file
   // of theirs gets the owner's write bit while it is written, and its final mode after.
   bool lifted = false;
   if (xattr_changes) {
-    if ((mode & S_IWUSR) == 0 && loc.st.st_uid == s.user.uid && s.user.uid != 0) {
+    if ((mode & S_IWUSR) == 0 && loc.st.st_uid == user.uid && user.uid != 0) {
       const HostResult lift = chmod(mode | S_IWUSR);
-      if (lift.failed()) return s.fail(lift.error(true));
+      if (lift.failed()) return lift.error(true);
       lifted = true;
     }
     const std::string value = format_dos_attrib(attrs);
-    const HostResult set = s.host(loc.drive, for_change, [&] { return s.fs.setxattr(target, dos_attrib_xattr, value); });
+    const HostResult set = host(loc.drive, for_change, [&] { return fs.setxattr(target, dos_attrib_xattr, value); });
     if (set.failed()) {
       if (lifted) chmod(mode);
-      return s.fail(set.error(true));
+      return set.error(true);
     }
   }
-  if (mode_changes || lifted) {
-    const mode_t final_mode = mode_changes ? mode_with_read_only(mode, read_only) : mode;
-    const HostResult set = chmod(final_mode);
-    if (set.failed()) {
-      // The call fails as a whole: the file goes back to what it was.
-      if (xattr_changes) s.fs.setxattr(target, dos_attrib_xattr, format_dos_attrib(now));
-      if (lifted) s.fs.chmod(target, mode);
-      return s.fail(set.error(true));
-    }
+  if (!mode_changes && !lifted) return 0;
+  const mode_t final_mode = mode_changes ? mode_with_read_only(mode, read_only) : mode;
+  const HostResult set = chmod(final_mode);
+  if (set.failed()) {
+    // The call fails as a whole: the file goes back to what it was.
+    if (xattr_changes) fs.setxattr(target, dos_attrib_xattr, format_dos_attrib(now));
+    if (lifted) fs.chmod(target, mode);
+    return set.error(true);
   }
-  return done();
+  return 0;
 }
 
 bool Dos::disk_free(int drive, DiskFree& out) {
@@ -324,12 +328,7 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
   if (!s.paths.directory_inside(target, for_change)) return s.fail(dos_path_not_found);
   std::string new_host;
   if (target.exists()) {
-    const bool plain = target.stat_result == 0 && S_ISREG(target.st.st_mode);
-    const bool itself = target.stat_result == 0 && target.st.st_dev == source.st.st_dev &&
-                        target.st.st_ino == source.st.st_ino;
-    if (!replace || !plain || itself || s.read_only(target.st)) return s.fail(dos_access_denied);
-    if (!s.paths.entry_inside(target, for_change)) return s.fail(dos_access_denied);
-    if (!s.paths.same_as_listed(target)) return s.fail(dos_file_not_found);
+    if (int error = s.replaceable(source, target, replace)) return s.fail(error);
     new_host = target.host_name;  // replaced in place: its host name stays
   } else {
     new_host = s.created_name(target.name, source.host_name, target.table.get());
@@ -353,6 +352,16 @@ bool Dos::move_file(std::string_view from, std::string_view to, bool replace) {
   }
   s.entry_moved(source, target, new_host);
   return true;
+}
+
+int Dos::State::replaceable(const Located& source, const Located& target, bool replace) {
+  const bool plain = target.stat_result == 0 && S_ISREG(target.st.st_mode);
+  const bool itself =
+      target.stat_result == 0 && target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino;
+  if (!replace || !plain || itself || read_only(target.st)) return dos_access_denied;
+  if (!paths.entry_inside(target, for_change)) return dos_access_denied;
+  if (!paths.same_as_listed(target)) return dos_file_not_found;
+  return 0;
 }
 
 }  // namespace corvina::platform

@@ -117,6 +117,51 @@ int Dos::open(std::string_view path, int mode) {
   return number;
 }
 
+int Dos::State::open_over(Located& loc, std::uint8_t& had) {
+  // Over an existing file: truncated in place, so its host name stays.
+  if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || read_only(loc.st)) return refuse(dos_access_denied);
+  int error = 0;
+  if (!attributes_of(loc, for_change, had, error)) return refuse(error);
+  // A link may lead anywhere; what it truncates must be a drive's.
+  if (!paths.entry_inside(loc, for_change)) return refuse(dos_access_denied);
+  if (!paths.same_as_listed(loc)) return refuse(dos_file_not_found);
+  const std::string target = loc.path();
+  const HostResult fd = host(loc.drive, for_change, [&] { return fs.open(target, O_RDWR | open_flags); });
+  if (fd.failed()) return refuse(fd.error(true));
+  // Truncated only once the descriptor is known to reach the file checked above:
+  // the name may have been given to another file in the meantime.
+  struct stat opened;
+  const int descriptor = static_cast<int>(fd.value);
+  if (fs.fstat(descriptor, opened) != 0 || !same_inode(opened, loc.st)) {
+    fs.close(descriptor);
+    return refuse(dos_file_not_found);
+  }
+  const HostResult cut = host(loc.drive, for_change, [&] { return fs.ftruncate(descriptor, 0); });
+  if (cut.failed()) {
+    fs.close(descriptor);
+    return refuse(cut.error(true));
+  }
+  return descriptor;
+}
+
+int Dos::State::open_new(Located& loc, std::string_view source) {
+  std::string host_name = created_name(loc.name, source_host_name(source), loc.table.get());
+  std::string target = child_path(loc.dir, host_name);
+  auto make = [&] {
+    return host(loc.drive, for_change, [&] { return fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+  };
+  HostResult fd = make();
+  if (fd.failed() && refused_as_name(fd.value, host_name)) {
+    host_name = created_name(loc.name, {}, loc.table.get());
+    target = child_path(loc.dir, host_name);
+    fd = make();
+  }
+  if (fd.failed()) return refuse(fd.error(true));
+  loc.entry = loc.table->add(host_name, loc.name, DT_REG);
+  loc.host_name = host_name;
+  return static_cast<int>(fd.value);
+}
+
 int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view source) {
   State& s = *state_;
   if ((attrs & ~creatable_bits) != 0) return s.refuse(dos_access_denied);
@@ -124,54 +169,13 @@ int Dos::create(std::string_view path, std::uint8_t attrs, std::string_view sour
   const int number = s.place_for_new_file(path, loc);
   if (number < 0) return -1;
 
-  HostResult fd;
   const bool made_new = !loc.exists();
   constexpr std::uint8_t hidden_system = attr_hidden | attr_system;
   // A file created over an old one takes the new attributes, not the old H and S.
   std::uint8_t had = 0;
-  if (!made_new) {
-    // Over an existing file: truncated in place, so its host name stays.
-    if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || s.read_only(loc.st)) return s.refuse(dos_access_denied);
-    int error = 0;
-    if (!s.attributes_of(loc, for_change, had, error)) return s.refuse(error);
-    had &= hidden_system;
-    // A link may lead anywhere; what it truncates must be a drive's.
-    if (!s.paths.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
-    if (!s.paths.same_as_listed(loc)) return s.refuse(dos_file_not_found);
-    const std::string target = loc.path();
-    fd = s.host(loc.drive, for_change, [&] { return s.fs.open(target, O_RDWR | open_flags); });
-    if (fd.failed()) return s.refuse(fd.error(true));
-    // Truncated only once the descriptor is known to reach the file checked above:
-    // the name may have been given to another file in the meantime.
-    struct stat opened;
-    const int descriptor = static_cast<int>(fd.value);
-    if (s.fs.fstat(descriptor, opened) != 0 || !same_inode(opened, loc.st)) {
-      s.fs.close(descriptor);
-      return s.refuse(dos_file_not_found);
-    }
-    const HostResult cut = s.host(loc.drive, for_change, [&] { return s.fs.ftruncate(descriptor, 0); });
-    if (cut.failed()) {
-      s.fs.close(descriptor);
-      return s.refuse(cut.error(true));
-    }
-  } else {
-    std::string host_name = s.created_name(loc.name, s.source_host_name(source), loc.table.get());
-    std::string target = child_path(loc.dir, host_name);
-    auto make = [&] {
-      return s.host(loc.drive, for_change,
-                    [&] { return s.fs.open(target, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
-    };
-    fd = make();
-    if (fd.failed() && refused_as_name(fd.value, host_name)) {
-      host_name = s.created_name(loc.name, {}, loc.table.get());
-      target = child_path(loc.dir, host_name);
-      fd = make();
-    }
-    if (fd.failed()) return s.refuse(fd.error(true));
-    loc.entry = loc.table->add(host_name, loc.name, DT_REG);
-    loc.host_name = host_name;
-  }
-  const int descriptor = static_cast<int>(fd.value);
+  const int descriptor = made_new ? s.open_new(loc, source) : s.open_over(loc, had);
+  if (descriptor < 0) return -1;
+  had &= hidden_system;
   struct stat st;
   if (s.fs.fstat(descriptor, st) != 0 || !S_ISREG(st.st_mode)) {
     s.fs.close(descriptor);
@@ -299,71 +303,6 @@ bool Dos::commit(int handle) {
   // A sync that fails lost data: a write fault whatever the host said.
   if (synced.failed()) return s.fail(synced.critical != 0 ? synced.critical : dos_write_fault);
   return true;
-}
-
-bool Dos::close(int handle) {
-  State& s = *state_;
-  HandleState* h = s.handles.find(handle);
-  if (h == nullptr) return s.fail(dos_invalid_handle);
-  // An error a write met after storing part of its bytes is not lost if nobody wrote
-  // again to hear of it.
-  int error = h->pending_error;
-  if (h->written && verify_) {
-    const HostResult synced = s.host(h->drive, for_change, [&] { return s.fs.fdatasync(h->fd); });
-    if (synced.failed() && error == 0) error = synced.critical != 0 ? synced.critical : dos_write_fault;
-  }
-  if (h->written) {
-    // A written file gets A, also when its attribute said otherwise.
-    std::string value;
-    std::uint8_t bits = 0;
-    if (s.fs.fgetxattr(h->fd, dos_attrib_xattr, value) >= 0 && parse_dos_attrib(value, bits) &&
-        (bits & attr_archive) == 0) {
-      s.fs.fsetxattr(h->fd, dos_attrib_xattr, format_dos_attrib(bits | attr_archive));
-    }
-  }
-  if (h->stamp_pending) {
-    const std::time_t when = host_time(h->stamp, h->stamp_year);
-    // Both times given, the access time as it is: some FUSE file systems ignore a
-    // date set with the access time left out.
-    struct stat st;
-    struct timespec times[2] = {{0, UTIME_NOW}, {when, 0}};
-    if (s.fs.fstat(h->fd, st) == 0) times[0] = st.st_atim;
-    const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
-    if (set.failed() && error == 0) error = set.error(true);
-    // A date the file system did not keep (FAT keeps two seconds, as DOS does) is a
-    // date not set.
-    if (!set.failed() && error == 0) {
-      const DosStamp asked = dos_stamp(when);
-      const bool read_back = s.fs.fstat(h->fd, st) == 0;
-      const DosStamp kept = read_back ? dos_stamp(st.st_mtime) : DosStamp{};
-      if (!read_back || kept.date != asked.date || kept.time != asked.time) error = dos_access_denied;
-    }
-  }
-  if (h->exact_time_pending) {
-    // Both times here too (see above).
-    struct stat st;
-    struct timespec times[2] = {{0, UTIME_NOW}, h->exact_time};
-    if (s.fs.fstat(h->fd, st) == 0) times[0] = st.st_atim;
-    const HostResult set = s.host(h->drive, for_change, [&] { return s.fs.futimens(h->fd, times); });
-    if (set.failed() && error == 0) error = set.error(true);
-  }
-  const int closed = s.fs.close(h->fd);
-  if (h->written || h->stamp_pending) {
-    if (const std::shared_ptr<DirTable> table = h->table.lock()) s.tables.own_change_made(*table, h->entry, h->path);
-  }
-  if (closed < 0 && error == 0) {
-    // A deferred write error: the data did not all land, whatever the host calls it.
-    const int code = critical_code(-closed, true);
-    error = code != 0 ? code : dos_write_fault;
-    if (code != 0) s.raise(code, h->drive, true);  // nothing is left to retry
-  }
-  // A file written under a temporary name takes its real one only when all is well.
-  if (!h->temp_path.empty()) {
-    if (error == 0) error = s.put_in_place(*h);
-    if (error != 0) s.remove_temporary(*h);
-  }
-  *h = HandleState{};
-  return error == 0 ? true : s.fail(error);
 }
 
 bool Dos::file_time(int handle, std::uint16_t& date, std::uint16_t& time) {

@@ -77,6 +77,9 @@ struct Dos::State {
   // `target`: the source's entry leaves its table and the target's name reports the
   // same file (the target's entry kept where the rename replaced it).
   void entry_moved(const Located& source, const Located& target, const std::string& new_host);
+  // Whether move_file() may put `source` in place of the existing `target`: 0, or
+  // the DOS error that keeps it from doing so.
+  int replaceable(const Located& source, const Located& target, bool replace);
 
   // The attribute byte of a located entry; false with `error` set when a critical
   // condition kept it from being read.
@@ -104,6 +107,12 @@ struct Dos::State {
   long long set_native_bits(AttrStore store, const std::string& path, std::uint8_t bits);
   std::uint8_t xattr_bits(int drive, const EntryPlace& place, const struct stat& st, DirTable::Entry* entry,
                           bool& has_bits, Access access, int& failed);
+  // The steps of set_attributes(), with `now` the attributes before: where the file
+  // system keeps its own (0, the DOS error, or no_native_attributes when it keeps none
+  // after all), and in user.DOSATTRIB and the mode.
+  static constexpr int no_native_attributes = -1;
+  int set_native_attributes(const Located& loc, AttrStore store, std::uint8_t attrs, std::uint8_t now);
+  int set_own_attributes(const Located& loc, std::uint8_t attrs, std::uint8_t now);
 
   // Searches: the next match of a search, 0 when found, 18 at the end, or a critical
   // code (the search stays where it was); and what a search reports of one entry
@@ -133,6 +142,14 @@ struct Dos::State {
   // The error a write kept for the next call: raised, failed and given (0: none).
   int take_pending_error(HandleState& h);
 
+  // The steps of a close (platform/dos/dos_close.cpp); an error sets `error` when it
+  // is still 0. A written file: synced with `verify`, and given A.
+  void finish_written(HandleState& h, bool verify, int& error);
+  // The date and time set with set_file_time(), checked where the file system may
+  // keep them more coarsely; and a modification time set as it is.
+  void set_stamp(HandleState& h, int& error);
+  HostResult set_modified(HandleState& h, const struct timespec& when);
+
   // The file of a create_whole() handle, closed: put in place (0) or the DOS error
   // that kept it out; removed (the handle's file already closed), with the folder's
   // table kept in step.
@@ -142,6 +159,11 @@ struct Dos::State {
   // Where a create puts a new file at `path`: the entry located for change, its
   // folder inside the drive and a free handle number, else -1 with the DOS error.
   int place_for_new_file(std::string_view path, Located& loc);
+  // The steps of create(): the file found at `loc` opened and truncated (`had` its
+  // attributes before), or a new one made there with a name of its own (the
+  // source's, as created_name() allows). The descriptor, or -1 with the DOS error.
+  int open_over(Located& loc, std::uint8_t& had);
+  int open_new(Located& loc, std::string_view source);
 };
 
 }  // namespace corvina::platform
