@@ -12,7 +12,7 @@
 
 namespace corvina {
 
-struct browser_state {
+struct BrowserState {
   dir_view view;
   LayoutPos pos;
   LayoutColors colors;
@@ -25,7 +25,7 @@ struct browser_state {
 };
 
 // How a handler ends.
-enum class command_end {
+enum class CommandEnd {
   next_key,  // redraw the highlight and wait for the next key
   leave,     // run_browser ends with `result`
   as_down,   // go on as if Down had been pressed
@@ -34,14 +34,14 @@ enum class command_end {
 // The code the main loop goes on with after as_down.
 inline constexpr std::uint16_t key_down = platform::key_code("Down");
 
-using command_handler = command_end (*)(browser_state& state, std::uint16_t code);
+using CommandHandler = CommandEnd (*)(BrowserState& state, std::uint16_t code);
 
-struct command_entry {
+struct CommandEntry {
   std::uint16_t code;  // full BIOS key code: scan code high, character low
-  command_handler handler;
+  CommandHandler handler;
 };
 
 // Searched from the first entry to the last; the first equal code wins.
-extern const std::span<const command_entry> command_table;
+extern const std::span<const CommandEntry> command_table;
 
 }  // namespace corvina

@@ -34,10 +34,10 @@ static_assert(box_save_bytes(box_height, box_width) <= region_box_save.size);
 
 // One copy or move command: its target, entered at the first marked row, and the
 // files it aims at the directory shown under a new extension.
-struct copy_command {
-  browser_state& state;
+struct CopyCommand {
+  BrowserState& state;
   bool move;
-  copy_target target;
+  CopyTarget target;
   bool target_current = false;  // by its text, as the refusals before any file see it
   bool target_here = false;     // by its text or by the folder it reaches
   bool probed = false;
@@ -51,7 +51,7 @@ int box_row(const LayoutPos& pos) { return pos.path_row <= 18 ? pos.path_row + 2
 
 // The target typed in the path line under a box that says what to type; empty
 // when the user typed nothing or left with Esc.
-std::string enter_target_text(const copy_command& command) {
+std::string enter_target_text(const CopyCommand& command) {
   const LayoutPos& pos = command.state.pos;
   const LayoutColors& colors = command.state.colors;
   const int top = box_row(pos);
@@ -83,7 +83,7 @@ std::string enter_target_text(const copy_command& command) {
 // Whether the target's directory is the folder shown, reached another way (".",
 // "..\WORK", another drive on the same folder, a linked folder): the files it gets
 // under a new extension are new rows of the listing.
-bool reaches_current_directory(const copy_target& target) {
+bool reaches_current_directory(const CopyTarget& target) {
   bool same = false;
   const std::string dir = target.prefix + ".";
   return critical_call([&] { return platform::machine().dos.same_file(dir, ".", same); }).value && same;
@@ -91,8 +91,8 @@ bool reaches_current_directory(const copy_target& target) {
 
 // The start step: the target, refused when it is the directory shown and no new
 // extension makes the copies other files.
-walk_start enter_target(copy_command& command, mark_walk&, int) {
-  browser_state& state = command.state;
+walk_start enter_target(CopyCommand& command, mark_walk&, int) {
+  BrowserState& state = command.state;
   for (;;) {
     const std::string typed = enter_target_text(command);
     if (typed.empty()) return walk_start::cancel;
@@ -107,7 +107,7 @@ walk_start enter_target(copy_command& command, mark_walk&, int) {
 }
 
 // Whether the target's folder is there (a critical error on the way counts as there).
-bool folder_there(const copy_target& target) {
+bool folder_there(const CopyTarget& target) {
   std::uint8_t attrs = 0;
   const auto [found, critical] = critical_call([&] {
     return platform::machine().dos.get_attributes(target.prefix + ".", attrs);
@@ -118,13 +118,13 @@ bool folder_there(const copy_target& target) {
 // Once per command, before the first file: the target is looked at with screen rows
 // 1 and 2 kept, as DOS may ask for its diskette there. The answer is not used.
 void probe_target(const std::string& path) {
-  top_rows_saved rows;
+  TopRowsSaved rows;
   std::uint8_t attrs = 0;
   critical_call([&] { return platform::machine().dos.get_attributes(path, attrs); });
 }
 
 // Copies or moves one file, offering a failure with Retry, Abort and Continue.
-row_end transfer_row(copy_command& command, mark_walk& walk, int index, const std::string& source,
+row_end transfer_row(CopyCommand& command, mark_walk& walk, int index, const std::string& source,
                      const std::string& target, bool& source_gone) {
   const LayoutColors& colors = command.state.colors;
   for (;;) {
@@ -161,7 +161,7 @@ row_end transfer_row(copy_command& command, mark_walk& walk, int index, const st
 }
 
 // A move removes its source once the copy is complete and on the disk.
-row_end remove_moved_source(copy_command& command, mark_walk& walk, int index, const std::string& source) {
+row_end remove_moved_source(CopyCommand& command, mark_walk& walk, int index, const std::string& source) {
   show_path_action(command.state.colors, command.state.pos, "Deleting: ", source, 3);
   take_critical_error();
   platform::Dos& dos = platform::machine().dos;
@@ -175,8 +175,8 @@ row_end remove_moved_source(copy_command& command, mark_walk& walk, int index, c
   return row_end::flagged;
 }
 
-row_end copy_row(copy_command& command, mark_walk& walk, int index, entry_line& row) {
-  const copy_target& target = command.target;
+row_end copy_row(CopyCommand& command, mark_walk& walk, int index, entry_line& row) {
+  const CopyTarget& target = command.target;
   const bool new_name_here = !target.extension.empty() && command.target_here;
   if (new_name_here) ++command.current_dir_count;
   const std::string source = row_file_name(row);
@@ -201,18 +201,18 @@ row_end copy_row(copy_command& command, mark_walk& walk, int index, entry_line& 
 
 }  // namespace
 
-command_end copy_or_move(browser_state& state, std::uint16_t code) {
+CommandEnd copy_or_move(BrowserState& state, std::uint16_t code) {
   const bool move = code == move_key;
   overwrite_choice = 'W';
-  copy_command command{state, move, {}};
+  CopyCommand command{state, move, {}};
   mark_walk walk{state.view, state.pos, state.colors, state.totals, move ? move_walk : copy_walk};
   const walk_end end = walk_marks_in_order(
       walk, [&](mark_walk& w, int index) { return enter_target(command, w, index); },
       [&](mark_walk& w, int index, entry_line& row) { return copy_row(command, w, index, row); });
   end_mark_walk(walk, end);
-  if (end == walk_end::refused) return command_end::next_key;
+  if (end == walk_end::refused) return CommandEnd::next_key;
   if (command.current_dir_count != 0) return reload_listing(state);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

@@ -8,6 +8,6 @@
 namespace corvina {
 
 // Moves for Ctrl+O's code, copies for any other.
-command_end copy_or_move(browser_state& state, std::uint16_t code);
+CommandEnd copy_or_move(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

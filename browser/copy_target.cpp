@@ -12,8 +12,8 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 }  // namespace
 
-split_path split_typed_path(std::string_view text) {
-  split_path parts;
+SplitPath split_typed_path(std::string_view text) {
+  SplitPath parts;
   if (text.size() >= 2 && text[1] == ':') {
     parts.drive = std::string(text.substr(0, 2));
     text.remove_prefix(2);
@@ -33,8 +33,8 @@ split_path split_typed_path(std::string_view text) {
   return parts;
 }
 
-copy_target make_copy_target(std::string_view typed, const char* drive_str, const std::string& cur_dir) {
-  split_path parts = split_typed_path(typed);
+CopyTarget make_copy_target(std::string_view typed, const char* drive_str, const std::string& cur_dir) {
+  SplitPath parts = split_typed_path(typed);
   if (!parts.ext.empty()) {
     // The last full stop of the text, position 0 never looked at: after a backslash
     // or a colon it starts a new extension, else it belongs to the last directory.
@@ -46,7 +46,7 @@ copy_target make_copy_target(std::string_view typed, const char* drive_str, cons
   }
   parts.dir += parts.name;
 
-  copy_target target;
+  CopyTarget target;
   target.extension = parts.ext;
   if (parts.dir.empty()) {
     target.prefix = parts.drive;
@@ -60,7 +60,7 @@ copy_target make_copy_target(std::string_view typed, const char* drive_str, cons
   return target;
 }
 
-bool is_current_directory(const copy_target& target, const char* drive_str, const std::string& cur_dir) {
+bool is_current_directory(const CopyTarget& target, const char* drive_str, const std::string& cur_dir) {
   return target.drive == upper(drive_str[0]) && target.directory == comparison_form(cur_dir);
 }
 

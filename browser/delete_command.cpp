@@ -82,11 +82,11 @@ row_end delete_row(mark_walk& walk, int index, entry_line& row) {
 
 }  // namespace
 
-command_end delete_marked(browser_state& state, std::uint16_t) {
+CommandEnd delete_marked(BrowserState& state, std::uint16_t) {
   mark_walk walk{state.view, state.pos, state.colors, state.totals, delete_walk};
   const walk_end end = walk_marks_in_order(walk, confirm_delete, delete_row);
   end_mark_walk(walk, end);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

@@ -7,6 +7,6 @@
 
 namespace corvina {
 
-command_end delete_marked(browser_state& state, std::uint16_t code);
+CommandEnd delete_marked(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

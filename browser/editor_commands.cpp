@@ -7,19 +7,19 @@
 namespace corvina {
 
 // Each editor redraws what it changes; its result is not needed here.
-command_end rename_key(browser_state& state, std::uint16_t) {
+CommandEnd rename_key(BrowserState& state, std::uint16_t) {
   rename_files(state.view, state.pos, state.colors, state.totals);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end date_time_key(browser_state& state, std::uint16_t) {
+CommandEnd date_time_key(BrowserState& state, std::uint16_t) {
   edit_date_time(state.view, state.pos, state.colors, state.totals);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end attributes_key(browser_state& state, std::uint16_t) {
+CommandEnd attributes_key(BrowserState& state, std::uint16_t) {
   edit_attributes(state.view, state.pos, state.colors, state.totals);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

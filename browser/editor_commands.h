@@ -6,8 +6,8 @@
 
 namespace corvina {
 
-command_end rename_key(browser_state& state, std::uint16_t code);      // Ctrl+R
-command_end date_time_key(browser_state& state, std::uint16_t code);   // Ctrl+T
-command_end attributes_key(browser_state& state, std::uint16_t code);  // Ctrl+A
+CommandEnd rename_key(BrowserState& state, std::uint16_t code);      // Ctrl+R
+CommandEnd date_time_key(BrowserState& state, std::uint16_t code);   // Ctrl+T
+CommandEnd attributes_key(BrowserState& state, std::uint16_t code);  // Ctrl+A
 
 }  // namespace corvina

@@ -68,12 +68,12 @@ void filespec_dialog(dir_view& view, const LayoutPos& pos, const LayoutColors& c
   std::snprintf(view.file_spec, sizeof view.file_spec, "%.12s", edit);
 }
 
-command_end change_filespec(browser_state& state, std::uint16_t) {
+CommandEnd change_filespec(BrowserState& state, std::uint16_t) {
   char before[sizeof state.view.file_spec];
   std::memcpy(before, state.view.file_spec, sizeof before);
   filespec_dialog(state.view, state.pos, state.colors);
   draw_status_panel(state.colors, state.pos, state.totals, state.view);
-  if (std::strcmp(before, state.view.file_spec) == 0) return command_end::next_key;
+  if (std::strcmp(before, state.view.file_spec) == 0) return CommandEnd::next_key;
   // The browser's start-up from the shown drive and directory on: the new
   // filespec stays in force.
   take_current_place(state);

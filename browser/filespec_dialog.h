@@ -11,6 +11,6 @@ namespace corvina {
 // status panel area stays covered for the caller to redraw.
 void filespec_dialog(dir_view& view, const LayoutPos& pos, const LayoutColors& colors);
 
-command_end change_filespec(browser_state& state, std::uint16_t code);
+CommandEnd change_filespec(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

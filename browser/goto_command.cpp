@@ -20,21 +20,21 @@ namespace {
 constexpr std::uint8_t search_everything = 0x37;  // every entry but the volume label
 
 // What the browser shows, kept so that a failed change can be undone.
-struct shown_place {
+struct ShownPlace {
   std::int16_t drive;
   std::string dir;
   char file_spec[13];
   char search_path[80];
 };
 
-shown_place remember(const browser_state& state) {
-  shown_place place{state.cur_drive, state.cur_dir, {}, {}};
+ShownPlace remember(const BrowserState& state) {
+  ShownPlace place{state.cur_drive, state.cur_dir, {}, {}};
   std::memcpy(place.file_spec, state.view.file_spec, sizeof place.file_spec);
   std::memcpy(place.search_path, state.view.search_path, sizeof place.search_path);
   return place;
 }
 
-void put_back(browser_state& state, const shown_place& place) {
+void put_back(BrowserState& state, const ShownPlace& place) {
   set_shown_drive(state, place.drive);
   state.cur_dir = place.dir;
   std::memcpy(state.view.file_spec, place.file_spec, sizeof place.file_spec);
@@ -43,7 +43,7 @@ void put_back(browser_state& state, const shown_place& place) {
 
 // Shows `dir` of the current drive with every file, as far as the browser's state
 // goes; the screen follows with reload_listing.
-void show_place(browser_state& state, const std::string& dir) {
+void show_place(BrowserState& state, const std::string& dir) {
   state.cur_dir = dir;
   std::strcpy(state.view.file_spec, "*.*");
   build_search_path(state);
@@ -51,7 +51,7 @@ void show_place(browser_state& state, const std::string& dir) {
 
 // A directory that DOS lets us enter may still refuse to be listed; reading it would
 // leave a listing without its parent row. Returns the DOS error, 0 when it can be read.
-int listing_error(const browser_state& state) {
+int listing_error(const BrowserState& state) {
   auto& dos = platform::machine().dos;
   platform::FindData found;
   const auto [listed, critical] =
@@ -63,23 +63,23 @@ int listing_error(const browser_state& state) {
   return code;
 }
 
-int ask_retry(const browser_state& state, int error_number) {
+int ask_retry(const BrowserState& state, int error_number) {
   return critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color,
                                device_disk, respond_retry_abort, error_number, "");
 }
 
 // One attempt to show another directory. `error` is the DOS error for the dialog, or
 // 0 to let the dialog name the runtime's last error.
-struct attempt {
+struct Attempt {
   bool done;
   int error;
 };
 
 // Changes into `target`, relative to the directory shown. A failed attempt leaves
 // that directory current and the state as it was.
-attempt try_directory(browser_state& state, const char* target) {
+Attempt try_directory(BrowserState& state, const char* target) {
   auto& dos = platform::machine().dos;
-  const shown_place before = remember(state);
+  const ShownPlace before = remember(state);
   const auto [changed, critical] = critical_call([&] { return dos.change_directory(target); });
   if (!changed) return {false, critical};
   std::string dir;
@@ -97,27 +97,27 @@ attempt try_directory(browser_state& state, const char* target) {
 // The parent of the directory shown, in absolute form. It is ".." as DOS sees it,
 // also when the directory shown has gone: DOS then stands in an ancestor already,
 // where ".." would lead further up than the parent row shows.
-std::string parent_directory(const browser_state& state) {
+std::string parent_directory(const BrowserState& state) {
   const std::size_t last = state.cur_dir.rfind('\\');
   return "\\" + (last == std::string::npos ? std::string() : state.cur_dir.substr(0, last));
 }
 
-command_end goto_directory(browser_state& state, const char* target) {
+CommandEnd goto_directory(BrowserState& state, const char* target) {
   for (;;) {
-    const attempt outcome = try_directory(state, target);
+    const Attempt outcome = try_directory(state, target);
     if (outcome.done) return reload_listing(state);
     if (ask_retry(state, outcome.error) != 'R') break;
   }
   platform::machine().dos.change_directory("\\" + state.cur_dir);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-attempt try_drive(browser_state& state, int drive) {
+Attempt try_drive(BrowserState& state, int drive) {
   auto& dos = platform::machine().dos;
-  const shown_place before = remember(state);
+  const ShownPlace before = remember(state);
   std::string dir;
   {
-    top_rows_saved rows;
+    TopRowsSaved rows;
     dos.select_drive(drive);
     // An unmapped letter: DOS leaves the current drive as it was.
     if (dos.current_drive() != drive) return {false, platform::dos_invalid_drive};
@@ -132,9 +132,9 @@ attempt try_drive(browser_state& state, int drive) {
   return {false, error};
 }
 
-command_end goto_drive(browser_state& state, int drive) {
+CommandEnd goto_drive(BrowserState& state, int drive) {
   for (;;) {
-    const attempt outcome = try_drive(state, drive);
+    const Attempt outcome = try_drive(state, drive);
     if (outcome.done) return reload_listing(state);
     if (ask_retry(state, outcome.error) != 'R') break;
   }
@@ -142,12 +142,12 @@ command_end goto_drive(browser_state& state, int drive) {
   dos.select_drive(state.cur_drive);
   std::string dir;
   if (dos.current_directory(0, dir)) state.cur_dir = dir;
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace
 
-command_end goto_highlighted(browser_state& state, std::uint16_t) {
+CommandEnd goto_highlighted(BrowserState& state, std::uint16_t) {
   const entry_line& row = listing_row(state.view.highlight_index);
   if (row_is_drive(row)) return goto_drive(state, row[2] - 'A');
   if (row_is_parent(row)) return goto_directory(state, parent_directory(state).c_str());
@@ -155,7 +155,7 @@ command_end goto_highlighted(browser_state& state, std::uint16_t) {
     return goto_directory(state, row_file_name(row).c_str());
   }
   beep();
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

@@ -6,6 +6,6 @@
 
 namespace corvina {
 
-command_end goto_highlighted(browser_state& state, std::uint16_t code);
+CommandEnd goto_highlighted(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

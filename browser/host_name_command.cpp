@@ -38,10 +38,10 @@ std::vector<std::string> host_name_rows(const std::string& host_name, std::size_
   return rows;
 }
 
-command_end show_host_name(browser_state& state, std::uint16_t) {
-  if (state.view.row_count <= 0) return command_end::next_key;
+CommandEnd show_host_name(BrowserState& state, std::uint16_t) {
+  if (state.view.row_count <= 0) return CommandEnd::next_key;
   const entry_line& row = listing_row(state.view.highlight_index);
-  if (!row_has_host_name(row)) return command_end::next_key;
+  if (!row_has_host_name(row)) return CommandEnd::next_key;
   const int frame = state.colors.popup_frame_color;
   const int text = state.colors.popup_text_color;
   std::string name;
@@ -50,7 +50,7 @@ command_end show_host_name(browser_state& state, std::uint16_t) {
     beep();
     DialogRows rows{std::string(dos_error_names[2])};
     show_dialog_rows(rows, 76, frame, text, respond_any_key);
-    return command_end::next_key;
+    return CommandEnd::next_key;
   }
   const std::vector<std::string> lines = host_name_rows(name, name_columns);
   const std::string_view prompt = find_response_mode(respond_any_key).prompt;
@@ -84,10 +84,10 @@ command_end show_host_name(browser_state& state, std::uint16_t) {
   place_cursor(0, 0);
   get_answer_key();
   close_popup_box(box);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-void remember_names_for_command(const browser_state& state) {
+void remember_names_for_command(const BrowserState& state) {
   command_highlighted_name.clear();
   command_marked_names.clear();
   for (int i = 0; i < state.view.row_count; ++i) {

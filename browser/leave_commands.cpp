@@ -19,15 +19,15 @@ constexpr std::string_view command_field(
     "                                        ");  // 40 blanks
 }  // namespace
 
-command_end confirm_and_quit(browser_state& state, std::uint16_t) {
+CommandEnd confirm_and_quit(BrowserState& state, std::uint16_t) {
   if (confirm_exit(state.colors.popup_frame_color, state.colors.popup_text_color) == answer_no) {
-    return command_end::next_key;
+    return CommandEnd::next_key;
   }
   state.result = 0;
-  return command_end::leave;
+  return CommandEnd::leave;
 }
 
-command_end execute_command(browser_state& state, std::uint16_t) {
+CommandEnd execute_command(BrowserState& state, std::uint16_t) {
   const LayoutPos& pos = state.pos;
   const LayoutColors& colors = state.colors;
   // The command line can type in the host names of the rows as they are now.
@@ -53,7 +53,7 @@ command_end execute_command(browser_state& state, std::uint16_t) {
   write_text(command_field);
   place_cursor(0, 0);
   state.result = browser_runs_command;
-  return command_end::leave;
+  return CommandEnd::leave;
 }
 
 }  // namespace corvina

@@ -6,7 +6,7 @@
 
 namespace corvina {
 
-command_end confirm_and_quit(browser_state& state, std::uint16_t code);
-command_end execute_command(browser_state& state, std::uint16_t code);
+CommandEnd confirm_and_quit(BrowserState& state, std::uint16_t code);
+CommandEnd execute_command(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

@@ -7,15 +7,15 @@
 
 namespace corvina {
 
-command_end mark_and_advance(browser_state& state, std::uint16_t code);    // Ctrl+M
-command_end unmark_and_advance(browser_state& state, std::uint16_t code);  // Ctrl+U
-command_end mark_every_file(browser_state& state, std::uint16_t code);     // Alt+M
-command_end unmark_every_file(browser_state& state, std::uint16_t code);   // Alt+U
-command_end sort_by_key(browser_state& state, std::uint16_t code);         // F5 to F9
-command_end sort_as_read(browser_state& state, std::uint16_t code);        // F10
-command_end switch_verify(browser_state& state, std::uint16_t code);       // F2
-command_end turn_key_page(browser_state& state, std::uint16_t code);       // F4
-command_end help_key(browser_state& state, std::uint16_t code);            // F1
-command_end show_release(browser_state& state, std::uint16_t code);        // Alt+R
+CommandEnd mark_and_advance(BrowserState& state, std::uint16_t code);    // Ctrl+M
+CommandEnd unmark_and_advance(BrowserState& state, std::uint16_t code);  // Ctrl+U
+CommandEnd mark_every_file(BrowserState& state, std::uint16_t code);     // Alt+M
+CommandEnd unmark_every_file(BrowserState& state, std::uint16_t code);   // Alt+U
+CommandEnd sort_by_key(BrowserState& state, std::uint16_t code);         // F5 to F9
+CommandEnd sort_as_read(BrowserState& state, std::uint16_t code);        // F10
+CommandEnd switch_verify(BrowserState& state, std::uint16_t code);       // F2
+CommandEnd turn_key_page(BrowserState& state, std::uint16_t code);       // F4
+CommandEnd help_key(BrowserState& state, std::uint16_t code);            // F1
+CommandEnd show_release(BrowserState& state, std::uint16_t code);        // Alt+R
 
 }  // namespace corvina

@@ -21,7 +21,7 @@ namespace {
 constexpr int rows_per_page = 56;
 
 // The two header lines of a page, and the empty line after them.
-std::string page_header(const browser_state& state, int page, int pages, const std::tm& today,
+std::string page_header(const BrowserState& state, int page, int pages, const std::tm& today,
                         const char* total) {
   char text[256];
   std::snprintf(text, sizeof text, "    %-46.46s             Page %d of %d \r\n", state.view.search_path, page, pages);
@@ -39,7 +39,7 @@ std::string printed_row(const entry_line& row) {
 
 // The printer form of the error dialog until the printer is ready (true) or the
 // user chose Abort.
-bool printer_ready(const browser_state& state) {
+bool printer_ready(const BrowserState& state) {
   for (;;) {
     const int answer = critical_error_dialog(state.colors.popup_frame_color, state.colors.popup_text_color,
                                              device_printer, respond_retry_abort, 0, "");
@@ -50,9 +50,9 @@ bool printer_ready(const browser_state& state) {
 
 // The listing's pages as one print job, begun before the first page's printer
 // check. True when the printer did not take the job and it is to be printed again.
-bool print_pages(const browser_state& state, int pages, const std::tm& today, const char* total) {
-  printer_job job;
-  printer_stream out;
+bool print_pages(const BrowserState& state, int pages, const std::tm& today, const char* total) {
+  PrinterJob job;
+  PrinterStream out;
   int page = 1;
   for (int first = state.view.first_sortable; first < state.view.row_count;) {
     if (esc_key_waiting()) {
@@ -76,12 +76,12 @@ bool print_pages(const browser_state& state, int pages, const std::tm& today, co
       out.start_again();
     }
   }
-  return job.end() == print_sent::failed;
+  return job.end() == PrintSent::failed;
 }
 
 }  // namespace
 
-command_end print_listing(browser_state& state, std::uint16_t) {
+CommandEnd print_listing(BrowserState& state, std::uint16_t) {
   const std::tm today = platform::machine().runtime.local_time();
   char total[16];
   format_amount(state.totals.listing_bytes, total);
@@ -95,7 +95,7 @@ command_end print_listing(browser_state& state, std::uint16_t) {
   while (print_pages(state, pages, today, total) && printer_ready(state)) {
   }
   draw_path_line(state.view.search_path, state.pos.list_left, state.pos.path_row, state.colors.path_color);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

@@ -6,6 +6,6 @@
 
 namespace corvina {
 
-command_end print_listing(browser_state& state, std::uint16_t code);
+CommandEnd print_listing(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

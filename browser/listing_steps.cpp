@@ -14,21 +14,21 @@
 
 namespace corvina {
 
-void set_shown_drive(browser_state& state, int drive) {
+void set_shown_drive(BrowserState& state, int drive) {
   state.cur_drive = static_cast<std::int16_t>(drive);
   state.drive_str[0] = static_cast<char>('A' + drive);
   state.drive_str[1] = ':';
   state.drive_str[2] = '\0';
 }
 
-void build_search_path(browser_state& state) {
+void build_search_path(BrowserState& state) {
   dir_view& view = state.view;
   const char* separator = state.cur_dir.empty() ? "" : "\\";
   std::snprintf(view.search_path, sizeof view.search_path, "%s\\%s%s%s", state.drive_str,
                 state.cur_dir.c_str(), separator, view.file_spec);
 }
 
-void take_current_place(browser_state& state) {
+void take_current_place(BrowserState& state) {
   auto& dos = platform::machine().dos;
   set_shown_drive(state, dos.current_drive());
   std::string dir;
@@ -37,7 +37,7 @@ void take_current_place(browser_state& state) {
   build_search_path(state);
 }
 
-command_end reload_listing(browser_state& state) {
+CommandEnd reload_listing(BrowserState& state) {
   dir_view& view = state.view;
   MarkTotals& totals = state.totals;
   set_text_attr(state.colors.list_color);
@@ -52,27 +52,27 @@ command_end reload_listing(browser_state& state) {
   if (read_directory(view, totals, frame, text) == -17) {
     message_dialog(msg_read_aborted, frame, text, respond_any_key);
     state.result = -1;
-    return command_end::leave;
+    return CommandEnd::leave;
   }
   // The rows of a larger listing read before are not kept in memory.
   platform::machine().runtime.far_release_tail(
       listing_buffer, rows_offset + sizeof(entry_line) * static_cast<std::size_t>(view.row_count));
   refresh_disk_figures(totals);
   resort_listing(state);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-void resort_listing(browser_state& state) {
+void resort_listing(BrowserState& state) {
   sort_listing(state.view, state.totals);
   draw_status_panel(state.colors, state.pos, state.totals, state.view);
   redraw_from_top(state);
 }
 
-void redraw_highlight(const browser_state& state) {
+void redraw_highlight(const BrowserState& state) {
   draw_current_row(state.view, state.pos.bar_row, state.pos.list_left, state.colors.bar_color);
 }
 
-void redraw_from_top(browser_state& state) {
+void redraw_from_top(BrowserState& state) {
   LayoutPos& pos = state.pos;
   draw_path_line(state.view.search_path, pos.list_left, pos.path_row, state.colors.path_color);
   set_text_attr(state.colors.list_color);

@@ -15,20 +15,20 @@ constexpr int extension_column = 11;
 
 }  // namespace
 
-command_end highlight_down(browser_state& state, std::uint16_t) {
+CommandEnd highlight_down(BrowserState& state, std::uint16_t) {
   dir_view& view = state.view;
   LayoutPos& pos = state.pos;
-  if (view.highlight_index >= view.row_count - 1) return command_end::next_key;
+  if (view.highlight_index >= view.row_count - 1) return CommandEnd::next_key;
   if (pos.bar_row < pos.list_bottom) {
     ++pos.bar_row;
   } else {
     scroll_window(pos, bios_scroll_up, state.colors.list_color);
   }
   ++view.highlight_index;
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end highlight_up(browser_state& state, std::uint16_t) {
+CommandEnd highlight_up(BrowserState& state, std::uint16_t) {
   dir_view& view = state.view;
   LayoutPos& pos = state.pos;
   if (pos.bar_row > pos.list_top) {
@@ -38,25 +38,25 @@ command_end highlight_up(browser_state& state, std::uint16_t) {
     scroll_window(pos, bios_scroll_down, state.colors.list_color);
     --view.highlight_index;
   }
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end page_up_key(browser_state& state, std::uint16_t) {
+CommandEnd page_up_key(BrowserState& state, std::uint16_t) {
   page_up(state.view, state.pos, state.colors.list_color);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end page_down_key(browser_state& state, std::uint16_t) {
+CommandEnd page_down_key(BrowserState& state, std::uint16_t) {
   page_down(state.view, state.pos, state.colors.list_color);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end show_first_row(browser_state& state, std::uint16_t) {
+CommandEnd show_first_row(BrowserState& state, std::uint16_t) {
   redraw_from_top(state);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end show_last_rows(browser_state& state, std::uint16_t code) {
+CommandEnd show_last_rows(BrowserState& state, std::uint16_t code) {
   dir_view& view = state.view;
   LayoutPos& pos = state.pos;
   const int height = window_height(pos);
@@ -70,13 +70,13 @@ command_end show_last_rows(browser_state& state, std::uint16_t code) {
     ++pos.bar_row;
     ++view.highlight_index;
   }
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
-command_end letter_search(browser_state& state, std::uint16_t code) {
+CommandEnd letter_search(BrowserState& state, std::uint16_t code) {
   int letter = platform::char_of(code);
   if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-  if (letter < 'A' || letter > 'Z') return command_end::next_key;
+  if (letter < 'A' || letter > 'Z') return CommandEnd::next_key;
   dir_view& view = state.view;
   const bool by_extension = state.totals.sort_order == sort_ext;
   const int column = by_extension ? extension_column : name_column;
@@ -88,7 +88,7 @@ command_end letter_search(browser_state& state, std::uint16_t code) {
       break;
     }
   }
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

@@ -6,14 +6,14 @@
 
 namespace corvina {
 
-command_end highlight_up(browser_state& state, std::uint16_t code);
-command_end highlight_down(browser_state& state, std::uint16_t code);
-command_end page_up_key(browser_state& state, std::uint16_t code);
-command_end page_down_key(browser_state& state, std::uint16_t code);
-command_end show_first_row(browser_state& state, std::uint16_t code);
-command_end show_last_rows(browser_state& state, std::uint16_t code);
+CommandEnd highlight_up(BrowserState& state, std::uint16_t code);
+CommandEnd highlight_down(BrowserState& state, std::uint16_t code);
+CommandEnd page_up_key(BrowserState& state, std::uint16_t code);
+CommandEnd page_down_key(BrowserState& state, std::uint16_t code);
+CommandEnd show_first_row(BrowserState& state, std::uint16_t code);
+CommandEnd show_last_rows(BrowserState& state, std::uint16_t code);
 
 // Every key without an entry in the command table.
-command_end letter_search(browser_state& state, std::uint16_t code);
+CommandEnd letter_search(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

@@ -28,7 +28,7 @@ std::string current_absolute_dir() {
 }
 
 // Puts back the start drive and directory; false when the user gave up.
-bool restore_start_directory(const browser_state& state) {
+bool restore_start_directory(const BrowserState& state) {
   auto& dos = platform::machine().dos;
   for (;;) {
     const auto [restored, critical] = critical_call([&] {
@@ -47,7 +47,7 @@ bool restore_start_directory(const browser_state& state) {
 
 }  // namespace
 
-command_end start_browser(browser_state& state) {
+CommandEnd start_browser(BrowserState& state) {
   auto& dos = platform::machine().dos;
   release_number = this_release;
   if (dos_major_version() < 3) fatal_exit(fatal_dos_version);
@@ -67,26 +67,26 @@ command_end start_browser(browser_state& state) {
   return reload_listing(state);
 }
 
-command_end handle_key(browser_state& state, std::uint16_t code) {
+CommandEnd handle_key(BrowserState& state, std::uint16_t code) {
   for (;;) {
     draw_current_row(state.view, state.pos.bar_row, state.pos.list_left,
                      state.colors.list_color);
-    command_handler handler = letter_search;
-    for (const command_entry& entry : command_table) {
+    CommandHandler handler = letter_search;
+    for (const CommandEntry& entry : command_table) {
       if (entry.code == code) {
         handler = entry.handler;
         break;
       }
     }
-    const command_end end = handler(state, code);
-    if (end != command_end::as_down) return end;
+    const CommandEnd end = handler(state, code);
+    if (end != CommandEnd::as_down) return end;
     code = key_down;
   }
 }
 
-command_end browse_keys(browser_state& state) {
-  command_end end = start_browser(state);
-  while (end != command_end::leave) {
+CommandEnd browse_keys(BrowserState& state) {
+  CommandEnd end = start_browser(state);
+  while (end != CommandEnd::leave) {
     redraw_highlight(state);
     take_critical_error();
     help_topic.clear();
@@ -96,7 +96,7 @@ command_end browse_keys(browser_state& state) {
   return end;
 }
 
-int finish_browser(const browser_state& state, work_block& block) {
+int finish_browser(const BrowserState& state, WorkBlock& block) {
   if (state.result == browser_runs_command) {
     // The command runs where the browser stands; the next browser starts there.
     restore_critical_handler();
@@ -112,12 +112,12 @@ int finish_browser(const browser_state& state, work_block& block) {
 
 int run_browser() {
   install_critical_handler();
-  work_block block;
+  WorkBlock block;
   if (!block.allocated()) {
     platform::machine().runtime.write_stdout("NOT ENOUGH MEMORY TO RUN PROGRAM\n");
     return 0;
   }
-  browser_state state;
+  BrowserState state;
   browse_keys(state);
   return finish_browser(state, block);
 }

@@ -8,16 +8,16 @@
 
 namespace corvina {
 
-class top_rows_saved {
+class TopRowsSaved {
  public:
-  top_rows_saved() {
+  TopRowsSaved() {
     if (area_ != nullptr) platform::machine().console.save_rect(1, 1, 80, 2, area_);
   }
-  ~top_rows_saved() {
+  ~TopRowsSaved() {
     if (area_ != nullptr) platform::machine().console.restore_rect(1, 1, 80, 2, area_);
   }
-  top_rows_saved(const top_rows_saved&) = delete;
-  top_rows_saved& operator=(const top_rows_saved&) = delete;
+  TopRowsSaved(const TopRowsSaved&) = delete;
+  TopRowsSaved& operator=(const TopRowsSaved&) = delete;
 
  private:
   static_assert(region_probe_save.size == 80 * 2 * 2);

@@ -21,7 +21,7 @@ namespace {
 // The whole screen while files are viewed. It has storage of its own: the error
 // dialog that opens between two files saves what lies beneath it in the work block,
 // and a screen kept there would come back with the dialog's save written over it.
-class saved_screen {
+class SavedScreen {
  public:
   void save() { platform::machine().console.save_rect(1, 1, 80, 25, cells_.data()); }
   void put_back() { platform::machine().console.restore_rect(1, 1, 80, 25, cells_.data()); }
@@ -30,7 +30,7 @@ class saved_screen {
   std::array<std::uint8_t, 80 * 25 * 2> cells_{};
 };
 
-row_end print_row(browser_state& state, const char* name) {
+row_end print_row(BrowserState& state, const char* name) {
   show_path_action(state.colors, state.pos, "Printing: ", name, 3);
   switch (print_file(name, state.colors.popup_frame_color, state.colors.popup_text_color)) {
     case print_done: return row_end::done;
@@ -39,7 +39,7 @@ row_end print_row(browser_state& state, const char* name) {
   }
 }
 
-row_end view_row(browser_state& state, saved_screen& screen, const char* name) {
+row_end view_row(BrowserState& state, SavedScreen& screen, const char* name) {
   for (;;) {
     const int result = view_file(name);
     if (result == 0) return row_end::done;
@@ -55,9 +55,9 @@ row_end view_row(browser_state& state, saved_screen& screen, const char* name) {
 
 }  // namespace
 
-command_end view_or_print_marked(browser_state& state, std::uint16_t code) {
+CommandEnd view_or_print_marked(BrowserState& state, std::uint16_t code) {
   const bool printing = code == platform::key_code("Ctrl+P");
-  saved_screen screen;
+  SavedScreen screen;
   mark_walk walk{state.view, state.pos, state.colors, state.totals, printing ? print_walk : view_walk};
   const auto start = [&](mark_walk&, int) {
     if (!printing) screen.save();
@@ -74,7 +74,7 @@ command_end view_or_print_marked(browser_state& state, std::uint16_t code) {
   const walk_end end = walk_marks_in_order(walk, start, step);
   if (!printing && end != walk_end::refused) screen.put_back();
   end_mark_walk(walk, end);
-  return command_end::next_key;
+  return CommandEnd::next_key;
 }
 
 }  // namespace corvina

@@ -7,6 +7,6 @@
 
 namespace corvina {
 
-command_end view_or_print_marked(browser_state& state, std::uint16_t code);
+CommandEnd view_or_print_marked(BrowserState& state, std::uint16_t code);
 
 }  // namespace corvina

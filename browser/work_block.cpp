@@ -14,7 +14,7 @@ std::uint16_t rows_for_block(std::size_t bytes) {
   return static_cast<std::uint16_t>((bytes - rows_offset) / sizeof(entry_line));
 }
 
-work_block::work_block() {
+WorkBlock::WorkBlock() {
   auto& runtime = platform::machine().runtime;
   for (std::uint16_t rows = largest_listing_rows; rows != 0; rows = next_listing_rows(rows)) {
     const std::size_t request = block_bytes_for_rows(rows);
@@ -29,7 +29,7 @@ work_block::work_block() {
   }
 }
 
-void work_block::release() {
+void WorkBlock::release() {
   if (block_ == nullptr) return;
   release_listing_facts();
   // The fatal exit may have released the block already; then it is not ours to free.

@@ -36,13 +36,13 @@ constexpr std::uint16_t next_listing_rows(std::uint16_t rows) {
 // Rows of 56 bytes that fit a block of `bytes` above the fixed regions.
 std::uint16_t rows_for_block(std::size_t bytes);
 
-class work_block {
+class WorkBlock {
  public:
   // Asks for the largest block of the allocation steps that the far heap grants.
-  work_block();
-  ~work_block() { release(); }
-  work_block(const work_block&) = delete;
-  work_block& operator=(const work_block&) = delete;
+  WorkBlock();
+  ~WorkBlock() { release(); }
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
 
   bool allocated() const { return block_ != nullptr; }
   std::size_t size() const { return size_; }

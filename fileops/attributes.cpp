@@ -20,15 +20,15 @@ namespace corvina {
 namespace {
 
 // ◄─┘ is characters 17, 196 and 217; two blanks end the title.
-constexpr row_walk attributes_walk{"** Edit Attributes **   \x11\xC4\xD9 Esc ^Esc HRSA  ", "attr", mark_any_row,
-                                   auto_mark_shows::highlighted_row};
+constexpr RowWalk attributes_walk{"** Edit Attributes **   \x11\xC4\xD9 Esc ^Esc HRSA  ", "attr", mark_any_row,
+                                   AutoMarkShows::highlighted_row};
 
 // The letters in the order the row shows them, with their DOS bits.
-struct attribute_letter {
+struct AttributeLetter {
   char letter;
   std::uint8_t bit;
 };
-constexpr std::array<attribute_letter, 4> attribute_letters{{
+constexpr std::array<AttributeLetter, 4> attribute_letters{{
     {'H', platform::attr_hidden},
     {'R', platform::attr_read_only},
     {'S', platform::attr_system},
@@ -100,7 +100,7 @@ int edit_row_attributes(dir_view& view, const LayoutPos& pos, const LayoutColors
       c = c == '.' ? attribute_letters[static_cast<std::size_t>(at)].letter : '.';
       cursor = at;
     } else if (key == key_char::esc) {
-      result = esc_outcome() == edit_outcome::stop ? attributes_stop : attributes_skipped;
+      result = esc_outcome() == EditOutcome::stop ? attributes_stop : attributes_skipped;
       editing = false;
     } else if (key == key_char::enter) {
       result = apply_letters(name, colors, shown_bits(view.attr_text));
@@ -121,9 +121,9 @@ int edit_row_attributes(dir_view& view, const LayoutPos& pos, const LayoutColors
 int edit_attributes(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
   const int walked = walk_marked_rows(view, pos, colors, totals, attributes_walk, [&](int index, entry_line&) {
     switch (edit_row_attributes(view, pos, colors, index)) {
-      case attributes_set: return edit_outcome::done;
-      case attributes_stop: return edit_outcome::stop;
-      default: return edit_outcome::skip;
+      case attributes_set: return EditOutcome::done;
+      case attributes_stop: return EditOutcome::stop;
+      default: return EditOutcome::skip;
     }
   });
   return walked < 0 ? walked : 1;

@@ -37,7 +37,7 @@ constexpr std::size_t host_io_bytes = piece_bytes * pieces_per_call;
 
 constexpr int skip_pause_ms = 1000;
 
-enum class transfer_kind { copy, move };
+enum class TransferKind { copy, move };
 
 Dos& dos() { return platform::machine().dos; }
 
@@ -60,12 +60,12 @@ int write_result(int critical) { return critical != 0 ? critical : copy_write_fa
 // The target from its creation on, written under a temporary name that takes the
 // real one only at a close without error: given up on every way out (an exception
 // included) unless finish() put it in place, and an old target stays as it was.
-class partial_target {
+class PartialTarget {
  public:
-  partial_target(const char* target, const char* source) : handle_(dos().create_whole(target, source)) {}
-  ~partial_target() { discard(); }
-  partial_target(const partial_target&) = delete;
-  partial_target& operator=(const partial_target&) = delete;
+  PartialTarget(const char* target, const char* source) : handle_(dos().create_whole(target, source)) {}
+  ~PartialTarget() { discard(); }
+  PartialTarget(const PartialTarget&) = delete;
+  PartialTarget& operator=(const PartialTarget&) = delete;
 
   bool created() const { return handle_.is_open(); }
   int get() const { return handle_.get(); }
@@ -107,7 +107,7 @@ bool onto_itself(const char* source, const char* target) {
 
 // The data of the source copied to the target, in pieces; the progress shows while
 // it runs for long.
-struct data_result {
+struct DataResult {
   int result = 0;         // 0, a critical code, -1 or -2
   bool disk_full = false;
   bool stopped = false;   // Esc while the progress showed
@@ -127,10 +127,10 @@ void pace_host_copy(Dos::CopyRun& run, std::size_t least, std::uint64_t took_ms)
   }
 }
 
-data_result copy_data(const LayoutColors& colors, const LayoutPos& pos, int from, int to, std::span<char> buffer) {
+DataResult copy_data(const LayoutColors& colors, const LayoutPos& pos, int from, int to, std::span<char> buffer) {
   const long long size = dos().seek(from, 0, platform::seek_end);
   dos().seek(from, 0, platform::seek_set);
-  copy_progress progress(colors, pos, size > 0 ? static_cast<std::uint64_t>(size) : 0);
+  CopyProgress progress(colors, pos, size > 0 ? static_cast<std::uint64_t>(size) : 0);
   std::uint64_t done = 0;
   Dos::CopyRun run;
   for (;;) {
@@ -158,7 +158,7 @@ bool rename_in_place(const char* source, const char* target) {
 }
 
 int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
-             transfer_kind kind, bool& source_gone) {
+             TransferKind kind, bool& source_gone) {
   source_gone = false;
   std::unique_ptr<char[]> buffer;
   for (;;) {
@@ -169,9 +169,9 @@ int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* sourc
     if (onto_itself(source, target)) return copy_onto_itself;
 
     bool exists = false;
-    const target_step step = overwrite_policy(colors, from.get(), target, exists);
-    if (step == target_step::fail) return copy_target_failed;
-    if (step == target_step::skip) {
+    const TargetStep step = overwrite_policy(colors, from.get(), target, exists);
+    if (step == TargetStep::fail) return copy_target_failed;
+    if (step == TargetStep::skip) {
       from = DosHandle{};
       show_path_action(colors, pos, "Skipping: ", source, 4);
       platform::machine().runtime.delay(skip_pause_ms);
@@ -179,17 +179,17 @@ int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* sourc
       return 0;
     }
     copy_done = 1;
-    if (kind == transfer_kind::move && rename_in_place(source, target)) {
+    if (kind == TransferKind::move && rename_in_place(source, target)) {
       source_gone = true;
       return 0;
     }
 
-    partial_target to(target, source);
+    PartialTarget to(target, source);
     if (!to.created()) return copy_target_failed;
     // Best effort: the copy is complete without them.
     quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
-    const data_result data = copy_data(colors, pos, from.get(), to.get(), {buffer.get(), host_io_bytes});
+    const DataResult data = copy_data(colors, pos, from.get(), to.get(), {buffer.get(), host_io_bytes});
     if (data.disk_full) {
       from = DosHandle{};
       to.discard();
@@ -207,7 +207,7 @@ int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* sourc
       std::uint16_t time = 0;
       if (dos().file_time(from.get(), date, time)) dos().set_file_time(to.get(), date, time);
     }
-    return to.finish(kind == transfer_kind::move);
+    return to.finish(kind == TransferKind::move);
   }
 }
 
@@ -215,12 +215,12 @@ int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* sourc
 
 int copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target) {
   bool source_gone = false;
-  return transfer(colors, pos, source, target, transfer_kind::copy, source_gone);
+  return transfer(colors, pos, source, target, TransferKind::copy, source_gone);
 }
 
 int move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
                  bool& source_gone) {
-  return transfer(colors, pos, source, target, transfer_kind::move, source_gone);
+  return transfer(colors, pos, source, target, TransferKind::move, source_gone);
 }
 
 }  // namespace corvina

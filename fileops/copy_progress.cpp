@@ -14,10 +14,10 @@ std::uint64_t now_ms() { return platform::machine().host.clock.milliseconds(); }
 
 }  // namespace
 
-copy_progress::copy_progress(const LayoutColors& colors, const LayoutPos& pos, std::uint64_t total_bytes)
+CopyProgress::CopyProgress(const LayoutColors& colors, const LayoutPos& pos, std::uint64_t total_bytes)
     : colors_(colors), pos_(pos), total_(total_bytes), started_ms_(now_ms()) {}
 
-void copy_progress::show(std::uint64_t bytes_done) {
+void CopyProgress::show(std::uint64_t bytes_done) {
   if (total_ == 0) return;
   const std::uint64_t now = now_ms();
   interval_ = now - read_ms_;

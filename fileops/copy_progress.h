@@ -9,9 +9,9 @@
 
 namespace corvina {
 
-class copy_progress {
+class CopyProgress {
  public:
-  copy_progress(const LayoutColors& colors, const LayoutPos& pos, std::uint64_t total_bytes);
+  CopyProgress(const LayoutColors& colors, const LayoutPos& pos, std::uint64_t total_bytes);
   void show(std::uint64_t bytes_done);
   // Whether the percentage is on the screen: the copy has run for a second.
   bool showing() const { return shown_ >= 0; }

@@ -22,8 +22,8 @@ namespace corvina {
 namespace {
 
 // ◄─┘ is characters 17, 196 and 217.
-constexpr row_walk date_time_walk{" * Edit Date/Time * \x11\xC4\xD9 Esc ^Esc ^End ^Home", "time", mark_files_only,
-                                  auto_mark_shows::status_panel};
+constexpr RowWalk date_time_walk{" * Edit Date/Time * \x11\xC4\xD9 Esc ^Esc ^End ^Home", "time", mark_files_only,
+                                  AutoMarkShows::status_panel};
 
 // The fields lie over the row's own columns: the date at 24 to 31, the time at 33
 // to 38 (the "m" after it is not part of the field).
@@ -56,19 +56,19 @@ int full_year(int two_digits) { return two_digits < 80 ? 2000 + two_digits : 190
 
 // One field edited over the row on the bar until it holds a valid value (or the user
 // leaves it); an invalid value beeps and brings the row's old value back.
-struct field_form {
+struct FieldForm {
   int column;       // the row's column of the field's first character
   int length;       // characters
   char separator;
 };
 
-constexpr field_form date_field{col_date, date_length, '/'};
-constexpr field_form time_field{time_column, time_length, ':'};
+constexpr FieldForm date_field{col_date, date_length, '/'};
+constexpr FieldForm time_field{time_column, time_length, ':'};
 
 // The value's DOS word (from `parse`), or -1 when the user left with Esc.
 template <typename Parse>
 int edit_until_valid(const LayoutPos& pos, const LayoutColors& colors, const entry_line& row,
-                     const field_form& form, Parse parse) {
+                     const FieldForm& form, Parse parse) {
   static_assert(time_length <= date_length);
   char field[date_length + 1] = {};
   for (;;) {
@@ -125,12 +125,12 @@ int own_year(const std::string& name) {
 }
 
 // The date a field confirms: the DOS word, and the year it stands for.
-struct typed_date {
+struct TypedDate {
   int word = -1;
   int year = 0;
 };
 
-typed_date read_date(const char* text, const entry_line& row, int file_year) {
+TypedDate read_date(const char* text, const entry_line& row, int file_year) {
   const std::string_view shown(row.data() + col_date, date_length);
   if (file_year != 0 && year_part(text) == year_part(shown)) return {parse_date_in_year(text, file_year), file_year};
   int month = 0;
@@ -152,15 +152,15 @@ bool stamp_file(const std::string& name, std::uint16_t date, std::uint16_t time,
   return file.close();
 }
 
-edit_outcome edit_row_date_time(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
+EditOutcome edit_row_date_time(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
   if (row_is_dir(row)) {  // marked by another command
     beep();
-    return edit_outcome::skip;
+    return EditOutcome::skip;
   }
   const std::string name = row_dos_name(row);
   for (;;) {
     const int file_year = own_year(name);
-    typed_date date;
+    TypedDate date;
     const auto parse = [&](const char* text) {
       date = read_date(text, row, file_year);
       return date.word;
@@ -175,12 +175,12 @@ edit_outcome edit_row_date_time(const LayoutPos& pos, const LayoutColors& colors
       // shows as the first or last date it can.
       const platform::DosStamp shown = platform::dos_stamp(platform::host_time({date_word, time_word}, date.year));
       set_row_date_time(row, shown.date, shown.time);
-      return edit_outcome::done;
+      return EditOutcome::done;
     }
     const int answer = critical_error_dialog(colors.popup_frame_color, colors.popup_text_color, device_disk,
                                              respond_retry_abort_continue, 0, "");
-    if (answer == 'A') return edit_outcome::stop;
-    if (answer == 'C') return edit_outcome::skip;
+    if (answer == 'A') return EditOutcome::stop;
+    if (answer == 'C') return EditOutcome::skip;
     // Retry: the date and the time are typed again, from the row's old values.
   }
 }

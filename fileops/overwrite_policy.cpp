@@ -28,26 +28,26 @@ std::uint32_t stamp_of(int handle) {
 }
 
 // Replace older files: the target is written only when it is older than the source.
-target_step replace_if_older(int source, const char* target) {
+TargetStep replace_if_older(int source, const char* target) {
   DosHandle existing = DosHandle::open(target, platform::open_read);
-  if (!existing.is_open()) return target_step::fail;
+  if (!existing.is_open()) return TargetStep::fail;
   const bool older = stamp_of(existing.get()) < stamp_of(source);
   (void)existing.close();  // only read: nothing of it can be lost
-  return older ? target_step::write : target_step::skip;
+  return older ? TargetStep::write : TargetStep::skip;
 }
 
 }  // namespace
 
-target_step overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists) {
+TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists) {
   exists = target_exists(target);
-  if (overwrite_choice == 'O' || !exists) return target_step::write;
-  if (overwrite_choice == 'A') return target_step::skip;
+  if (overwrite_choice == 'O' || !exists) return TargetStep::write;
+  if (overwrite_choice == 'A') return TargetStep::skip;
   if (overwrite_choice != 'R') {
     const int key = message_dialog(msg_target_exists, colors.popup_frame_color, colors.popup_text_color,
                                    respond_target_exists);
     overwrite_choice = static_cast<char>(key);
-    if (key == 'S' || key == 'A') return target_step::skip;
-    if (key == '1' || key == 'O') return target_step::write;
+    if (key == 'S' || key == 'A') return TargetStep::skip;
+    if (key == '1' || key == 'O') return TargetStep::write;
   }
   return replace_if_older(source, target);
 }

@@ -5,7 +5,7 @@
 
 namespace corvina {
 
-enum class target_step {
+enum class TargetStep {
   write,  // create (or truncate) the target and copy
   skip,   // leave the target as it is
   fail,   // the target could not be opened for the date comparison (-6)
@@ -13,6 +13,6 @@ enum class target_step {
 
 // `source` is the open handle of the source. `exists` tells whether the target was
 // there when it was looked at.
-target_step overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists);
+TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists);
 
 }  // namespace corvina

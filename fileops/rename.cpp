@@ -17,14 +17,14 @@ namespace corvina {
 namespace {
 
 // ◄─┘ is characters 17, 196 and 217.
-constexpr row_walk rename_walk{"** Rename File **   \x11\xC4\xD9 Esc ^Esc ^End ^Home", "rename", mark_any_row,
-                               auto_mark_shows::status_panel};
+constexpr RowWalk rename_walk{"** Rename File **   \x11\xC4\xD9 Esc ^Esc ^End ^Home", "rename", mark_any_row,
+                               AutoMarkShows::status_panel};
 
 // The name field: the padded name of the listing with "." in place of the blank
 // between name and extension, and its terminating NUL.
 constexpr int name_field_length = 13;
 constexpr int separator_index = 8;
-using name_field = char[name_field_length];
+using NameField = char[name_field_length];
 
 
 // The DOS name that a name field gives: the blanks before the "." and at the end
@@ -45,11 +45,11 @@ std::string field_dos_name(const char* field) {
 // name that is taken shows as "Access denied" with "File Already Exists"; any other
 // refusal (the file was replaced or removed meanwhile, a name DOS does not take, a
 // folder the user may not change) by its own DOS error.
-struct refusal {
+struct Refusal {
   int error;
   const char* extra;
 };
-refusal why_refused(const std::string& new_name) {
+Refusal why_refused(const std::string& new_name) {
   auto& dos = platform::machine().dos;
   const int error = dos.extended_error().code;
   if (error != 0 && error != platform::dos_access_denied) return {error, ""};
@@ -66,11 +66,11 @@ void write_field(const LayoutPos& pos, const LayoutColors& colors, const char* t
   place_cursor(0, 0);
 }
 
-edit_outcome rename_row(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
-  name_field old_name = {};
+EditOutcome rename_row(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
+  NameField old_name = {};
   std::memcpy(old_name, row.data() + col_name, name_field_length - 1);
   old_name[separator_index] = '.';
-  name_field field;
+  NameField field;
   std::memcpy(field, old_name, sizeof field);
   for (;;) {
     const int key = edit_field(field, {.row = pos.bar_row,
@@ -91,19 +91,19 @@ edit_outcome rename_row(const LayoutPos& pos, const LayoutColors& colors, entry_
     auto& dos = platform::machine().dos;
     const auto [renamed, critical] = critical_call([&] { return dos.rename(from, to); });
     // The user may confirm the old name: DOS refuses it, and nothing needs to change.
-    name_field new_padded;
+    NameField new_padded;
     std::memcpy(new_padded, field, sizeof new_padded);
     new_padded[separator_index] = ' ';
     const bool unchanged = std::memcmp(new_padded, row.data() + col_name, name_field_length - 1) == 0;
     if (critical == 0 && (renamed || unchanged)) {
       std::memcpy(row.data() + col_name, new_padded, name_field_length - 1);
-      return edit_outcome::done;
+      return EditOutcome::done;
     }
-    const refusal why = critical != 0 ? refusal{critical, ""} : why_refused(to);
+    const Refusal why = critical != 0 ? Refusal{critical, ""} : why_refused(to);
     const int answer = critical_error_dialog(colors.popup_frame_color, colors.popup_text_color, device_disk,
                                              respond_retry_abort_continue, why.error, why.extra);
-    if (answer == 'A') return edit_outcome::stop;
-    if (answer == 'C') return edit_outcome::skip;
+    if (answer == 'A') return EditOutcome::stop;
+    if (answer == 'C') return EditOutcome::skip;
     // Retry: the field still holds what the user typed.
   }
 }

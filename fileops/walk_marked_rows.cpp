@@ -14,46 +14,46 @@ namespace {
 // The BIOS shift byte with Ctrl alone held.
 constexpr int shift_ctrl_alone = 4;
 
-enum class pass_end { went_through, stopped };
+enum class PassEnd { went_through, stopped };
 
 // Edits one marked row: the title, the highlight on the row, the step.
-pass_end edit_marked_row(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
-                         const row_walk& walk, const edit_step& step, int index) {
+PassEnd edit_marked_row(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
+                         const RowWalk& walk, const EditStep& step, int index) {
   clear_path_line(colors, pos);
   write_text(walk.title);
   move_highlight_to(view, pos, colors, index);
   entry_line& row = listing_row(index);
   switch (step(index, row)) {
-    case edit_outcome::done: set_row_mark(row, mark_clear, totals); break;
-    case edit_outcome::skip: break;
-    case edit_outcome::stop: return pass_end::stopped;
+    case EditOutcome::done: set_row_mark(row, mark_clear, totals); break;
+    case EditOutcome::skip: break;
+    case EditOutcome::stop: return PassEnd::stopped;
   }
-  return pass_end::went_through;
+  return PassEnd::went_through;
 }
 
 // One pass over the rows: below the highlight downwards, then from the highlighted
 // row upwards. The highlighted row is visited also when it is row 0, so that a row
 // the walk marked itself is always reached. `processed` counts the marked rows.
-pass_end walk_once(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
-                   const row_walk& walk, const edit_step& step, int& processed) {
+PassEnd walk_once(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
+                   const RowWalk& walk, const EditStep& step, int& processed) {
   const int start = view.highlight_index;
   auto visit = [&](int index) {
-    if (listing_row(index)[col_mark] != mark_set) return pass_end::went_through;
+    if (listing_row(index)[col_mark] != mark_set) return PassEnd::went_through;
     ++processed;
     return edit_marked_row(view, pos, colors, totals, walk, step, index);
   };
   for (int i = start + 1; i < view.row_count; ++i) {
-    if (visit(i) == pass_end::stopped) return pass_end::stopped;
+    if (visit(i) == PassEnd::stopped) return PassEnd::stopped;
   }
   for (int i = start; i >= 0; --i) {
-    if (visit(i) == pass_end::stopped) return pass_end::stopped;
+    if (visit(i) == PassEnd::stopped) return PassEnd::stopped;
   }
-  return pass_end::went_through;
+  return PassEnd::went_through;
 }
 
 void show_auto_mark(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors,
-                    const MarkTotals& totals, auto_mark_shows how) {
-  if (how == auto_mark_shows::status_panel) {
+                    const MarkTotals& totals, AutoMarkShows how) {
+  if (how == AutoMarkShows::status_panel) {
     draw_status_panel(colors, pos, totals, view);
   } else {
     draw_current_row(view, pos.bar_row, pos.list_left, colors.list_color);
@@ -68,12 +68,12 @@ void end_walk(const dir_view& view, const LayoutPos& pos, const LayoutColors& co
 }  // namespace
 
 int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
-                     const row_walk& walk, const edit_step& step) {
+                     const RowWalk& walk, const EditStep& step) {
   for (;;) {
     help_topic = std::string(walk.help_topic);
     int processed = 0;
-    const pass_end end = walk_once(view, pos, colors, totals, walk, step, processed);
-    if (end == pass_end::stopped || processed > 0) break;
+    const PassEnd end = walk_once(view, pos, colors, totals, walk, step, processed);
+    if (end == PassEnd::stopped || processed > 0) break;
     // Nothing was marked: the highlighted row becomes the only marked row.
     if (mark_one(walk.mark_one_mode, view, totals) != 0) {
       end_walk(view, pos, colors, totals);
@@ -85,6 +85,6 @@ int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors,
   return 0;
 }
 
-edit_outcome esc_outcome() { return shift_state() == shift_ctrl_alone ? edit_outcome::stop : edit_outcome::skip; }
+EditOutcome esc_outcome() { return shift_state() == shift_ctrl_alone ? EditOutcome::stop : EditOutcome::skip; }
 
 }  // namespace corvina

@@ -5,7 +5,7 @@
 // highlighted row, then the rows above it, upwards. A command is its edit step on
 // top of it:
 //
-//   const row_walk rename_walk{rename_title, "rename", mark_any_row, auto_mark_shows::status_panel};
+//   const RowWalk rename_walk{rename_title, "rename", mark_any_row, AutoMarkShows::status_panel};
 //   int result = walk_marked_rows(view, pos, colors, totals, rename_walk,
 //                                 [&](int index, entry_line& row) { return rename_row(...); });
 //
@@ -24,7 +24,7 @@
 namespace corvina {
 
 // What the edit step made of one row.
-enum class edit_outcome {
+enum class EditOutcome {
   done,  // the file was changed: the row loses its mark
   skip,  // left unchanged: the row stays marked
   stop,  // the whole command ends here
@@ -36,29 +36,29 @@ inline constexpr int mark_files_only = 1;  // refuses directory rows too
 
 // How the mark that the walk sets itself (nothing was marked) is shown before the
 // row is edited.
-enum class auto_mark_shows {
+enum class AutoMarkShows {
   status_panel,     // the status panel is drawn again
   highlighted_row,  // the highlighted row is written again in list_color
 };
 
 // The command's part of the walk.
-struct row_walk {
+struct RowWalk {
   std::string_view title;       // written on the path line before each row
   std::string_view help_topic;  // help_topic for the whole command
   int mark_one_mode;            // mark_any_row or mark_files_only
-  auto_mark_shows auto_mark;
+  AutoMarkShows auto_mark;
 };
 
 // The edit step gets the row's index and the row; the highlight is on it.
-using edit_step = std::function<edit_outcome(int index, entry_line& row)>;
+using EditStep = std::function<EditOutcome(int index, entry_line& row)>;
 
 // 0 when the walk went through the marked rows or was stopped; -1 when nothing was
 // marked and mark_one refused the highlighted row (it has beeped).
 int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
-                     const row_walk& walk, const edit_step& step);
+                     const RowWalk& walk, const EditStep& step);
 
 // What Esc ending an edit means: Ctrl+Esc (Esc with Ctrl alone held) stops the
 // command, a plain Esc skips the row.
-edit_outcome esc_outcome();
+EditOutcome esc_outcome();
 
 }  // namespace corvina

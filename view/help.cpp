@@ -47,21 +47,21 @@ constexpr std::uint16_t key_ctrl_pgdn = platform::key_code("Ctrl+PgDn");
 
 // F1 on the command line comes while no browser holds the work block: the help
 // then lends itself a block of its own for the regions it and its dialogs use.
-class work_block_for_help {
+class WorkBlockForHelp {
  public:
-  work_block_for_help() {
+  WorkBlockForHelp() {
     if (listing_buffer != nullptr) return;
     own_.resize(rows_offset);
     listing_buffer = own_.data();
     listing_buffer_size = own_.size();
   }
-  ~work_block_for_help() {
+  ~WorkBlockForHelp() {
     if (own_.empty()) return;
     listing_buffer = nullptr;
     listing_buffer_size = 0;
   }
-  work_block_for_help(const work_block_for_help&) = delete;
-  work_block_for_help& operator=(const work_block_for_help&) = delete;
+  WorkBlockForHelp(const WorkBlockForHelp&) = delete;
+  WorkBlockForHelp& operator=(const WorkBlockForHelp&) = delete;
 
  private:
   std::vector<std::uint8_t> own_;
@@ -125,7 +125,7 @@ void write_line_at(int column, int row, std::string_view line) {
   write_glyphs(line);
 }
 
-void show_page(const char* text, const help_tables& tables, int page) {
+void show_page(const char* text, const HelpTables& tables, int page) {
   set_text_attr(help_text_color);
   for (int row = box_top + 1; row < box_top + box_height - 1; ++row)
     write_at(text_column - 1, row, std::string(46, ' '));
@@ -142,7 +142,7 @@ void show_page(const char* text, const help_tables& tables, int page) {
   place_cursor(0, 0);
 }
 
-int first_page(const help_tables& tables) {
+int first_page(const HelpTables& tables) {
   for (std::size_t t = 0; t < help_topics.size(); ++t)
     if (help_topic == help_topics[t]) return tables.topics[t];
   return 0;
@@ -156,7 +156,7 @@ int letter_index(std::uint16_t code) {
 }
 
 // Pages through the help until Esc.
-void run_box(const char* text, const help_tables& tables) {
+void run_box(const char* text, const HelpTables& tables) {
   const PopupBox box{.top = box_top,
                      .left = box_left,
                      .height = box_height,
@@ -200,15 +200,15 @@ void run_box(const char* text, const help_tables& tables) {
 }  // namespace
 
 void show_help() {
-  work_block_for_help block;
+  WorkBlockForHelp block;
   auto file = open_help_file();
   if (!file) return;
   static_assert(help_text_limit == region_help_text.size);
   const std::span<std::uint8_t> area = work_bytes(region_help_text);
   if (area.empty()) return;
   char* text = reinterpret_cast<char*>(area.data());
-  help_tables tables;
-  if (read_help_text(*file, text, tables) == help_read::too_large) {
+  HelpTables tables;
+  if (read_help_text(*file, text, tables) == HelpRead::too_large) {
     message_dialog(msg_help_too_large, popup_frame_color, popup_text_color, respond_any_key);
     return;
   }

@@ -16,11 +16,11 @@ inline constexpr std::size_t help_path_size = 100;  // with its terminating zero
 // search is left for a help file that has gone missing.
 extern std::string shipped_help_file;
 
-enum class help_search { found, not_found, broken_off, critical_error };
+enum class HelpSearch { found, not_found, broken_off, critical_error };
 
 // `path` is a DOS directory ending with a backslash; on found it is left as the
 // directory that holds the help file.
-help_search find_help_file(std::string& path);
+HelpSearch find_help_file(std::string& path);
 void show_help();
 
 }  // namespace corvina

@@ -16,12 +16,12 @@ constexpr std::size_t topic_name_max = 11;
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-void mark_letter(std::string_view piece, int page, help_tables& tables) {
+void mark_letter(std::string_view piece, int page, HelpTables& tables) {
   if (piece.size() > 1 && is_letter(piece[1]))
     tables.letters[static_cast<std::size_t>(lower(piece[1]) - 'a')] = static_cast<std::int16_t>(page);
 }
 
-void mark_topic(std::string_view piece, int page, help_tables& tables) {
+void mark_topic(std::string_view piece, int page, HelpTables& tables) {
   std::string name;
   for (std::size_t i = 1; i < piece.size() && name.size() < topic_name_max && is_letter(piece[i]); ++i)
     name += lower(piece[i]);
@@ -30,7 +30,7 @@ void mark_topic(std::string_view piece, int page, help_tables& tables) {
 }
 
 // A mark read after the last page mark names a page that is never shown.
-void drop_marks_past(int page_count, help_tables& tables) {
+void drop_marks_past(int page_count, HelpTables& tables) {
   for (auto& entry : tables.letters)
     if (entry >= page_count) entry = 0;
   for (auto& entry : tables.topics)
@@ -39,8 +39,8 @@ void drop_marks_past(int page_count, help_tables& tables) {
 
 }  // namespace
 
-help_read read_help_text(platform::TextFile& file, char* text, help_tables& tables) {
-  tables = help_tables{};
+HelpRead read_help_text(platform::TextFile& file, char* text, HelpTables& tables) {
+  tables = HelpTables{};
   int page = 0;
   char buffer[help_piece_size];
   while (page < help_max_pages && file.read_piece(buffer, help_piece_size)) {
@@ -54,7 +54,7 @@ help_read read_help_text(platform::TextFile& file, char* text, help_tables& tabl
       mark_topic(piece, page, tables);
       continue;
     }
-    if (piece.empty() || tables.stored + piece.size() >= help_text_limit) return help_read::too_large;
+    if (piece.empty() || tables.stored + piece.size() >= help_text_limit) return HelpRead::too_large;
     std::memcpy(text + tables.stored, piece.data(), piece.size());
     tables.stored += piece.size();
     if (piece.find(page_mark) != std::string_view::npos) {
@@ -67,16 +67,16 @@ help_read read_help_text(platform::TextFile& file, char* text, help_tables& tabl
   int closing = page == 0 ? 1 : page;
   tables.pages[static_cast<std::size_t>(closing)] = -1;
   drop_marks_past(closing, tables);
-  return help_read::ok;
+  return HelpRead::ok;
 }
 
-int help_page_count(const help_tables& tables) {
+int help_page_count(const HelpTables& tables) {
   for (int p = 0; p < help_page_slots; ++p)
     if (tables.pages[static_cast<std::size_t>(p)] == -1) return p;
   return help_page_slots;
 }
 
-std::vector<std::string_view> help_page_text(const char* text, const help_tables& tables,
+std::vector<std::string_view> help_page_text(const char* text, const HelpTables& tables,
                                              int page) {
   std::vector<std::string_view> lines;
   if (page < 0 || page >= help_page_count(tables)) return lines;

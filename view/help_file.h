@@ -20,27 +20,27 @@ inline constexpr int help_max_pages = help_page_slots - 1;
 inline constexpr int help_page_lines = 11;  // lines a page shows in the box
 inline constexpr int help_line_width = 45;  // characters a line shows
 
-struct help_tables {
+struct HelpTables {
   std::array<std::int16_t, help_page_slots> pages{};  // page starts; -1 after the last
   std::array<std::int16_t, 26> letters{};             // page of each letter a to z
   std::array<std::int16_t, 10> topics{};              // page of each of help_topics
   std::size_t stored = 0;                             // bytes in the help text
 };
 
-enum class help_read { ok, too_large };
+enum class HelpRead { ok, too_large };
 
 // Reads the help file piece by piece into `text`, which has room for
 // help_text_limit bytes, and fills the tables. A file without any page mark
 // gives one page holding the whole text; reading stops after help_max_pages
 // pages; a mark for a page that has no text points to page 0.
-help_read read_help_text(platform::TextFile& file, char* text, help_tables& tables);
+HelpRead read_help_text(platform::TextFile& file, char* text, HelpTables& tables);
 
 // Number of pages that can be shown (the index of the first -1 in the table).
-int help_page_count(const help_tables& tables);
+int help_page_count(const HelpTables& tables);
 
 // The lines of page `page` as shown: at most help_page_lines lines, each cut to
 // help_line_width characters, without their line feeds.
-std::vector<std::string_view> help_page_text(const char* text, const help_tables& tables,
+std::vector<std::string_view> help_page_text(const char* text, const HelpTables& tables,
                                              int page);
 
 }  // namespace corvina

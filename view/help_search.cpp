@@ -21,18 +21,18 @@ constexpr std::uint8_t any_file_attrs =
     platform::attr_read_only | platform::attr_hidden | platform::attr_system;
 
 // One search call, and whether a critical error ended it.
-struct search_call {
+struct SearchCall {
   bool found;
   bool critical;
 };
 
-search_call find_first(const std::string& pattern, std::uint8_t attrs, platform::FindData& dta) {
+SearchCall find_first(const std::string& pattern, std::uint8_t attrs, platform::FindData& dta) {
   const auto [found, error] =
       critical_call([&] { return platform::machine().dos.find_first(pattern, attrs, dta); });
   return {found, error != 0};
 }
 
-search_call find_next(platform::FindData& dta) {
+SearchCall find_next(platform::FindData& dta) {
   const auto [found, error] = critical_call([&] { return platform::machine().dos.find_next(dta); });
   return {found, error != 0};
 }
@@ -44,28 +44,28 @@ bool is_plain_subdirectory(const platform::FindData& dta) {
 
 }  // namespace
 
-help_search find_help_file(std::string& path) {
+HelpSearch find_help_file(std::string& path) {
   platform::FindData dta;
-  search_call call = find_first(path + "*.*", platform::attr_directory, dta);
-  if (!call.found && call.critical) return help_search::critical_error;
+  SearchCall call = find_first(path + "*.*", platform::attr_directory, dta);
+  if (!call.found && call.critical) return HelpSearch::critical_error;
   while (call.found) {
     if (is_plain_subdirectory(dta)) {
       std::string below = path + dta.name + "\\";
       // An error below the top directory is not reported: the search goes on.
-      help_search result = find_help_file(below);
-      if (result == help_search::found) {
+      HelpSearch result = find_help_file(below);
+      if (result == HelpSearch::found) {
         path = below;
         return result;
       }
-      if (result == help_search::broken_off) return result;
+      if (result == HelpSearch::broken_off) return result;
     }
     call = find_next(dta);
-    if (!call.found && call.critical) return help_search::critical_error;
+    if (!call.found && call.critical) return HelpSearch::critical_error;
   }
-  if (esc_key_waiting()) return help_search::broken_off;
+  if (esc_key_waiting()) return HelpSearch::broken_off;
   call = find_first(path + std::string(help_file_name), any_file_attrs, dta);
-  if (call.found) return help_search::found;
-  return call.critical ? help_search::critical_error : help_search::not_found;
+  if (call.found) return HelpSearch::found;
+  return call.critical ? HelpSearch::critical_error : HelpSearch::not_found;
 }
 
 bool search_drives_for_help(std::string& file_path) {
@@ -76,21 +76,21 @@ bool search_drives_for_help(std::string& file_path) {
     if (esc_key_waiting()) return false;
     std::string dir = std::string(1, static_cast<char>('A' + drive)) + ":\\";
     switch (find_help_file(dir)) {
-      case help_search::found:
+      case HelpSearch::found:
         file_path = dir + std::string(help_file_name);
         return true;
-      case help_search::broken_off:
+      case HelpSearch::broken_off:
         critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_any_key,
                               platform::dos_file_not_found, not_available);
         return false;
-      case help_search::critical_error: {
+      case HelpSearch::critical_error: {
         int key = critical_error_dialog(popup_frame_color, popup_text_color, device_disk,
                                         respond_retry_abort_continue, 0, "");
         if (key == 'A') return false;
         if (key == 'C') ++drive;
         break;  // R: the same drive again
       }
-      case help_search::not_found: ++drive; break;
+      case HelpSearch::not_found: ++drive; break;
     }
   }
   critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_any_key,

@@ -35,7 +35,7 @@ std::string header_text(const char* name, const std::tm& now) {
   return text;
 }
 
-enum class pass_end {
+enum class PassEnd {
   printed,  // to its end, or stopped with Esc at a page end
   skipped,  // Abort at a printer check after the first
   failed,   // the printer did not take part of it
@@ -43,21 +43,21 @@ enum class pass_end {
 };
 
 // One pass over the file, from where it stands to its end.
-struct file_pass {
-  file_pass(text_source& file_source, const std::string& header_text, int frame, int text_attr)
+struct FilePass {
+  FilePass(TextSource& file_source, const std::string& header_text, int frame, int text_attr)
       : source(file_source), header(header_text), frame_color(frame), text_color(text_attr) {}
 
-  text_source& source;
+  TextSource& source;
   const std::string& header;
   int frame_color;
   int text_color;
-  printer_stream out;
+  PrinterStream out;
   int line = 1;  // the printer line about to be written; 1: the page is not begun
   int page = 1;
-  text_piece piece;
+  TextPiece piece;
   std::vector<std::string_view> text;  // the expanded line, one entry a column, its line feed last
 
-  pass_end not_sent() const { return out.stopped() ? pass_end::stopped : pass_end::failed; }
+  PassEnd not_sent() const { return out.stopped() ? PassEnd::stopped : PassEnd::failed; }
 
   void send_header() {
     out.put(header);
@@ -83,7 +83,7 @@ struct file_pass {
 
   // A page end within a folded line, after a continuation: the Esc test and the
   // printer check, then the next header. False when the file ends here.
-  bool continuation_page_end(pass_end& end) {
+  bool continuation_page_end(PassEnd& end) {
     line = 1;
     out.put(form_feed);
     if (!out.flush()) {
@@ -91,14 +91,14 @@ struct file_pass {
       return false;
     }
     if (esc_key_waiting()) {
-      end = pass_end::printed;
+      end = PassEnd::printed;
       return false;
     }
     for (;;) {
       const int answer = critical_error_dialog(frame_color, text_color, device_printer, respond_retry_abort, 0, "");
       if (answer == 0) break;
       if (answer == 'A') {
-        end = pass_end::skipped;
+        end = PassEnd::skipped;
         return false;
       }
     }
@@ -108,7 +108,7 @@ struct file_pass {
 
   // A line longer than 80 columns: its first 80, then the rest in lines under its
   // own indentation.
-  bool fold(pass_end& end) {
+  bool fold(PassEnd& end) {
     send_columns(0, fold_width);
     out.put(line_end);
     if (++line == page_full) {
@@ -139,12 +139,12 @@ struct file_pass {
     return true;
   }
 
-  pass_end run() {
-    pass_end end = pass_end::printed;
+  PassEnd run() {
+    PassEnd end = PassEnd::printed;
     for (;;) {
       if (!source.next_piece(piece)) {
         if (line != 1) out.put(form_feed);
-        return out.flush() ? pass_end::printed : not_sent();
+        return out.flush() ? PassEnd::printed : not_sent();
       }
       if (line == 1) send_header();
       expand_piece();
@@ -160,7 +160,7 @@ struct file_pass {
         line = 1;
         out.put(form_feed);
         if (!out.flush()) return not_sent();
-        if (esc_key_waiting()) return pass_end::printed;
+        if (esc_key_waiting()) return PassEnd::printed;
       }
     }
   }
@@ -172,7 +172,7 @@ int print_file(const char* name, int frame_color, int text_color) {
   platform::Machine& m = platform::machine();
   const std::unique_ptr<platform::TextFile> file = m.runtime.open_text(name);
   if (file == nullptr) return print_done;
-  text_source source(*file);
+  TextSource source(*file);
   const std::string header = header_text(name, m.runtime.local_time());
   // What an earlier job left unreported is not this file's.
   m.runtime.printer_forget_failure();
@@ -188,15 +188,15 @@ int print_file(const char* name, int frame_color, int text_color) {
     }
     // Each file is a job of its own, so that a file counts as printed only once the
     // printer has taken all of it.
-    printer_job job;
-    file_pass pass{source, header, frame_color, text_color};
-    pass_end end = pass.run();
-    if (end == pass_end::printed && job.end() == print_sent::failed) end = pass_end::failed;
+    PrinterJob job;
+    FilePass pass{source, header, frame_color, text_color};
+    PassEnd end = pass.run();
+    if (end == PassEnd::printed && job.end() == PrintSent::failed) end = PassEnd::failed;
     switch (end) {
-      case pass_end::printed:
-      case pass_end::stopped: return print_done;
-      case pass_end::skipped: return print_skipped;
-      case pass_end::failed: break;
+      case PassEnd::printed:
+      case PassEnd::stopped: return print_done;
+      case PassEnd::skipped: return print_skipped;
+      case PassEnd::failed: break;
     }
     if (!source.seek(0)) return print_skipped;
   }

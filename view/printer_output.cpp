@@ -16,11 +16,11 @@ constexpr int wait_slice_ms = 20;
 
 platform::Runtime& runtime() { return platform::machine().runtime; }
 
-print_sent send(std::string_view bytes) {
+PrintSent send(std::string_view bytes) {
   std::uint64_t last_taken = runtime().milliseconds();
   while (!bytes.empty()) {
     const long long taken = runtime().printer_offer(bytes);
-    if (taken < 0) return print_sent::failed;
+    if (taken < 0) return PrintSent::failed;
     if (taken > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(taken));
       last_taken = runtime().milliseconds();
@@ -28,47 +28,47 @@ print_sent send(std::string_view bytes) {
     }
     if (esc_key_waiting()) {
       runtime().printer_abandon(false);
-      return print_sent::stopped;
+      return PrintSent::stopped;
     }
     if (runtime().milliseconds() - last_taken >= stall_limit_ms) {
       runtime().printer_abandon(true);
-      return print_sent::failed;
+      return PrintSent::failed;
     }
     runtime().printer_wait(wait_slice_ms);
   }
-  return print_sent::sent;
+  return PrintSent::sent;
 }
 
 }  // namespace
 
-printer_job::printer_job() { runtime().printer_forget_failure(); }
+PrinterJob::PrinterJob() { runtime().printer_forget_failure(); }
 
-printer_job::~printer_job() { runtime().printer_abandon(false); }
+PrinterJob::~PrinterJob() { runtime().printer_abandon(false); }
 
-print_sent printer_job::end() {
+PrintSent PrinterJob::end() {
   for (;;) {
     switch (runtime().printer_finish()) {
-      case platform::PrintJobEnd::done: return print_sent::sent;
-      case platform::PrintJobEnd::failed: return print_sent::failed;
+      case platform::PrintJobEnd::done: return PrintSent::sent;
+      case platform::PrintJobEnd::failed: return PrintSent::failed;
       case platform::PrintJobEnd::running: break;
     }
     if (esc_key_waiting()) {
       runtime().printer_abandon(false);
-      return print_sent::stopped;
+      return PrintSent::stopped;
     }
     runtime().printer_wait(wait_slice_ms);
   }
 }
 
-bool printer_stream::flush() {
-  if (state_ == print_sent::sent && !pending_.empty()) state_ = send(pending_);
+bool PrinterStream::flush() {
+  if (state_ == PrintSent::sent && !pending_.empty()) state_ = send(pending_);
   pending_.clear();
-  return state_ == print_sent::sent;
+  return state_ == PrintSent::sent;
 }
 
-void printer_stream::start_again() {
+void PrinterStream::start_again() {
   pending_.clear();
-  state_ = print_sent::sent;
+  state_ = PrintSent::sent;
 }
 
 }  // namespace corvina

@@ -9,7 +9,7 @@
 namespace corvina {
 
 // How sending to the printer, or the end of a job, came out.
-enum class print_sent {
+enum class PrintSent {
   sent,     // the printer took it
   failed,   // it did not: the next printer check finds the printer not ready
   stopped,  // the user pressed Esc while waiting for the printer; the job is over
@@ -19,21 +19,21 @@ enum class print_sent {
 // printer check, so a failure of an earlier job that no check reported is
 // forgotten. A job left without end() (Abort, an exception) is given up at once,
 // its command left to run on.
-class printer_job {
+class PrinterJob {
  public:
-  printer_job();
-  ~printer_job();
-  printer_job(const printer_job&) = delete;
-  printer_job& operator=(const printer_job&) = delete;
+  PrinterJob();
+  ~PrinterJob();
+  PrinterJob(const PrinterJob&) = delete;
+  PrinterJob& operator=(const PrinterJob&) = delete;
 
   // Waits for the printer to take the whole job (a command to end with status 0, a
   // file to close without error), with Esc working meanwhile.
-  print_sent end();
+  PrintSent end();
 };
 
 // Bytes for the printer, gathered and sent in pieces. Once a piece has not gone
 // out, nothing more is sent until start_again().
-class printer_stream {
+class PrinterStream {
  public:
   void put(std::string_view bytes) {
     pending_ += bytes;
@@ -42,16 +42,16 @@ class printer_stream {
   // Sends what is gathered; false when this or an earlier piece did not go out
   // (failed or stopped tells why).
   bool flush();
-  bool failed() const { return state_ == print_sent::failed; }
-  bool stopped() const { return state_ == print_sent::stopped; }
-  print_sent state() const { return state_; }
+  bool failed() const { return state_ == PrintSent::failed; }
+  bool stopped() const { return state_ == PrintSent::stopped; }
+  PrintSent state() const { return state_; }
   // Forgets a failure: the next piece goes out again, as a new job.
   void start_again();
 
  private:
   static constexpr std::size_t send_size = 8192;
   std::string pending_;
-  print_sent state_ = print_sent::sent;
+  PrintSent state_ = PrintSent::sent;
 };
 
 }  // namespace corvina

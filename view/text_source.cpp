@@ -26,14 +26,14 @@ bool is_utf8(std::string_view bytes) {
 
 }  // namespace
 
-void text_source::decide_coding() {
+void TextSource::decide_coding() {
   std::array<char, coding_sample> sample{};
   const std::size_t n = file_.look_ahead(sample.data(), sample.size());
-  coding_ = is_utf8(std::string_view(sample.data(), n)) ? text_coding::utf8 : text_coding::bytes;
+  coding_ = is_utf8(std::string_view(sample.data(), n)) ? TextCoding::utf8 : TextCoding::bytes;
 }
 
-void text_source::take(text_piece& piece, std::uint8_t glyph, bool tab, int length) {
-  text_char& c = piece.chars[static_cast<std::size_t>(piece.count++)];
+void TextSource::take(TextPiece& piece, std::uint8_t glyph, bool tab, int length) {
+  TextChar& c = piece.chars[static_cast<std::size_t>(piece.count++)];
   c.glyph = glyph;
   c.tab = tab;
   c.first = static_cast<std::uint16_t>(piece.bytes.size());
@@ -41,7 +41,7 @@ void text_source::take(text_piece& piece, std::uint8_t glyph, bool tab, int leng
   for (int k = 0; k < length; ++k) piece.bytes += static_cast<char>(file_.get());
 }
 
-bool text_source::next_piece(text_piece& piece) {
+bool TextSource::next_piece(TextPiece& piece) {
   piece.count = 0;
   piece.bytes.clear();
   piece.line_end = false;
@@ -58,12 +58,12 @@ bool text_source::next_piece(text_piece& piece) {
     const int after = tab ? next_tab_stop(column) : column + 1;
     if (after > text_columns) return true;  // the rest of the line goes on in the next piece
     column = after;
-    if (c < 0x80 || coding_ == text_coding::bytes) {
+    if (c < 0x80 || coding_ == TextCoding::bytes) {
       take(piece, static_cast<std::uint8_t>(c), tab, 1);
       continue;
     }
-    if (coding_ == text_coding::undecided) decide_coding();
-    if (coding_ == text_coding::bytes) {
+    if (coding_ == TextCoding::undecided) decide_coding();
+    if (coding_ == TextCoding::bytes) {
       take(piece, static_cast<std::uint8_t>(c), false, 1);
       continue;
     }

@@ -19,26 +19,26 @@
 
 namespace corvina {
 
-enum class text_coding { undecided, bytes, utf8 };
+enum class TextCoding { undecided, bytes, utf8 };
 
 // The glyph of a character that code page 437 cannot show: ■.
 inline constexpr std::uint8_t stand_in_glyph = 0xFE;
 
-struct text_char {
+struct TextChar {
   std::uint8_t glyph = ' ';  // what the screen shows for it
   bool tab = false;
-  std::uint16_t first = 0;   // where its bytes start in text_piece::bytes
+  std::uint16_t first = 0;   // where its bytes start in TextPiece::bytes
   std::uint8_t length = 0;   // how many bytes it has
 };
 
-struct text_piece {
-  std::array<text_char, text_columns> chars{};
+struct TextPiece {
+  std::array<TextChar, text_columns> chars{};
   int count = 0;
   std::string bytes;      // the characters' own bytes, as read in text mode
   bool line_end = false;  // the line feed after the characters was read with them
 
   std::string_view bytes_of(int i) const {
-    const text_char& c = chars[static_cast<std::size_t>(i)];
+    const TextChar& c = chars[static_cast<std::size_t>(i)];
     return std::string_view(bytes).substr(c.first, c.length);
   }
   // Calls emit(column, i) for every column of the piece laid out with its tabs
@@ -50,26 +50,26 @@ struct text_piece {
   }
 };
 
-class text_source {
+class TextSource {
  public:
-  explicit text_source(platform::TextFile& file) : file_(file) {}
+  explicit TextSource(platform::TextFile& file) : file_(file) {}
 
   // The next piece of a line: its characters up to its line feed, or as many of
   // them as fit in 255 columns, the rest of the line following in the next piece. A
   // line feed after a full piece still ends that piece. False at the end of the file
   // with nothing read.
-  bool next_piece(text_piece& piece);
+  bool next_piece(TextPiece& piece);
 
   long long tell() const { return file_.tell(); }
   bool seek(long long position) { return file_.seek(position); }
-  text_coding coding() const { return coding_; }
+  TextCoding coding() const { return coding_; }
 
  private:
-  void take(text_piece& piece, std::uint8_t glyph, bool tab, int length);
+  void take(TextPiece& piece, std::uint8_t glyph, bool tab, int length);
   void decide_coding();
 
   platform::TextFile& file_;
-  text_coding coding_ = text_coding::undecided;
+  TextCoding coding_ = TextCoding::undecided;
 };
 
 }  // namespace corvina

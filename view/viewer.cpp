@@ -28,16 +28,16 @@ constexpr int slide_right_below = 160;
 static_assert(region_viewer_text.size == static_cast<std::size_t>(viewer_rows * text_columns));
 
 // One page of the file and where the pages passed so far begin.
-struct viewer {
-  viewer(text_source& file_source, std::span<std::uint8_t> text_area) : source(file_source), text(text_area) {}
+struct Viewer {
+  Viewer(TextSource& file_source, std::span<std::uint8_t> text_area) : source(file_source), text(text_area) {}
 
-  text_source& source;
+  TextSource& source;
   std::span<std::uint8_t> text;  // 23 rows of 255 characters
   std::array<long long, viewer_last_page + 1> page_offsets{};
   int page = 0;
   int column = 0;  // the column offset
   bool at_end = false;
-  text_piece piece;
+  TextPiece piece;
 
   std::uint8_t* row(int i) { return text.data() + static_cast<std::size_t>(i) * text_columns; }
 
@@ -101,9 +101,9 @@ struct viewer {
 
 // Where the viewer keeps its page: its region of the work block, or a block of its
 // own when no browser holds one.
-class page_area {
+class PageArea {
  public:
-  page_area() : bytes_(work_bytes(region_viewer_text)) {
+  PageArea() : bytes_(work_bytes(region_viewer_text)) {
     if (bytes_.empty()) {
       own_.resize(region_viewer_text.size);
       bytes_ = own_;
@@ -116,7 +116,7 @@ class page_area {
   std::span<std::uint8_t> bytes_;
 };
 
-enum class step { wait, show, load, leave };
+enum class Step { wait, show, load, leave };
 
 }  // namespace
 
@@ -127,73 +127,73 @@ int view_file(const char* name) {
   const std::string blanks(screen_columns, ' ');
   direct_write(blank_row, 1, blanks.c_str(), viewer_text_attr, 0);
 
-  text_source source(*file);
-  page_area area;
-  viewer v{source, area.bytes()};
+  TextSource source(*file);
+  PageArea area;
+  Viewer v{source, area.bytes()};
   int result = 0;
-  step next = step::load;
-  while (next != step::leave) {
-    if (next == step::load) {
+  Step next = Step::load;
+  while (next != Step::leave) {
+    if (next == Step::load) {
       if (!v.load_page()) {
         result = view_failed;
         break;
       }
-      next = step::show;
+      next = Step::show;
     }
-    if (next == step::show) v.show(name);
+    if (next == Step::show) v.show(name);
     place_cursor(0, 0);
     const std::uint16_t key = m.keyboard.read_key();
-    next = step::wait;
+    next = Step::wait;
     bool moved = true;  // false when a position could not be set
     switch (key) {
       case key_code("Ctrl+PgUp"):
         if (v.page > 0) {
           moved = v.go_back_to(0);
-          next = step::load;
+          next = Step::load;
         }
         break;
       case key_code("Esc"):
         result = ctrl_alone_held() ? view_stop_all : 0;
-        next = step::leave;
+        next = Step::leave;
         break;
       case key_code("Home"):
         if (v.column > 0) {
           v.column = 0;
-          next = step::show;
+          next = Step::show;
         }
         break;
       case key_code("PgUp"):
         if (v.page > 0) {
           moved = v.go_back_to(v.page - 1);
-          next = step::load;
+          next = Step::load;
         }
         break;
       case key_code("Left"):
         if (v.column > 0) {
           v.column -= viewer_slide;
-          next = step::show;
+          next = Step::show;
         }
         break;
       case key_code("Right"):
         if (v.column < slide_right_below) {
           v.column += viewer_slide;
-          next = step::show;
+          next = Step::show;
         }
         break;
       case key_code("End"):
         v.column = viewer_last_column;
-        next = step::show;
+        next = Step::show;
         break;
       case key_code("PgDn"):
         if (!v.at_end && v.page < viewer_last_page) {
           ++v.page;
-          next = step::load;
+          next = Step::load;
         }
         break;
       case key_code("Ctrl+PgDn"):
         if (!v.at_end && v.page < viewer_last_page) {
           moved = v.skip_to_last_page();
-          next = step::load;
+          next = Step::load;
         }
         break;
       default:

@@ -76,7 +76,7 @@ struct DocumentedKey {
 
 std::vector<DocumentedKey> command_table_keys() {
   std::vector<DocumentedKey> keys;
-  for (const command_entry& entry : command_table) {
+  for (const CommandEntry& entry : command_table) {
     DocumentedKey key{platform::key_name(entry.code), {}};
     if (key.name == "Alt+R") key.name = "Ctrl+Alt+R";
     for (const platform::KeyAlternative& a : platform::key_alternatives()) {

@@ -31,7 +31,7 @@ TEST(CommandTable, HoldsTheKeysOfTheBuiltCommandsInSearchOrder) {
 TEST(CommandTable, EnterHasNoEntry) {
   for (const std::string_view name : {"Enter"}) {
     const std::uint16_t code = platform::bios_key(name);
-    for (const command_entry& entry : command_table) EXPECT_NE(entry.code, code) << name;
+    for (const CommandEntry& entry : command_table) EXPECT_NE(entry.code, code) << name;
   }
 }
 

@@ -42,7 +42,7 @@ TEST(CopyTarget, TheWorkedTargetsWithDriveCAndTheDirectoryWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const copy_target target = make_copy_target(c.typed, "C:", "WORK");
+    const CopyTarget target = make_copy_target(c.typed, "C:", "WORK");
     EXPECT_EQ(target.prefix, c.prefix);
     EXPECT_EQ(target.extension, c.extension);
     EXPECT_EQ(is_current_directory(target, "C:", "WORK"), c.current);

@@ -53,11 +53,11 @@ TEST_F(LeaveTest, EscThenYesEndsWithZeroInTheStartDirectory) {
 
 TEST_F(LeaveTest, StartDirectoryThatCannotBePutBackEndsWithMinusOneAfterAbort) {
   install_critical_handler();
-  work_block block;
+  WorkBlock block;
   ASSERT_TRUE(block.allocated());
-  browser_state state;
+  BrowserState state;
   put_template_on_screen();
-  ASSERT_EQ(start_browser(state), command_end::next_key);
+  ASSERT_EQ(start_browser(state), CommandEnd::next_key);
   sim.fs.fail_paths(sim.drive_dir('C').string(), ENXIO);
   type({key::letter('r'), key::letter('a')});
   EXPECT_EQ(finish_browser(state, block), -1);
@@ -68,13 +68,13 @@ TEST_F(LeaveTest, StartDirectoryThatCannotBePutBackEndsWithMinusOneAfterAbort) {
 TEST_F(LeaveTest, StartDirectoryRemovedMeanwhileIsNotReportedAsPutBack) {
   sim.machine.dos.change_directory("\\SUB");
   install_critical_handler();
-  work_block block;
-  browser_state state;
+  WorkBlock block;
+  BrowserState state;
   put_template_on_screen();
-  ASSERT_EQ(start_browser(state), command_end::next_key);
+  ASSERT_EQ(start_browser(state), CommandEnd::next_key);
   ASSERT_EQ(start_dir, "\\SUB");
   // Up to the root by the parent row, and the start directory goes away.
-  ASSERT_EQ(handle_key(state, key::ctrl_g), command_end::next_key);
+  ASSERT_EQ(handle_key(state, key::ctrl_g), CommandEnd::next_key);
   std::filesystem::remove_all(sim.drive_dir('C') / "sub");
   state.result = 0;
   type({key::letter('a')});

@@ -40,7 +40,7 @@ class ViewPrintRun : public BrowserFixture {
     sim.write_file("three", "THREE: " + std::string(293, '3'));
     install_critical_handler();
     put_template_on_screen();
-    started_ = block_.allocated() && start_browser(state) == command_end::next_key;
+    started_ = block_.allocated() && start_browser(state) == CommandEnd::next_key;
     sim.keys.push(key::f9);
     next_key();
   }
@@ -52,7 +52,7 @@ class ViewPrintRun : public BrowserFixture {
   void next_key() {
     take_critical_error();
     place_cursor(0, 0);
-    ASSERT_EQ(handle_key(state, sim.machine.keyboard.read_key()), command_end::next_key);
+    ASSERT_EQ(handle_key(state, sim.machine.keyboard.read_key()), CommandEnd::next_key);
     redraw_highlight(state);
   }
   void mark(std::initializer_list<int> rows) {
@@ -95,11 +95,11 @@ class ViewPrintRun : public BrowserFixture {
   }
   static std::string quoted_name(const std::string& name) { return "\"" + std::string(12 - name.size(), ' ') + name + "\""; }
 
-  browser_state state;
+  BrowserState state;
   std::vector<std::string> seen;
 
  private:
-  work_block block_;
+  WorkBlock block_;
   bool started_ = false;
 };
 

@@ -62,8 +62,8 @@ TEST_F(CopyProgress, ALongCopyShowsHowFarItIsInTheFreeColumnsOfThePathLine) {
     }
   }
   ASSERT_GE(changes.size(), 2u);
-  EXPECT_GE(changes.front() - start, copy_progress::quiet_ms);
-  for (std::size_t i = 1; i < changes.size(); ++i) EXPECT_GE(changes[i] - changes[i - 1], copy_progress::interval_ms);
+  EXPECT_GE(changes.front() - start, corvina::CopyProgress::quiet_ms);
+  for (std::size_t i = 1; i < changes.size(); ++i) EXPECT_GE(changes[i] - changes[i - 1], corvina::CopyProgress::interval_ms);
   EXPECT_EQ(sim.machine.video.page(0)[((7 - 1) * 80 + 44 - 1) * 2 + 1], colors.path_color);
 }
 

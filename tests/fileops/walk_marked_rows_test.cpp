@@ -13,10 +13,10 @@
 namespace corvina::test {
 namespace {
 
-using outcomes = std::map<int, edit_outcome>;
+using outcomes = std::map<int, EditOutcome>;
 using indexes = std::vector<int>;
 
-constexpr row_walk test_walk{"** Test Walk **", "rename", mark_any_row, auto_mark_shows::status_panel};
+constexpr RowWalk test_walk{"** Test Walk **", "rename", mark_any_row, AutoMarkShows::status_panel};
 
 struct WalkMarkedRows : ListingFixture {
   LayoutPos pos = template_pos();
@@ -49,7 +49,7 @@ struct WalkMarkedRows : ListingFixture {
 
   // A step that records its rows and what it saw of the screen, and ends each row as
   // `plan` says (done when the plan does not name it).
-  edit_step step_by(const outcomes& plan) {
+  EditStep step_by(const outcomes& plan) {
     return [this, plan](int index, entry_line& row) {
       EXPECT_EQ(&row, &listing_row(index));
       EXPECT_EQ(view.highlight_index, index) << "the highlight is on the row edited";
@@ -59,10 +59,10 @@ struct WalkMarkedRows : ListingFixture {
       EXPECT_EQ(help_topic, "rename");
       visited.push_back(index);
       const auto it = plan.find(index);
-      return it == plan.end() ? edit_outcome::done : it->second;
+      return it == plan.end() ? EditOutcome::done : it->second;
     };
   }
-  int walk(const edit_step& step, const row_walk& how = test_walk) {
+  int walk(const EditStep& step, const RowWalk& how = test_walk) {
     return walk_marked_rows(view, pos, colors, totals, how, step);
   }
 };
@@ -99,7 +99,7 @@ TEST_F(WalkMarkedRows, VisitsTheRowsBelowTheHighlightThenItThenThoseAbove) {
 TEST_F(WalkMarkedRows, SkipKeepsTheMarkAndStopEndsAtOnce) {
   highlight(5);
   mark({3, 7, 9, 11});
-  EXPECT_EQ(walk(step_by({{7, edit_outcome::skip}, {9, edit_outcome::stop}})), 0);
+  EXPECT_EQ(walk(step_by({{7, EditOutcome::skip}, {9, EditOutcome::stop}})), 0);
   EXPECT_EQ(visited, (indexes{7, 9}));
   EXPECT_EQ(marked(), (indexes{3, 7, 9, 11}));
   EXPECT_EQ(totals.marked_count, 4);
@@ -108,7 +108,7 @@ TEST_F(WalkMarkedRows, SkipKeepsTheMarkAndStopEndsAtOnce) {
 
   visited.clear();
   highlight(1);
-  EXPECT_EQ(walk(step_by({{7, edit_outcome::skip}})), 0);
+  EXPECT_EQ(walk(step_by({{7, EditOutcome::skip}})), 0);
   EXPECT_EQ(visited, (indexes{3, 7, 9, 11}));
   EXPECT_EQ(marked(), (indexes{7}));
   EXPECT_EQ(totals.marked_count, 1);
@@ -133,8 +133,8 @@ TEST_F(WalkMarkedRows, NothingMarkedTakesTheHighlightedRowInTheCommandsForm) {
     visited.clear();
     highlight(c.highlight);
     const int beeps = sim.speaker.beeps;
-    const row_walk how{test_walk.title, test_walk.help_topic, c.mode, auto_mark_shows::status_panel};
-    EXPECT_EQ(walk(step_by({{c.highlight, edit_outcome::skip}}), how), c.result);
+    const RowWalk how{test_walk.title, test_walk.help_topic, c.mode, AutoMarkShows::status_panel};
+    EXPECT_EQ(walk(step_by({{c.highlight, EditOutcome::skip}}), how), c.result);
     EXPECT_EQ(visited, c.visited);
     EXPECT_EQ(sim.speaker.beeps - beeps, c.result < 0 ? 1 : 0);
     EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
@@ -149,7 +149,7 @@ TEST_F(WalkMarkedRows, TheMarkItSetsIsCountedInThePanelBeforeTheRowIsEdited) {
   std::string panel;
   EXPECT_EQ(walk([&](int, entry_line&) {
               panel = sim.text(pos.status_row + 4, pos.status_col, 25);
-              return edit_outcome::done;
+              return EditOutcome::done;
             }),
             0);
   EXPECT_EQ(panel, "   1 Marked  100         ");

@@ -36,7 +36,7 @@ class TreeSearch : public HelpTest {
   void clear_drive_c() {
     for (const auto& entry : fs::directory_iterator(sim.drive_dir('C'))) fs::remove_all(entry.path());
   }
-  help_search search(std::string& path) {
+  HelpSearch search(std::string& path) {
     path = "C:\\";
     return find_help_file(path);
   }
@@ -68,7 +68,7 @@ TEST_F(TreeSearch, LooksIntoEverySubdirectoryInDosOrderBeforeTheDirectoryItself)
     fs::create_directories(sim.drive_dir('C') / second);
     for (const std::string& f : layout.files) write_help("help\n", f);
     std::string path;
-    EXPECT_EQ(search(path), help_search::found);
+    EXPECT_EQ(search(path), HelpSearch::found);
     EXPECT_EQ(path, layout.found);
   }
 }
@@ -77,7 +77,7 @@ TEST_F(TreeSearch, ReportsNotFoundAndLeavesThePath) {
   fs::create_directories(sim.drive_dir('C') / "A" / "B");
   write_help("not the help\n", "A/B/other.hlp");
   std::string path;
-  EXPECT_EQ(search(path), help_search::not_found);
+  EXPECT_EQ(search(path), HelpSearch::not_found);
   EXPECT_EQ(path, "C:\\");
 }
 
@@ -85,7 +85,7 @@ TEST_F(TreeSearch, FindsAReadOnlyHelpFile) {
   const auto file = sim.write_file("SUB/corvina.hlp", "help\n");
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
   std::string path;
-  EXPECT_EQ(search(path), help_search::found);
+  EXPECT_EQ(search(path), HelpSearch::found);
   EXPECT_EQ(path, "C:\\SUB\\");
 }
 
@@ -97,7 +97,7 @@ TEST_F(TreeSearch, PassesOverDirectoriesWithOtherAttributeBits) {
   ASSERT_TRUE(sim.machine.dos.find_first("C:\\LOCKED", platform::attr_directory, dta));
   ASSERT_EQ(dta.attrib, platform::attr_directory | platform::attr_read_only);
   std::string path;
-  EXPECT_EQ(search(path), help_search::not_found);
+  EXPECT_EQ(search(path), HelpSearch::not_found);
 
   // The archive bit, where the file system keeps it.
   write_help("help\n", "ARCHIVED/corvina.hlp");
@@ -105,9 +105,9 @@ TEST_F(TreeSearch, PassesOverDirectoriesWithOtherAttributeBits) {
     GTEST_SKIP() << "no extended attributes here for the archive bit";
   ASSERT_TRUE(sim.machine.dos.find_first("C:\\ARCHIVED", platform::attr_directory, dta));
   ASSERT_EQ(dta.attrib, platform::attr_directory | platform::attr_archive);
-  EXPECT_EQ(search(path), help_search::not_found);
+  EXPECT_EQ(search(path), HelpSearch::not_found);
   write_help("help\n");
-  EXPECT_EQ(search(path), help_search::found);
+  EXPECT_EQ(search(path), HelpSearch::found);
   EXPECT_EQ(path, "C:\\");
 }
 
@@ -122,10 +122,10 @@ TEST_F(TreeSearch, KeepsOutOfLinkedDirectories) {
   std::ofstream(elsewhere / "corvina.hlp") << "help\n";
   fs::create_directory_symlink(elsewhere, real / "LINKED");
   std::string path;
-  EXPECT_EQ(search(path), help_search::not_found);
+  EXPECT_EQ(search(path), HelpSearch::not_found);
 
   write_help("help\n", "REAL/corvina.hlp");
-  EXPECT_EQ(search(path), help_search::found);
+  EXPECT_EQ(search(path), HelpSearch::found);
   EXPECT_EQ(path, "C:\\REAL\\");
 }
 
@@ -133,11 +133,11 @@ TEST_F(TreeSearch, EscWaitingBreaksOffAndOtherKeysAreDropped) {
   write_help("help\n", "A/corvina.hlp");
   sim.keys.push(key::esc, 0, true);
   std::string path;
-  EXPECT_EQ(search(path), help_search::broken_off);
+  EXPECT_EQ(search(path), HelpSearch::broken_off);
   EXPECT_EQ(path, "C:\\");
 
   sim.keys.push(0x1E61, 0, true);  // "a" is read and dropped; the search goes on
-  EXPECT_EQ(search(path), help_search::found);
+  EXPECT_EQ(search(path), HelpSearch::found);
   EXPECT_EQ(sim.keys.remaining(), 0u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(TreeSearch, ACriticalErrorOnTheTopDirectoryIsReported) {
   install_critical_handler();
   sim.fs.fail_paths(sim.drive_dir('C').string(), ENOMEDIUM);
   std::string path;
-  EXPECT_EQ(search(path), help_search::critical_error);
+  EXPECT_EQ(search(path), HelpSearch::critical_error);
   restore_critical_handler();
 }
 

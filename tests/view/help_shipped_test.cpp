@@ -71,8 +71,8 @@ TEST_F(ShippedHelp, EveryTopicAndEveryLetterHasAPageOfItsOwn) {
   auto text_file = sim.machine.runtime.open_text("C:\\corvina.hlp");
   ASSERT_NE(text_file, nullptr);
   std::vector<char> text(help_text_limit);
-  help_tables tables;
-  ASSERT_EQ(read_help_text(*text_file, text.data(), tables), help_read::ok);
+  HelpTables tables;
+  ASSERT_EQ(read_help_text(*text_file, text.data(), tables), HelpRead::ok);
   const int count = help_page_count(tables);
 
   std::size_t stored = 0;
@@ -110,8 +110,8 @@ TEST_F(ShippedHelp, ACommandPageSaysSoWhenItsKeyDoesNothingYet) {
   auto text_file = sim.machine.runtime.open_text("C:\\corvina.hlp");
   ASSERT_NE(text_file, nullptr);
   std::vector<char> text(help_text_limit);
-  help_tables tables;
-  ASSERT_EQ(read_help_text(*text_file, text.data(), tables), help_read::ok);
+  HelpTables tables;
+  ASSERT_EQ(read_help_text(*text_file, text.data(), tables), HelpRead::ok);
 
   struct CommandPage {
     char letter;
@@ -124,7 +124,7 @@ TEST_F(ShippedHelp, ACommandPageSaysSoWhenItsKeyDoesNothingYet) {
   };
   for (const CommandPage& c : commands) {
     SCOPED_TRACE(std::string(1, c.letter));
-    const bool built = std::ranges::any_of(command_table, [&](const command_entry& e) { return e.code == c.code; });
+    const bool built = std::ranges::any_of(command_table, [&](const CommandEntry& e) { return e.code == c.code; });
     const auto lines = help_page_text(text.data(), tables, tables.letters[static_cast<std::size_t>(c.letter - 'a')]);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].find("(not in this version)") == std::string_view::npos, built) << lines[0];
