@@ -2,7 +2,6 @@
 #include "platform/host/screen_encoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cwchar>
 #include <map>
 #include <utility>
@@ -13,8 +12,7 @@ namespace corvina::platform {
 
 namespace {
 
-// A cell whose contents are not known (lines a scroll brought in before they are
-// drawn count as known blanks; this is for the whole screen before its first frame).
+// A cell whose contents are not known: the column a wide character covered.
 constexpr char32_t unknown_char = 0xFFFFFFFF;
 
 // A space without underline or reverse: only its background shows.
@@ -245,17 +243,19 @@ struct ScreenEncoder::Drawing {
 
   // --- cells
 
-  // The background shared by cells [c, end of row) of `next_row` when they are all
-  // plain blanks that the terminal can erase to; nothing otherwise.
-  std::optional<int> erasable_tail(std::span<const ScreenCell> next_row, int c) const {
-    if (!caps().erase_line) return std::nullopt;
-    const int bg = next_row[static_cast<std::size_t>(c)].look.bg;
-    if (bg >= 0 && !caps().erase_uses_background) return std::nullopt;
-    for (int x = c; x < columns(); ++x) {
-      const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
-      if (!plain_blank(cell) || cell.look.bg != bg) return std::nullopt;
+  // Where the plain blanks that end `next_row` begin, when the terminal can erase to
+  // their background; the row's end otherwise.
+  int erasable_tail(std::span<const ScreenCell> next_row) const {
+    const ScreenCell& last = next_row[static_cast<std::size_t>(columns() - 1)];
+    if (!caps().erase_line || !plain_blank(last) || (last.look.bg >= 0 && !caps().erase_uses_background)) {
+      return columns();
     }
-    return bg;
+    int tail = columns() - 1;
+    while (tail > 0 && plain_blank(next_row[static_cast<std::size_t>(tail - 1)]) &&
+           next_row[static_cast<std::size_t>(tail - 1)].look.bg == last.look.bg) {
+      --tail;
+    }
+    return tail;
   }
 
   // Cells [start, end) of a row to write, unchanged ones between the changed ones
@@ -287,13 +287,10 @@ struct ScreenEncoder::Drawing {
       return !same_on_screen(shown[static_cast<std::size_t>(c)], next_row[static_cast<std::size_t>(c)]);
     };
     // Where the row could be erased from instead, if enough of it changes there.
-    int tail = columns();
-    if (caps().erase_line) {
-      while (tail > 0 && erasable_tail(next_row, tail - 1)) --tail;
-      int changes = 0;
-      for (int c = tail; c < columns(); ++c) changes += changed(c) ? 1 : 0;
-      if (changes <= 3) tail = columns();
-    }
+    int tail = erasable_tail(next_row);
+    int changes = 0;
+    for (int c = tail; c < columns(); ++c) changes += changed(c) ? 1 : 0;
+    if (changes <= 3) tail = columns();
     int c = 0;
     while (c < tail) {
       if (!changed(c)) {
