@@ -23,7 +23,13 @@
 //
 // Needs about 7 GB free under TMPDIR (or /tmp), where its folder is made and removed.
 //
-//   build/bench_copy
+//   build/bench_copy                 every figure
+//   build/bench_copy small dense     only the groups named: small (2,000 and 20,000
+//                                    files, verify off), verified (2,000, verify
+//                                    on), delete, sparse, dense (1 GiB, verify off
+//                                    and on), move
+// CORVINA_BENCH_ROUNDS sets the rounds of every figure (one, to profile a run).
+// CORVINA_BENCH_WRAP runs Corvina under another program, such as strace (below).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -32,12 +38,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_files.h"
@@ -65,41 +73,56 @@ struct Files {
   fs::path c = fs::path(root.path()) / "c";
   fs::path d = fs::path(root.path()) / "d";
   fs::path pristine = fs::path(root.path()) / "pristine";  // the small files, to make them again
+  std::mt19937_64 random{17};
 
   Files() {
     for (const char* dir : {"small", "many", "sparse", "dense", "move"}) fs::create_directories(c / dir);
     fs::create_directories(d);
-    std::mt19937_64 random(17);
-    std::vector<char> data(small_bytes);
     fs::create_directories(pristine);
+  }
+
+  // Each group's files are made the first time a figure needs them.
+  void make_small() {
+    if (!fs::is_empty(pristine)) return;
+    std::vector<char> data(small_bytes);
     for (int i = 0; i < small_files; ++i) {
       for (char& ch : data) ch = static_cast<char>(random());
       char name[32];
       std::snprintf(name, sizeof name, "f%05d.dat", i);
       write_file(pristine / name, data.data(), data.size());
     }
+    ::sync();
+  }
+  void make_many() {
+    if (!fs::is_empty(c / "many")) return;
+    std::vector<char> data(small_bytes);
     for (int i = 0; i < many_files; ++i) {
       for (char& ch : data) ch = static_cast<char>(random());
       char name[32];
       std::snprintf(name, sizeof name, "m%05d.dat", i);
       write_file(c / "many" / name, data.data(), data.size());
     }
-    // The sparse file: ten pieces of random data, the rest holes.
-    {
-      const int fd = ::open((c / "sparse" / "vm.img").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd < 0 || ::ftruncate(fd, sparse_size) != 0) throw std::runtime_error("the sparse file");
-      std::vector<char> piece(1 << 20);
-      for (int p = 0; p < sparse_pieces; ++p) {
-        for (char& ch : piece) ch = static_cast<char>(random());
-        const off_t at = static_cast<off_t>(sparse_size / sparse_pieces * p) & ~static_cast<off_t>(0xFFFF);
-        if (::pwrite(fd, piece.data(), piece.size(), at) != static_cast<ssize_t>(piece.size())) {
-          throw std::runtime_error("the sparse file");
-        }
+    ::sync();
+  }
+  // The sparse file: ten pieces of random data, the rest holes.
+  void make_sparse() {
+    if (!fs::is_empty(c / "sparse")) return;
+    const int fd = ::open((c / "sparse" / "vm.img").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, sparse_size) != 0) throw std::runtime_error("the sparse file");
+    std::vector<char> piece(1 << 20);
+    for (int p = 0; p < sparse_pieces; ++p) {
+      for (char& ch : piece) ch = static_cast<char>(random());
+      const off_t at = static_cast<off_t>(sparse_size / sparse_pieces * p) & ~static_cast<off_t>(0xFFFF);
+      if (::pwrite(fd, piece.data(), piece.size(), at) != static_cast<ssize_t>(piece.size())) {
+        throw std::runtime_error("the sparse file");
       }
-      ::close(fd);
     }
-    write_random(c / "dense" / "big.dat", dense_size, random);
-    write_random(c / "move" / "big.dat", dense_size, random);
+    ::close(fd);
+    ::sync();
+  }
+  void make_dense(const char* dir) {
+    if (!fs::is_empty(c / dir)) return;
+    write_random(c / dir / "big.dat", dense_size, random);
     ::sync();
   }
 
@@ -167,6 +190,25 @@ std::optional<double> timed(const std::function<bool(std::string&)>& work, std::
   return bs::seconds_between(start, Clock::now());
 }
 
+// CORVINA_BENCH_WRAP: a program (its full path) and its arguments that run Corvina,
+// words split at spaces: "/usr/bin/strace -c -f -o /tmp/copy.strace" counts its
+// system calls. The figures are then of the wrapped program.
+std::vector<std::string> wrapper() {
+  std::vector<std::string> words;
+  const char* wrap = std::getenv("CORVINA_BENCH_WRAP");
+  std::string word;
+  for (const char* p = wrap != nullptr ? wrap : ""; ; ++p) {
+    if (*p == ' ' || *p == 0) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*p == 0) break;
+    } else {
+      word += *p;
+    }
+  }
+  return words;
+}
+
 // A Corvina session started in C:\DIR, driven with keys.
 struct Corvina {
   bs::PtySession session;
@@ -175,7 +217,8 @@ struct Corvina {
 
   static bs::ProgramOptions options(const std::string& dir) {
     bs::ProgramOptions o;
-    o.argv = {CORVINA_BINARY, (files().c / dir).string()};
+    o.argv = wrapper();
+    o.argv.insert(o.argv.end(), {CORVINA_BINARY, (files().c / dir).string()});
     o.cwd = (files().c / dir).string();
     o.env = {{"CORVINA_DRIVES", "C=" + files().c.string() + ";D=" + files().d.string()}, {"NO_COLOR", ""}};
     return o;
@@ -353,12 +396,22 @@ long long allocated_bytes(const fs::path& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const Files& f = files();
+  // Only the groups named, when any are: small (the 2,000 and 20,000 files, verify
+  // off), verified (2,000, verify on), delete, sparse, dense, move.
+  const auto wanted = [&](std::string_view group) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i) {
+      if (group == argv[i]) return true;
+    }
+    return false;
+  };
+  Files& f = files();
   bs::Table table;
-  const int small_rounds = 5;
-  const int big_rounds = 3;
+  const char* rounds_asked = std::getenv("CORVINA_BENCH_ROUNDS");
+  const int small_rounds = rounds_asked != nullptr ? std::max(1, std::atoi(rounds_asked)) : 5;
+  const int big_rounds = rounds_asked != nullptr ? small_rounds : 3;
   const auto empty = [&] { f.empty_target(); };
   const auto refill = [&] {
     f.empty_target();
@@ -367,8 +420,12 @@ int main() {
   const std::vector<std::string> small = small_names(f.c / "small");
   const auto small_copied = [&](std::string& e) { return target_holds(small, small_bytes, e); };
 
-  f.refill_small();
-  {
+  if (wanted("small") || wanted("verified") || wanted("delete")) {
+    f.make_small();
+    f.refill_small();
+  }
+  if (wanted("small")) {
+    f.make_many();
     std::vector<std::string> cp = {"cp", "-p", "-t", f.d.string()};
     cp.insert(cp.end(), small.begin(), small.end());
     const Pair p = rounds(
@@ -378,7 +435,7 @@ int main() {
     // The same ten times over: the growth, against the 2,000 figure.
     std::vector<double> many;
     std::string error = p.error;
-    for (int r = 0; r < 3 && error.empty(); ++r) {
+    for (int r = 0; r < big_rounds && error.empty(); ++r) {
       f.empty_target();
       ::sync();
       const auto t = corvina_copy("many", many_files, false, false, error);
@@ -393,13 +450,13 @@ int main() {
                  "Corvina 2,000 " + bs::secs(bs::median(p.ours)), bs::ratio_text(ratio), "<= 11", ratio <= 11, ""});
     }
   }
-  {
+  if (wanted("verified")) {
     const Pair p = rounds(
         small_rounds, empty, [](std::string& e) { return corvina_copy("small", small_files, true, false, e); },
         [](std::string& e) { return timed(copy_and_flush_each, e); }, small_copied);
     add_ratio(table, "copy 2,000 marked 4 KB files, verify on", p, "copy+fsync loop", 1.25);
   }
-  {
+  if (wanted("delete")) {
     std::vector<std::string> rm = {"rm", "--"};
     rm.insert(rm.end(), small.begin(), small.end());
     const Pair p = rounds(
@@ -412,9 +469,10 @@ int main() {
         });
     add_ratio(table, "delete 2,000 marked files", p, "rm", 1.25);
   }
-  f.refill_small();
+  if (wanted("delete")) f.refill_small();
 
-  {
+  if (wanted("sparse")) {
+    f.make_sparse();
     const fs::path copy = f.d / "vm.img";
     const long long data = static_cast<long long>(sparse_pieces) << 20;
     long long worst = 0;
@@ -441,7 +499,8 @@ int main() {
       table.add(row);
     }
   }
-  {
+  if (wanted("dense")) {
+    f.make_dense("dense");
     const fs::path copy = f.d / "big.dat";
     const auto copied = [&](std::string& e) { return target_holds({"big.dat"}, dense_size, e); };
     const std::string source = (f.c / "dense" / "big.dat").string();
@@ -460,7 +519,8 @@ int main() {
         copied);
     add_ratio(table, "copy a 1 GiB file, verify on", on, "cp + sync", 1.1);
   }
-  {
+  if (wanted("move")) {
+    f.make_dense("move");
     const fs::path home = f.c / "move" / "big.dat";
     const fs::path moved = f.d / "big.dat";
     // Each run starts with the file back where it was.

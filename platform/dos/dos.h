@@ -118,6 +118,9 @@ class Dos {
     CopyEnd end = CopyEnd::more;
     bool by_reads = false;    // the host's own copy is not to be had for these files
     bool no_extents = false;  // the source's holes cannot be found: all of it is data
+    bool looked = false;      // whether the source's blocks were weighed against its length
+    bool dense = false;       // blocks for all of its length: one extent, from `position` to `data_end`
+    long long position = 0;   // of the source, while `dense`
     long long data_end = 0;   // where the source's data extent being copied ends
     std::size_t host_call_bytes = 0;  // what the host's own copy may move in one call, if more than the buffer
   };

@@ -12,6 +12,9 @@ void Dos::State::finish_written(HandleState& h, bool verify, int& error) {
     const HostResult synced = host(h.drive, for_change, [&] { return fs.fdatasync(h.fd); });
     if (synced.failed() && error == 0) error = synced.critical != 0 ? synced.critical : dos_write_fault;
   }
+  // A file made under a temporary name (create_whole) is new: it has no attribute of
+  // its own to look at.
+  if (!h.temp_path.empty()) return;
   // A written file gets A, also when its attribute said otherwise.
   std::string value;
   std::uint8_t bits = 0;
@@ -23,10 +26,11 @@ void Dos::State::finish_written(HandleState& h, bool verify, int& error) {
 
 HostResult Dos::State::set_modified(HandleState& h, const struct timespec& when) {
   // Both times given, the access time as it is: some FUSE file systems ignore a date
-  // set with the access time left out.
+  // set with the access time left out. A file made under a temporary name has no
+  // access time worth keeping over now.
   struct stat st;
   struct timespec times[2] = {{0, UTIME_NOW}, when};
-  if (fs.fstat(h.fd, st) == 0) times[0] = st.st_atim;
+  if (h.temp_path.empty() && fs.fstat(h.fd, st) == 0) times[0] = st.st_atim;
   return host(h.drive, for_change, [&] { return fs.futimens(h.fd, times); });
 }
 

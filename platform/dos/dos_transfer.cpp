@@ -38,6 +38,7 @@ bool next_extent(HostFs& fs, int fd, long long position, Extent& out) {
 
 bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   State& s = *state_;
+  if (run.dense) run.position += static_cast<long long>(run.bytes);
   run.bytes = 0;
   run.end = CopyEnd::more;
   HandleState* in = s.handles.find(from);
@@ -55,7 +56,35 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   // target gets the same hole; a hole at the end is the target's length.
   std::size_t limit = run.by_reads ? buffer.size() : std::max(buffer.size(), run.host_call_bytes);
   std::uint64_t passed = 0;
-  if (!run.no_extents) {
+  if (!run.looked && !run.no_extents) {
+    // A source with blocks for all of its length has no hole to look for: most files
+    // are such, and each is one extent to its length, which spares a small file the
+    // searches and the seeks back.
+    run.looked = true;
+    struct stat st;
+    if (s.fs.fstat(in->fd, st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<long long>(st.st_blocks) * 512 >= static_cast<long long>(st.st_size)) {
+      const long long position = s.fs.seek(in->fd, 0, SEEK_CUR);
+      if (position >= 0) {
+        run.dense = true;
+        run.position = position;
+        run.data_end = st.st_size;
+      }
+    }
+  }
+  if (run.dense) {
+    if (run.position >= run.data_end) {
+      // The end of the length it had, unless it has grown since.
+      struct stat st;
+      if (s.fs.fstat(in->fd, st) != 0 || st.st_size <= run.position) {
+        run.end = CopyEnd::source_end;
+        return true;
+      }
+      run.data_end = st.st_size;
+    }
+    const long long left = run.data_end - run.position;
+    if (static_cast<unsigned long long>(left) < limit) limit = static_cast<std::size_t>(left);
+  } else if (!run.no_extents) {
     const long long position = s.fs.seek(in->fd, 0, SEEK_CUR);
     Extent extent;
     if (position < 0) {
