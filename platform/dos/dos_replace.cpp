@@ -75,7 +75,9 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
 
   // The temporary name never shows in the table; the folder's own change times and
   // watch events for it are the layer's.
-  std::uint64_t seed = static_cast<std::uint64_t>(wall_clock_ns()) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+  // The process id is asked once: every copied file makes a name.
+  static const std::uint64_t process_bits = static_cast<std::uint64_t>(::getpid()) << 32;
+  std::uint64_t seed = static_cast<std::uint64_t>(wall_clock_ns()) ^ process_bits;
   HostResult fd{-EEXIST, 0};
   std::string temp;
   const bool same_folder = h.final_dir == loc.dir;

@@ -183,5 +183,53 @@ TEST_F(DosTransferTest, ACopyIsExecutableWhereItsSourceIsAndItMayBeRead) {
   }
 }
 
+// A source with no holes is copied to its length as it was at the start; a file that
+// another program lengthens or shortens meanwhile is copied to its end as it is then.
+TEST_F(DosTransferTest, ASourceThatGrowsOrShrinksDuringTheCopyIsCopiedToItsEnd) {
+  struct Case {
+    const char* what;
+    long long change;  // bytes added at the end (or, below 0, cut from it) after the first call
+    bool by_reads;
+  };
+  const Case cases[] = {
+      {"grown, the host's own copy", 5000, false},
+      {"grown, reads and writes", 5000, true},
+      {"shortened, the host's own copy", -300, false},
+      {"shortened, reads and writes", -300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.fs.clear();
+    if (c.by_reads) sim.fs.fail_copy_range(ENOSYS);
+    std::string text = data(2 * chunk + 100);
+    make_file("source.dat", text);
+    fs::remove(host("target.dat"));
+    const int from = dos.open("SOURCE.DAT", open_read);
+    const int to = dos.create("TARGET.DAT", 0);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    std::vector<char> buffer(chunk);
+    Dos::CopyRun run;
+    ASSERT_TRUE(dos.copy_data(from, to, buffer, run));
+    ASSERT_EQ(run.end, Dos::CopyEnd::more);
+    std::uint64_t copied = run.bytes;
+    if (c.change > 0) {
+      text += data(static_cast<std::size_t>(c.change));
+    } else {
+      text.resize(text.size() - static_cast<std::size_t>(-c.change));
+    }
+    make_file("source.dat", text);  // rewritten in place: the open handle reads it
+    for (int calls = 0; run.end == Dos::CopyEnd::more && calls < 10; ++calls) {
+      ASSERT_TRUE(dos.copy_data(from, to, buffer, run));
+      copied += run.bytes;
+    }
+    EXPECT_EQ(run.end, Dos::CopyEnd::source_end);
+    EXPECT_EQ(copied, text.size());
+    dos.close(from);
+    dos.close(to);
+    EXPECT_TRUE(read_host(host("target.dat")) == text) << fs::file_size(host("target.dat")) << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace corvina::platform
