@@ -55,7 +55,7 @@ struct Bench {
     // A first read of each, untimed: does it stop at the capacity with the message,
     // which waits for a key that is not there yet?
     for (std::size_t i = 0; i < folder_count; ++i) {
-      dir_view view;
+      DirView view;
       MarkTotals totals;
       try {
         read_folder(view, totals, folders[i], false);
@@ -73,7 +73,7 @@ struct Bench {
   }
 
   // The reading as the browser does it; `answer` types the key for the message.
-  int read_folder(dir_view& view, MarkTotals& totals, const Folder& f, bool answer) {
+  int read_folder(DirView& view, MarkTotals& totals, const Folder& f, bool answer) {
     std::snprintf(view.search_path, sizeof view.search_path, "C:\\%s\\*.*", f.name);
     if (answer) sim.keys.push('x');
     return corvina::read_directory(view, totals, 0x4F, 0x4F);
@@ -88,7 +88,7 @@ Bench& bench() {
 void BM_ReadAndSortListing(benchmark::State& state, std::size_t which) {
   Bench& b = bench();
   for (auto _ : state) {
-    dir_view view;
+    DirView view;
     MarkTotals totals;
     if (b.read_folder(view, totals, folders[which], b.truncated[which]) != 0 || view.row_count != b.rows[which]) {
       state.SkipWithError("the directory did not give the rows of the first reading");

@@ -13,7 +13,7 @@
 namespace corvina {
 
 struct BrowserState {
-  dir_view view;
+  DirView view;
   LayoutPos pos;
   LayoutColors colors;
   MarkTotals totals;

@@ -91,17 +91,17 @@ bool reaches_current_directory(const CopyTarget& target) {
 
 // The start step: the target, refused when it is the directory shown and no new
 // extension makes the copies other files.
-walk_start enter_target(CopyCommand& command, mark_walk&, int) {
+WalkStart enter_target(CopyCommand& command, MarkWalk&, int) {
   BrowserState& state = command.state;
   for (;;) {
     const std::string typed = enter_target_text(command);
-    if (typed.empty()) return walk_start::cancel;
+    if (typed.empty()) return WalkStart::cancel;
     command.target = make_copy_target(typed, state.drive_str, state.cur_dir);
     command.target_current = is_current_directory(command.target, state.drive_str, state.cur_dir);
     command.target_here = command.target_current || reaches_current_directory(command.target);
-    if (!command.target.extension.empty() || !command.target_current) return walk_start::go;
+    if (!command.target.extension.empty() || !command.target_current) return WalkStart::go;
     if (message_dialog(msg_same_directory, command.frame(), command.text(), respond_any_key) != 'R') {
-      return walk_start::stop;
+      return WalkStart::stop;
     }
   }
 }
@@ -124,23 +124,23 @@ void probe_target(const std::string& path) {
 }
 
 // Copies or moves one file, offering a failure with Retry, Abort and Continue.
-row_end transfer_row(CopyCommand& command, mark_walk& walk, int index, const std::string& source,
+RowEnd transfer_row(CopyCommand& command, MarkWalk& walk, int index, const std::string& source,
                      const std::string& target, bool& source_gone) {
   const LayoutColors& colors = command.state.colors;
   for (;;) {
     const int result = command.move
                            ? move_file_to(colors, command.state.pos, source.c_str(), target.c_str(), source_gone)
                            : copy_file(colors, command.state.pos, source.c_str(), target.c_str());
-    if (result == 0) return row_end::done;
+    if (result == 0) return RowEnd::done;
     if (result == copy_abandoned) {
       hold_highlight_on(walk, index);
-      return row_end::stop;
+      return RowEnd::stop;
     }
     // Esc inside the file ends the run as Esc between files does.
-    if (result == copy_stopped) return row_end::stop;
+    if (result == copy_stopped) return RowEnd::stop;
     if (result == copy_onto_itself) {
       const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
-      return key == 'A' ? row_end::stop : row_end::flagged;
+      return key == 'A' ? RowEnd::stop : RowEnd::flagged;
     }
     // A target directory that is not there: the create found no file of that name.
     // A target that is there but is no longer the file listed keeps its own error.
@@ -154,28 +154,28 @@ row_end transfer_row(CopyCommand& command, mark_walk& walk, int index, const std
     if (key == 'R') continue;
     if (key == 'A') {
       hold_highlight_on(walk, index);
-      return row_end::stop;
+      return RowEnd::stop;
     }
-    return row_end::flagged;
+    return RowEnd::flagged;
   }
 }
 
 // A move removes its source once the copy is complete and on the disk.
-row_end remove_moved_source(CopyCommand& command, mark_walk& walk, int index, const std::string& source) {
+RowEnd remove_moved_source(CopyCommand& command, MarkWalk& walk, int index, const std::string& source) {
   show_path_action(command.state.colors, command.state.pos, "Deleting: ", source, 3);
   take_critical_error();
   platform::Dos& dos = platform::machine().dos;
-  if (dos.remove_file(source)) return row_end::done;
+  if (dos.remove_file(source)) return RowEnd::done;
   // The cause where it is not a refusal: a source another program replaced while it
   // was copied is not the file listed ("File not found"), and stays.
   const int error = dos.extended_error().code == platform::dos_file_not_found ? platform::dos_file_not_found
                                                                                : platform::dos_access_denied;
   critical_error_dialog(command.frame(), command.text(), device_disk, respond_any_key, error, "");
   hold_highlight_on(walk, index);
-  return row_end::flagged;
+  return RowEnd::flagged;
 }
 
-row_end copy_row(CopyCommand& command, mark_walk& walk, int index, entry_line& row) {
+RowEnd copy_row(CopyCommand& command, MarkWalk& walk, int index, EntryLine& row) {
   const CopyTarget& target = command.target;
   const bool new_name_here = !target.extension.empty() && command.target_here;
   if (new_name_here) ++command.current_dir_count;
@@ -184,7 +184,7 @@ row_end copy_row(CopyCommand& command, mark_walk& walk, int index, entry_line& r
   if (new_name_here && name == source) {
     --command.current_dir_count;
     const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
-    return key == 'A' ? row_end::stop : row_end::flagged;
+    return key == 'A' ? RowEnd::stop : RowEnd::flagged;
   }
   const std::string path = target.prefix + name;
   if (!command.probed) {
@@ -192,11 +192,11 @@ row_end copy_row(CopyCommand& command, mark_walk& walk, int index, entry_line& r
     command.probed = true;
   }
   bool source_gone = false;
-  const row_end end = transfer_row(command, walk, index, source, path, source_gone);
-  if (end != row_end::done) return end;
-  if (copy_done == 0) return row_end::flagged;  // skipped: the file stays marked
+  const RowEnd end = transfer_row(command, walk, index, source, path, source_gone);
+  if (end != RowEnd::done) return end;
+  if (copy_done == 0) return RowEnd::flagged;  // skipped: the file stays marked
   if (command.move && !source_gone) return remove_moved_source(command, walk, index, source);
-  return row_end::done;
+  return RowEnd::done;
 }
 
 }  // namespace
@@ -205,12 +205,12 @@ CommandEnd copy_or_move(BrowserState& state, std::uint16_t code) {
   const bool move = code == move_key;
   overwrite_choice = 'W';
   CopyCommand command{state, move, {}};
-  mark_walk walk{state.view, state.pos, state.colors, state.totals, move ? move_walk : copy_walk};
-  const walk_end end = walk_marks_in_order(
-      walk, [&](mark_walk& w, int index) { return enter_target(command, w, index); },
-      [&](mark_walk& w, int index, entry_line& row) { return copy_row(command, w, index, row); });
+  MarkWalk walk{state.view, state.pos, state.colors, state.totals, move ? move_walk : copy_walk};
+  const WalkEnd end = walk_marks_in_order(
+      walk, [&](MarkWalk& w, int index) { return enter_target(command, w, index); },
+      [&](MarkWalk& w, int index, EntryLine& row) { return copy_row(command, w, index, row); });
   end_mark_walk(walk, end);
-  if (end == walk_end::refused) return CommandEnd::next_key;
+  if (end == WalkEnd::refused) return CommandEnd::next_key;
   if (command.current_dir_count != 0) return reload_listing(state);
   return CommandEnd::next_key;
 }

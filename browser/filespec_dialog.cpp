@@ -33,7 +33,7 @@ int field_color(int panel_color) {
 
 }  // namespace
 
-void filespec_dialog(dir_view& view, const LayoutPos& pos, const LayoutColors& colors) {
+void filespec_dialog(DirView& view, const LayoutPos& pos, const LayoutColors& colors) {
   help_topic = "filespec";
   // pad_name may add a full stop: room for one more than the filespec holds.
   char padded[sizeof view.file_spec + 2] = {};

@@ -9,7 +9,7 @@ namespace corvina {
 
 // Edits the filespec of `view` in place (Enter) or leaves it (Esc). The
 // status panel area stays covered for the caller to redraw.
-void filespec_dialog(dir_view& view, const LayoutPos& pos, const LayoutColors& colors);
+void filespec_dialog(DirView& view, const LayoutPos& pos, const LayoutColors& colors);
 
 CommandEnd change_filespec(BrowserState& state, std::uint16_t code);
 

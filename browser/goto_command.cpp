@@ -148,7 +148,7 @@ CommandEnd goto_drive(BrowserState& state, int drive) {
 }  // namespace
 
 CommandEnd goto_highlighted(BrowserState& state, std::uint16_t) {
-  const entry_line& row = listing_row(state.view.highlight_index);
+  const EntryLine& row = listing_row(state.view.highlight_index);
   if (row_is_drive(row)) return goto_drive(state, row[2] - 'A');
   if (row_is_parent(row)) return goto_directory(state, parent_directory(state).c_str());
   if (row_is_dir(row)) {

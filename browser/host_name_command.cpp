@@ -22,9 +22,9 @@ constexpr std::size_t name_bytes_shown = 255;
 constexpr int name_columns = 56;  // 255 characters in five rows
 constexpr std::string_view box_title = "Host name";
 
-bool row_has_host_name(const entry_line& row) { return !row_is_drive(row) && !row_is_parent(row); }
+bool row_has_host_name(const EntryLine& row) { return !row_is_drive(row) && !row_is_parent(row); }
 
-bool host_name_of(const entry_line& row, std::string& out) {
+bool host_name_of(const EntryLine& row, std::string& out) {
   return platform::machine().dos.host_name(row_dos_name(row), out);
 }
 
@@ -40,7 +40,7 @@ std::vector<std::string> host_name_rows(const std::string& host_name, std::size_
 
 CommandEnd show_host_name(BrowserState& state, std::uint16_t) {
   if (state.view.row_count <= 0) return CommandEnd::next_key;
-  const entry_line& row = listing_row(state.view.highlight_index);
+  const EntryLine& row = listing_row(state.view.highlight_index);
   if (!row_has_host_name(row)) return CommandEnd::next_key;
   const int frame = state.colors.popup_frame_color;
   const int text = state.colors.popup_text_color;
@@ -91,7 +91,7 @@ void remember_names_for_command(const BrowserState& state) {
   command_highlighted_name.clear();
   command_marked_names.clear();
   for (int i = 0; i < state.view.row_count; ++i) {
-    const entry_line& row = listing_row(i);
+    const EntryLine& row = listing_row(i);
     if (!row_has_host_name(row)) continue;
     const bool highlighted = i == state.view.highlight_index;
     const bool marked = row[col_mark] == mark_set;

@@ -16,11 +16,11 @@ namespace corvina {
 namespace {
 
 // Sort order of each sort key.
-struct sort_key {
+struct SortKey {
   std::uint16_t code;
   std::int16_t order;
 };
-constexpr std::array<sort_key, 5> sort_keys{{
+constexpr std::array<SortKey, 5> sort_keys{{
     {platform::key_code("F5"), sort_size},
     {platform::key_code("F6"), sort_ext},
     {platform::key_code("F7"), sort_time},
@@ -34,7 +34,7 @@ constexpr int ctrl_and_alt_only = 12;
 // Sets or clears the mark of the highlighted file row and keeps the totals; drive,
 // parent and directory rows only beep. Then the bar moves on as for Down.
 CommandEnd set_mark_and_advance(BrowserState& state, char mark) {
-  entry_line& row = listing_row(state.view.highlight_index);
+  EntryLine& row = listing_row(state.view.highlight_index);
   if (row_is_drive(row) || row_is_parent(row) || row_is_dir(row)) {
     beep();
     return CommandEnd::next_key;
@@ -66,7 +66,7 @@ CommandEnd unmark_every_file(BrowserState& state, std::uint16_t) {
 }
 
 CommandEnd sort_by_key(BrowserState& state, std::uint16_t code) {
-  for (const sort_key& key : sort_keys) {
+  for (const SortKey& key : sort_keys) {
     if (key.code == code) {
       state.totals.sort_order = key.order;
       resort_listing(state);

@@ -33,7 +33,7 @@ std::string page_header(const BrowserState& state, int page, int pages, const st
 }
 
 // What the row shows on the screen, as a printed line.
-std::string printed_row(const entry_line& row) {
+std::string printed_row(const EntryLine& row) {
   return "    " + std::string(row.data(), strnlen(row.data(), visible_width)) + "\r\n";
 }
 

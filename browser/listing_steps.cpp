@@ -22,7 +22,7 @@ void set_shown_drive(BrowserState& state, int drive) {
 }
 
 void build_search_path(BrowserState& state) {
-  dir_view& view = state.view;
+  DirView& view = state.view;
   const char* separator = state.cur_dir.empty() ? "" : "\\";
   std::snprintf(view.search_path, sizeof view.search_path, "%s\\%s%s%s", state.drive_str,
                 state.cur_dir.c_str(), separator, view.file_spec);
@@ -38,7 +38,7 @@ void take_current_place(BrowserState& state) {
 }
 
 CommandEnd reload_listing(BrowserState& state) {
-  dir_view& view = state.view;
+  DirView& view = state.view;
   MarkTotals& totals = state.totals;
   set_text_attr(state.colors.list_color);
   view.highlight_index = 0;
@@ -56,7 +56,7 @@ CommandEnd reload_listing(BrowserState& state) {
   }
   // The rows of a larger listing read before are not kept in memory.
   platform::machine().runtime.far_release_tail(
-      listing_buffer, rows_offset + sizeof(entry_line) * static_cast<std::size_t>(view.row_count));
+      listing_buffer, rows_offset + sizeof(EntryLine) * static_cast<std::size_t>(view.row_count));
   refresh_disk_figures(totals);
   resort_listing(state);
   return CommandEnd::next_key;

@@ -16,7 +16,7 @@ constexpr int extension_column = 11;
 }  // namespace
 
 CommandEnd highlight_down(BrowserState& state, std::uint16_t) {
-  dir_view& view = state.view;
+  DirView& view = state.view;
   LayoutPos& pos = state.pos;
   if (view.highlight_index >= view.row_count - 1) return CommandEnd::next_key;
   if (pos.bar_row < pos.list_bottom) {
@@ -29,7 +29,7 @@ CommandEnd highlight_down(BrowserState& state, std::uint16_t) {
 }
 
 CommandEnd highlight_up(BrowserState& state, std::uint16_t) {
-  dir_view& view = state.view;
+  DirView& view = state.view;
   LayoutPos& pos = state.pos;
   if (pos.bar_row > pos.list_top) {
     --pos.bar_row;
@@ -57,7 +57,7 @@ CommandEnd show_first_row(BrowserState& state, std::uint16_t) {
 }
 
 CommandEnd show_last_rows(BrowserState& state, std::uint16_t code) {
-  dir_view& view = state.view;
+  DirView& view = state.view;
   LayoutPos& pos = state.pos;
   const int height = window_height(pos);
   if (view.row_count <= height) return page_down_key(state, code);
@@ -77,7 +77,7 @@ CommandEnd letter_search(BrowserState& state, std::uint16_t code) {
   int letter = platform::char_of(code);
   if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
   if (letter < 'A' || letter > 'Z') return CommandEnd::next_key;
-  dir_view& view = state.view;
+  DirView& view = state.view;
   const bool by_extension = state.totals.sort_order == sort_ext;
   const int column = by_extension ? extension_column : name_column;
   int first = view.highlight_index + 1;

@@ -11,7 +11,7 @@ static_assert(next_listing_rows(largest_listing_rows) == 32664 && next_listing_r
               next_listing_rows(smallest_listing_rows) == 0);
 
 std::uint16_t rows_for_block(std::size_t bytes) {
-  return static_cast<std::uint16_t>((bytes - rows_offset) / sizeof(entry_line));
+  return static_cast<std::uint16_t>((bytes - rows_offset) / sizeof(EntryLine));
 }
 
 WorkBlock::WorkBlock() {

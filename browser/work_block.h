@@ -22,7 +22,7 @@ inline constexpr std::uint16_t smallest_listing_rows = 264;
 inline constexpr std::uint16_t listing_rows_step = 100;
 
 constexpr std::size_t block_bytes_for_rows(std::size_t rows) {
-  return rows_offset + sizeof(entry_line) * rows;
+  return rows_offset + sizeof(EntryLine) * rows;
 }
 
 // The rows of the next request after a request for `rows` failed; 0 when none is

@@ -57,7 +57,7 @@ std::uint8_t shown_bits(const char* letters) {
 }
 
 // The letters on the bar, the cursor on the one last toggled.
-void show_letters(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors, int cursor) {
+void show_letters(const DirView& view, const LayoutPos& pos, const LayoutColors& colors, int cursor) {
   const int column = pos.list_left + col_attrs;
   set_text_attr(colors.bar_color);
   place_cursor(column, pos.bar_row);
@@ -79,8 +79,8 @@ int apply_letters(const std::string_view name, const LayoutColors& colors, std::
 
 }  // namespace
 
-int edit_row_attributes(dir_view& view, const LayoutPos& pos, const LayoutColors& colors, int index) {
-  entry_line& row = listing_row(index);
+int edit_row_attributes(DirView& view, const LayoutPos& pos, const LayoutColors& colors, int index) {
+  EntryLine& row = listing_row(index);
   const std::string name = row_dos_name(row);
   std::memcpy(view.attr_text, row.data() + col_attrs, letter_count);
   view.attr_text[letter_count] = '\0';
@@ -118,8 +118,8 @@ int edit_row_attributes(dir_view& view, const LayoutPos& pos, const LayoutColors
   return result;
 }
 
-int edit_attributes(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
-  const int walked = walk_marked_rows(view, pos, colors, totals, attributes_walk, [&](int index, entry_line&) {
+int edit_attributes(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
+  const int walked = walk_marked_rows(view, pos, colors, totals, attributes_walk, [&](int index, EntryLine&) {
     switch (edit_row_attributes(view, pos, colors, index)) {
       case attributes_set: return EditOutcome::done;
       case attributes_stop: return EditOutcome::stop;

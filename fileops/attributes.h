@@ -14,10 +14,10 @@ inline constexpr int attributes_stop = -17;
 
 // Edits the letters of row `index`, which has the highlight; the row then shows the
 // letters the file has.
-int edit_row_attributes(dir_view& view, const LayoutPos& pos, const LayoutColors& colors, int index);
+int edit_row_attributes(DirView& view, const LayoutPos& pos, const LayoutColors& colors, int index);
 
 // 1 when it went through the marked rows or was stopped, -1 when nothing was marked
 // and the highlighted row cannot be marked (a drive or the parent).
-int edit_attributes(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals);
+int edit_attributes(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals);
 
 }  // namespace corvina

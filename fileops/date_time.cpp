@@ -67,7 +67,7 @@ constexpr FieldForm time_field{time_column, time_length, ':'};
 
 // The value's DOS word (from `parse`), or -1 when the user left with Esc.
 template <typename Parse>
-int edit_until_valid(const LayoutPos& pos, const LayoutColors& colors, const entry_line& row,
+int edit_until_valid(const LayoutPos& pos, const LayoutColors& colors, const EntryLine& row,
                      const FieldForm& form, Parse parse) {
   static_assert(time_length <= date_length);
   char field[date_length + 1] = {};
@@ -130,7 +130,7 @@ struct TypedDate {
   int year = 0;
 };
 
-TypedDate read_date(const char* text, const entry_line& row, int file_year) {
+TypedDate read_date(const char* text, const EntryLine& row, int file_year) {
   const std::string_view shown(row.data() + col_date, date_length);
   if (file_year != 0 && year_part(text) == year_part(shown)) return {parse_date_in_year(text, file_year), file_year};
   int month = 0;
@@ -152,7 +152,7 @@ bool stamp_file(const std::string& name, std::uint16_t date, std::uint16_t time,
   return file.close();
 }
 
-EditOutcome edit_row_date_time(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
+EditOutcome edit_row_date_time(const LayoutPos& pos, const LayoutColors& colors, EntryLine& row) {
   if (row_is_dir(row)) {  // marked by another command
     beep();
     return EditOutcome::skip;
@@ -218,9 +218,9 @@ int parse_time(const char* text) {
   return hour_of_day * 2048 + minute * 32;
 }
 
-int edit_date_time(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
+int edit_date_time(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
   return walk_marked_rows(view, pos, colors, totals, date_time_walk,
-                          [&](int, entry_line& row) { return edit_row_date_time(pos, colors, row); });
+                          [&](int, EntryLine& row) { return edit_row_date_time(pos, colors, row); });
 }
 
 }  // namespace corvina

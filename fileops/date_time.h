@@ -21,6 +21,6 @@ int parse_time(const char* text);
 
 // 0 when it went through the marked rows or was stopped, -1 when nothing was marked
 // and the highlighted row cannot be marked (not a file).
-int edit_date_time(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals);
+int edit_date_time(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals);
 
 }  // namespace corvina

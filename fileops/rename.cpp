@@ -66,7 +66,7 @@ void write_field(const LayoutPos& pos, const LayoutColors& colors, const char* t
   place_cursor(0, 0);
 }
 
-EditOutcome rename_row(const LayoutPos& pos, const LayoutColors& colors, entry_line& row) {
+EditOutcome rename_row(const LayoutPos& pos, const LayoutColors& colors, EntryLine& row) {
   NameField old_name = {};
   std::memcpy(old_name, row.data() + col_name, name_field_length - 1);
   old_name[separator_index] = '.';
@@ -110,9 +110,9 @@ EditOutcome rename_row(const LayoutPos& pos, const LayoutColors& colors, entry_l
 
 }  // namespace
 
-int rename_files(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
+int rename_files(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals) {
   return walk_marked_rows(view, pos, colors, totals, rename_walk,
-                          [&](int, entry_line& row) { return rename_row(pos, colors, row); });
+                          [&](int, EntryLine& row) { return rename_row(pos, colors, row); });
 }
 
 }  // namespace corvina

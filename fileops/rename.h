@@ -8,6 +8,6 @@ namespace corvina {
 
 // 0 when it went through the marked rows or was stopped, -1 when nothing was marked
 // and the highlighted row cannot be marked (a drive or the parent).
-int rename_files(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals);
+int rename_files(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals);
 
 }  // namespace corvina

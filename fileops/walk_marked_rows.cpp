@@ -17,12 +17,12 @@ constexpr int shift_ctrl_alone = 4;
 enum class PassEnd { went_through, stopped };
 
 // Edits one marked row: the title, the highlight on the row, the step.
-PassEnd edit_marked_row(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
+PassEnd edit_marked_row(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                          const RowWalk& walk, const EditStep& step, int index) {
   clear_path_line(colors, pos);
   write_text(walk.title);
   move_highlight_to(view, pos, colors, index);
-  entry_line& row = listing_row(index);
+  EntryLine& row = listing_row(index);
   switch (step(index, row)) {
     case EditOutcome::done: set_row_mark(row, mark_clear, totals); break;
     case EditOutcome::skip: break;
@@ -34,7 +34,7 @@ PassEnd edit_marked_row(dir_view& view, LayoutPos& pos, const LayoutColors& colo
 // One pass over the rows: below the highlight downwards, then from the highlighted
 // row upwards. The highlighted row is visited also when it is row 0, so that a row
 // the walk marked itself is always reached. `processed` counts the marked rows.
-PassEnd walk_once(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
+PassEnd walk_once(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                    const RowWalk& walk, const EditStep& step, int& processed) {
   const int start = view.highlight_index;
   auto visit = [&](int index) {
@@ -51,7 +51,7 @@ PassEnd walk_once(dir_view& view, LayoutPos& pos, const LayoutColors& colors, Ma
   return PassEnd::went_through;
 }
 
-void show_auto_mark(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors,
+void show_auto_mark(const DirView& view, const LayoutPos& pos, const LayoutColors& colors,
                     const MarkTotals& totals, AutoMarkShows how) {
   if (how == AutoMarkShows::status_panel) {
     draw_status_panel(colors, pos, totals, view);
@@ -60,14 +60,14 @@ void show_auto_mark(const dir_view& view, const LayoutPos& pos, const LayoutColo
   }
 }
 
-void end_walk(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors, const MarkTotals& totals) {
+void end_walk(const DirView& view, const LayoutPos& pos, const LayoutColors& colors, const MarkTotals& totals) {
   draw_status_panel(colors, pos, totals, view);
   draw_path_line(view.search_path, pos.list_left, pos.path_row, colors.path_color);
 }
 
 }  // namespace
 
-int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
+int walk_marked_rows(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                      const RowWalk& walk, const EditStep& step) {
   for (;;) {
     help_topic = std::string(walk.help_topic);

@@ -7,7 +7,7 @@
 //
 //   const RowWalk rename_walk{rename_title, "rename", mark_any_row, AutoMarkShows::status_panel};
 //   int result = walk_marked_rows(view, pos, colors, totals, rename_walk,
-//                                 [&](int index, entry_line& row) { return rename_row(...); });
+//                                 [&](int index, EntryLine& row) { return rename_row(...); });
 //
 // At each row marked 251 it writes the title on the path line, runs the highlight
 // to the row and calls the edit step with the highlight on it. A row done loses its
@@ -50,11 +50,11 @@ struct RowWalk {
 };
 
 // The edit step gets the row's index and the row; the highlight is on it.
-using EditStep = std::function<EditOutcome(int index, entry_line& row)>;
+using EditStep = std::function<EditOutcome(int index, EntryLine& row)>;
 
 // 0 when the walk went through the marked rows or was stopped; -1 when nothing was
 // marked and mark_one refused the highlighted row (it has beeped).
-int walk_marked_rows(dir_view& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
+int walk_marked_rows(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                      const RowWalk& walk, const EditStep& step);
 
 // What Esc ending an edit means: Ctrl+Esc (Esc with Ctrl alone held) stops the

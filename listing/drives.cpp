@@ -10,12 +10,12 @@ namespace {
 constexpr int drive_letters = 26;
 
 // Program-wide: found by the first read of the program run.
-struct drive_slots {
+struct DriveSlots {
   bool known = false;
   int count = 0;       // drives 0 (A) to count - 1
   bool b_present = false;
 };
-drive_slots slots;
+DriveSlots slots;
 
 platform::Dos& dos() { return platform::machine().dos; }
 

@@ -14,11 +14,11 @@ namespace corvina {
 namespace {
 
 // The row's text, up to its terminating NUL.
-std::string_view row_text(const entry_line& row) {
+std::string_view row_text(const EntryLine& row) {
   return {row.data(), ::strnlen(row.data(), row.size())};
 }
 
-bool row_contains(const entry_line& row, std::string_view tag) {
+bool row_contains(const EntryLine& row, std::string_view tag) {
   return row_text(row).find(tag) != std::string_view::npos;
 }
 
@@ -34,17 +34,17 @@ std::size_t copy_name_part(const char* from, std::size_t available, char* to, st
 
 }  // namespace
 
-entry_line& listing_row(int index) {
+EntryLine& listing_row(int index) {
   const std::span<std::uint8_t> rows = work_rows_area();
-  const auto offset = sizeof(entry_line) * static_cast<std::size_t>(index);
-  assert(index >= 0 && offset + sizeof(entry_line) <= rows.size());
-  return *reinterpret_cast<entry_line*>(rows.data() + offset);
+  const auto offset = sizeof(EntryLine) * static_cast<std::size_t>(index);
+  assert(index >= 0 && offset + sizeof(EntryLine) <= rows.size());
+  return *reinterpret_cast<EntryLine*>(rows.data() + offset);
 }
 
-bool row_is_drive(const entry_line& row) { return row_contains(row, "<DRIVE>"); }
-bool row_is_parent(const entry_line& row) { return row_contains(row, "<PARENT>"); }
-bool row_is_dir(const entry_line& row) { return row_contains(row, "<DIR>"); }
-bool row_is_file(const entry_line& row) {
+bool row_is_drive(const EntryLine& row) { return row_contains(row, "<DRIVE>"); }
+bool row_is_parent(const EntryLine& row) { return row_contains(row, "<PARENT>"); }
+bool row_is_dir(const EntryLine& row) { return row_contains(row, "<DIR>"); }
+bool row_is_file(const EntryLine& row) {
   return !row_is_dir(row) && !row_is_drive(row) && !row_is_parent(row);
 }
 
@@ -75,7 +75,7 @@ void unpad_name(char* text) {
   std::memcpy(text, name, n + 1);
 }
 
-std::string row_dos_name(const entry_line& row) {
+std::string row_dos_name(const EntryLine& row) {
   char name[13];
   std::memcpy(name, row.data() + col_name, 12);
   name[12] = '\0';
@@ -83,6 +83,6 @@ std::string row_dos_name(const entry_line& row) {
   return name;
 }
 
-double entry_size(const entry_line& row) { return static_cast<double>(facts_of(row).size); }
+double entry_size(const EntryLine& row) { return static_cast<double>(facts_of(row).size); }
 
 }  // namespace corvina

@@ -16,28 +16,28 @@ constexpr std::string_view blank_line = "                                       
 static_assert(blank_line.size() == visible_width);
 
 // The visible part of a row: its first 46 characters, or fewer before a NUL.
-std::string_view visible_text(const entry_line& row) {
+std::string_view visible_text(const EntryLine& row) {
   return {row.data(), ::strnlen(row.data(), visible_width)};
 }
 
-void unmark_bar(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors) {
+void unmark_bar(const DirView& view, const LayoutPos& pos, const LayoutColors& colors) {
   draw_current_row(view, pos.bar_row, pos.list_left, colors.list_color);
 }
 
-void mark_bar(const dir_view& view, const LayoutPos& pos, const LayoutColors& colors) {
+void mark_bar(const DirView& view, const LayoutPos& pos, const LayoutColors& colors) {
   draw_current_row(view, pos.bar_row, pos.list_left, colors.bar_color);
 }
 
 // The columns by which refill_window finds the remembered entry again: the blank
 // before the name, the name, the blank after it and the first place of the size.
-bool same_entry(const entry_line& a, const entry_line& b) {
+bool same_entry(const EntryLine& a, const EntryLine& b) {
   return std::memcmp(a.data() + 1, b.data() + 1, 15) == 0;
 }
 
 // The screen is shown only when the program waits for a key, so a run of the bar
 // over thousands of rows needs only its last window-height steps: they write every
 // line of the window, which then ends exactly as after the whole run.
-void skip_unseen_steps(dir_view& view, int target, int height) {
+void skip_unseen_steps(DirView& view, int target, int height) {
   if (view.highlight_index < target - height) {
     view.highlight_index = static_cast<std::int16_t>(target - height);
   } else if (view.highlight_index > target + height) {
@@ -49,7 +49,7 @@ void skip_unseen_steps(dir_view& view, int target, int height) {
 
 int window_height(const LayoutPos& pos) { return pos.list_bottom - pos.list_top + 1; }
 
-void write_window_line(const dir_view& view, const LayoutPos& pos, int index, int line) {
+void write_window_line(const DirView& view, const LayoutPos& pos, int index, int line) {
   place_cursor(pos.list_left, line);
   write_text(index >= 0 && index < view.row_count ? visible_text(listing_row(index)) : blank_line);
 }
@@ -78,7 +78,7 @@ void clear_path_line(const LayoutColors& colors, const LayoutPos& pos) {
   place_cursor(pos.list_left + 1, pos.path_row);
 }
 
-void draw_current_row(const dir_view& view, int row, int column, int attr) {
+void draw_current_row(const DirView& view, int row, int column, int attr) {
   set_text_attr(attr);
   place_cursor(column, row);
   if (view.highlight_index >= 0 && view.highlight_index < view.row_count) {
@@ -87,7 +87,7 @@ void draw_current_row(const dir_view& view, int row, int column, int attr) {
   place_cursor(0, 0);
 }
 
-void page_up(dir_view& view, LayoutPos& pos, int list_color) {
+void page_up(DirView& view, LayoutPos& pos, int list_color) {
   if (pos.bar_row > pos.list_top) {
     view.highlight_index -= pos.bar_row - pos.list_top;
     pos.bar_row = pos.list_top;
@@ -103,7 +103,7 @@ void page_up(dir_view& view, LayoutPos& pos, int list_color) {
   }
 }
 
-void page_down(dir_view& view, LayoutPos& pos, int list_color) {
+void page_down(DirView& view, LayoutPos& pos, int list_color) {
   if (pos.bar_row < pos.list_bottom) {
     while (pos.bar_row < pos.list_bottom && view.highlight_index < view.row_count - 1) {
       ++pos.bar_row;
@@ -120,7 +120,7 @@ void page_down(dir_view& view, LayoutPos& pos, int list_color) {
   }
 }
 
-void move_highlight_to(dir_view& view, LayoutPos& pos, const LayoutColors& colors, int target) {
+void move_highlight_to(DirView& view, LayoutPos& pos, const LayoutColors& colors, int target) {
   // A target outside the listing stops at its first or last row.
   target = std::clamp(target, 0, std::max(view.row_count - 1, 0));
   if (target < view.highlight_index) {
@@ -156,7 +156,7 @@ void move_highlight_to(dir_view& view, LayoutPos& pos, const LayoutColors& color
   }
 }
 
-void refill_window(dir_view& view, LayoutPos& pos, int list_color) {
+void refill_window(DirView& view, LayoutPos& pos, int list_color) {
   const int height = window_height(pos);
   int top = view.highlight_index - (pos.bar_row - pos.list_top);
   if (top < 0) {

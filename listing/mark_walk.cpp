@@ -13,9 +13,9 @@ namespace {
 
 // At the first marked row: where the highlight goes at the end, found again by
 // refill_window through the remembered row.
-void set_new_highlight(mark_walk& walk) {
+void set_new_highlight(MarkWalk& walk) {
   int row = walk.view.highlight_index;
-  if (walk.rules.done == done_rows::removed) {
+  if (walk.rules.done == DoneRows::removed) {
     // The nearest unmarked row at or above: the drive and parent rows, never marked,
     // stop the search at the latest.
     while (row > 0 && listing_row(row)[col_mark] != mark_clear) --row;
@@ -24,54 +24,54 @@ void set_new_highlight(mark_walk& walk) {
   walk.view.remembered_row = listing_row(row);
 }
 
-walk_end walk_once(mark_walk& walk, const walk_start_step& start, const walk_row_step& step) {
+WalkEnd walk_once(MarkWalk& walk, const WalkStartStep& start, const WalkRowStep& step) {
   walk.processed = 0;
   bool started = false;
   for (int i = 0; i < walk.view.row_count; ++i) {
-    entry_line& row = listing_row(i);
+    EntryLine& row = listing_row(i);
     if (row[col_mark] != mark_set) continue;
     if (!started) {
       started = true;
       set_new_highlight(walk);
-      switch (start ? start(walk, i) : walk_start::go) {
-        case walk_start::go: break;
-        case walk_start::cancel: return walk_end::cancelled;
-        case walk_start::stop: walk.stop_index = i; return walk_end::stopped;
+      switch (start ? start(walk, i) : WalkStart::go) {
+        case WalkStart::go: break;
+        case WalkStart::cancel: return WalkEnd::cancelled;
+        case WalkStart::stop: walk.stop_index = i; return WalkEnd::stopped;
       }
     }
     if (walk.rules.esc_between_rows && esc_key_waiting()) {
       walk.stop_index = i;
-      return walk_end::stopped;
+      return WalkEnd::stopped;
     }
     ++walk.processed;
     switch (step(walk, i, row)) {
-      case row_end::done: break;
-      case row_end::flagged: set_row_mark(row, mark_failed, walk.totals); break;
-      case row_end::stop: walk.stop_index = i; return walk_end::stopped;
-      case row_end::done_then_stop: walk.stop_index = i + 1; return walk_end::stopped;
+      case RowEnd::done: break;
+      case RowEnd::flagged: set_row_mark(row, mark_failed, walk.totals); break;
+      case RowEnd::stop: walk.stop_index = i; return WalkEnd::stopped;
+      case RowEnd::done_then_stop: walk.stop_index = i + 1; return WalkEnd::stopped;
     }
   }
   walk.stop_index = walk.view.row_count;
-  return walk_end::finished;
+  return WalkEnd::finished;
 }
 
-void remove_row(dir_view& view, int index) {
+void remove_row(DirView& view, int index) {
   move_listing_rows(index, index + 1, view.row_count - index - 1);
   --view.row_count;
 }
 
 // The rows done leave the listing or lose their marks; the flagged ones are marked
 // again. The new highlight follows its row when rows above it leave.
-void update_listing(mark_walk& walk) {
-  dir_view& view = walk.view;
+void update_listing(MarkWalk& walk) {
+  DirView& view = walk.view;
   int stop = walk.stop_index;
   for (int i = 0; i < view.row_count; ++i) {
-    entry_line& row = listing_row(i);
+    EntryLine& row = listing_row(i);
     if (row[col_mark] == mark_failed) {
       set_row_mark(row, mark_set, walk.totals);
     } else if (row[col_mark] == mark_set && i < stop) {
       set_row_mark(row, mark_clear, walk.totals);
-      if (walk.rules.done == done_rows::removed) {
+      if (walk.rules.done == DoneRows::removed) {
         walk.totals.listing_bytes -= entry_size(row);
         if (i < walk.new_highlight) --walk.new_highlight;
         remove_row(view, i);
@@ -85,28 +85,28 @@ void update_listing(mark_walk& walk) {
 
 }  // namespace
 
-walk_end walk_marks_in_order(mark_walk& walk, const walk_start_step& start, const walk_row_step& step) {
+WalkEnd walk_marks_in_order(MarkWalk& walk, const WalkStartStep& start, const WalkRowStep& step) {
   for (;;) {
-    const walk_end end = walk_once(walk, start, step);
-    if (end != walk_end::finished || walk.processed > 0) return end;
+    const WalkEnd end = walk_once(walk, start, step);
+    if (end != WalkEnd::finished || walk.processed > 0) return end;
     // Nothing was marked: the highlighted row becomes the only marked row, shown as
     // the main loop shows a row before a command, and the walk runs again.
-    if (mark_one(walk.rules.mark_one_mode, walk.view, walk.totals) != 0) return walk_end::refused;
+    if (mark_one(walk.rules.mark_one_mode, walk.view, walk.totals) != 0) return WalkEnd::refused;
     draw_status_panel(walk.colors, walk.pos, walk.totals, walk.view);
     draw_current_row(walk.view, walk.pos.bar_row, walk.pos.list_left, walk.colors.list_color);
   }
 }
 
-void hold_highlight_on(mark_walk& walk, int index) {
+void hold_highlight_on(MarkWalk& walk, int index) {
   if (index != walk.view.highlight_index) return;
   walk.new_highlight = index;
   walk.view.remembered_row = listing_row(index);
 }
 
-void end_mark_walk(mark_walk& walk, walk_end end) {
-  if (end == walk_end::refused) return;
-  dir_view& view = walk.view;
-  if (end == walk_end::stopped || end == walk_end::finished) {
+void end_mark_walk(MarkWalk& walk, WalkEnd end) {
+  if (end == WalkEnd::refused) return;
+  DirView& view = walk.view;
+  if (end == WalkEnd::stopped || end == WalkEnd::finished) {
     update_listing(walk);
     view.highlight_index = static_cast<std::int16_t>(walk.new_highlight);
     refill_window(view, walk.pos, walk.colors.list_color);

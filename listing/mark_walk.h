@@ -2,8 +2,8 @@
 // The walk over the marked rows in listing order that the delete, copy, move, view
 // and print commands share. A command is its per-row step on top of it:
 //
-//   mark_walk walk{state.view, state.pos, state.colors, state.totals, delete_walk};
-//   const walk_end end = walk_marks_in_order(walk, confirm_delete, delete_one_row);
+//   MarkWalk walk{state.view, state.pos, state.colors, state.totals, delete_walk};
+//   const WalkEnd end = walk_marks_in_order(walk, confirm_delete, delete_one_row);
 //   end_mark_walk(walk, end);  // then the browser redraws the highlight
 //
 // The walk visits every row marked 251 from row 0 on. At the first one it sets the
@@ -28,37 +28,37 @@
 namespace corvina {
 
 // What becomes of the rows a walk has done.
-enum class done_rows { removed, unmarked };
+enum class DoneRows { removed, unmarked };
 
-struct walk_rules {
+struct WalkRules {
   int mark_one_mode;      // when nothing is marked: 0, directories too (delete); 1, files only
   bool esc_between_rows;  // a waiting Esc stops the walk before the next row
-  done_rows done;         // removed (delete, move) or unmarked (copy, view, print)
+  DoneRows done;         // removed (delete, move) or unmarked (copy, view, print)
   bool changes_disk;      // the disk figures are read again at the end
 };
 
 // The new highlight follows from `done`: for commands that remove their rows it is
 // the nearest unmarked row at or above the highlighted one, else that row itself.
-inline constexpr walk_rules delete_walk{0, true, done_rows::removed, true};
-inline constexpr walk_rules copy_walk{1, true, done_rows::unmarked, true};
-inline constexpr walk_rules move_walk{1, true, done_rows::removed, true};
-inline constexpr walk_rules view_walk{1, false, done_rows::unmarked, false};
-inline constexpr walk_rules print_walk{1, false, done_rows::unmarked, false};
+inline constexpr WalkRules delete_walk{0, true, DoneRows::removed, true};
+inline constexpr WalkRules copy_walk{1, true, DoneRows::unmarked, true};
+inline constexpr WalkRules move_walk{1, true, DoneRows::removed, true};
+inline constexpr WalkRules view_walk{1, false, DoneRows::unmarked, false};
+inline constexpr WalkRules print_walk{1, false, DoneRows::unmarked, false};
 
 // What the start step makes of the first marked row: go on with it, stop the walk
 // there (the listing is brought up to date with nothing done), or cancel the
 // command (the listing stays as it is).
-enum class walk_start { go, stop, cancel };
+enum class WalkStart { go, stop, cancel };
 
 // What the row step made of one marked row.
-enum class row_end {
+enum class RowEnd {
   done,            // kept at 251 until the end of the walk, then removed or unmarked
   flagged,         // failed or skipped: 42 now, 251 again at the end; the walk goes on
   stop,            // the walk stops at this row: it and the rows after it stay marked
   done_then_stop,  // this row is done and the walk stops after it
 };
 
-enum class walk_end {
+enum class WalkEnd {
   refused,    // nothing was marked and mark_one refused the highlighted row
   cancelled,  // the start step cancelled the command
   stopped,    // Esc, or a stop of the start step or of a row step
@@ -66,12 +66,12 @@ enum class walk_end {
 };
 
 // One walk: the records it works on, its rules, and the per-command values.
-struct mark_walk {
-  dir_view& view;
+struct MarkWalk {
+  DirView& view;
   LayoutPos& pos;
   const LayoutColors& colors;
   MarkTotals& totals;
-  walk_rules rules;
+  WalkRules rules;
   int processed = 0;      // marked rows taken up; 0 means nothing was marked
   int stop_index = 0;     // the first row the walk did not reach; row_count when it went through
   int new_highlight = 0;  // the row the highlight takes at the end
@@ -79,16 +79,16 @@ struct mark_walk {
 
 // The start step may be empty (view, print). The row step gets the row's index and
 // the row; it may call hold_highlight_on.
-using walk_start_step = std::function<walk_start(mark_walk& walk, int index)>;
-using walk_row_step = std::function<row_end(mark_walk& walk, int index, entry_line& row)>;
+using WalkStartStep = std::function<WalkStart(MarkWalk& walk, int index)>;
+using WalkRowStep = std::function<RowEnd(MarkWalk& walk, int index, EntryLine& row)>;
 
-walk_end walk_marks_in_order(mark_walk& walk, const walk_start_step& start, const walk_row_step& step);
+WalkEnd walk_marks_in_order(MarkWalk& walk, const WalkStartStep& start, const WalkRowStep& step);
 
 // A row that failed while the highlight stood on it keeps the highlight: when
 // `index` is the highlighted row, it becomes the new highlight and the remembered row.
-void hold_highlight_on(mark_walk& walk, int index);
+void hold_highlight_on(MarkWalk& walk, int index);
 
 // The end of the command after the walk (see above); nothing after `refused`.
-void end_mark_walk(mark_walk& walk, walk_end end);
+void end_mark_walk(MarkWalk& walk, WalkEnd end);
 
 }  // namespace corvina

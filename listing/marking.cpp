@@ -9,7 +9,7 @@ namespace corvina {
 namespace {
 
 // After a change of marks: the panel, then the window around the highlighted entry.
-void redraw_marks(const LayoutColors& colors, LayoutPos& pos, dir_view& view,
+void redraw_marks(const LayoutColors& colors, LayoutPos& pos, DirView& view,
                   const MarkTotals& totals) {
   draw_status_panel(colors, pos, totals, view);
   view.remembered_row = listing_row(view.highlight_index);
@@ -18,7 +18,7 @@ void redraw_marks(const LayoutColors& colors, LayoutPos& pos, dir_view& view,
 
 }  // namespace
 
-bool set_row_mark(entry_line& row, char mark, MarkTotals& totals) {
+bool set_row_mark(EntryLine& row, char mark, MarkTotals& totals) {
   if (row[col_mark] == mark) return false;
   // A row flagged while a command runs is still a marked row.
   auto counted = [](char c) { return c == mark_set || c == mark_failed; };
@@ -35,16 +35,16 @@ bool set_row_mark(entry_line& row, char mark, MarkTotals& totals) {
   return true;
 }
 
-void mark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, MarkTotals& totals) {
+void mark_all(const LayoutColors& colors, LayoutPos& pos, DirView& view, MarkTotals& totals) {
   // Rows already marked are left as they are, so the totals count each row once.
   for (int i = 0; i < view.row_count; ++i) {
-    entry_line& row = listing_row(i);
+    EntryLine& row = listing_row(i);
     if (row_is_file(row)) set_row_mark(row, mark_set, totals);
   }
   redraw_marks(colors, pos, view, totals);
 }
 
-void unmark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, MarkTotals& totals) {
+void unmark_all(const LayoutColors& colors, LayoutPos& pos, DirView& view, MarkTotals& totals) {
   for (int i = 0; i < view.row_count; ++i) set_row_mark(listing_row(i), mark_clear, totals);
   // Nothing stays marked, whatever the totals said.
   totals.marked_bytes = 0;
@@ -52,8 +52,8 @@ void unmark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, Mark
   redraw_marks(colors, pos, view, totals);
 }
 
-int mark_one(int mode, dir_view& view, MarkTotals& totals) {
-  entry_line& row = listing_row(view.highlight_index);
+int mark_one(int mode, DirView& view, MarkTotals& totals) {
+  EntryLine& row = listing_row(view.highlight_index);
   if (row_is_drive(row) || row_is_parent(row) || (mode == 1 && row_is_dir(row))) {
     beep();
     return -1;

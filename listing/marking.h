@@ -10,15 +10,15 @@ namespace corvina {
 // runs) and keeps marked_count and marked_bytes with it, a flagged row counting as
 // marked; false, and nothing changed, when the row shows the mark already. Every
 // mark is set, flagged and cleared here.
-bool set_row_mark(entry_line& row, char mark, MarkTotals& totals);
+bool set_row_mark(EntryLine& row, char mark, MarkTotals& totals);
 
-void mark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, MarkTotals& totals);
-void unmark_all(const LayoutColors& colors, LayoutPos& pos, dir_view& view, MarkTotals& totals);
-int mark_one(int mode, dir_view& view, MarkTotals& totals);  // 0, or -1 after a beep
+void mark_all(const LayoutColors& colors, LayoutPos& pos, DirView& view, MarkTotals& totals);
+void unmark_all(const LayoutColors& colors, LayoutPos& pos, DirView& view, MarkTotals& totals);
+int mark_one(int mode, DirView& view, MarkTotals& totals);  // 0, or -1 after a beep
 void refresh_disk_figures(MarkTotals& totals);
 void format_amount(double value, char* text);  // text holds at least 12 characters
 void draw_status_panel(const LayoutColors& colors, const LayoutPos& pos,
-                       const MarkTotals& totals, const dir_view& view);
+                       const MarkTotals& totals, const DirView& view);
 
 // When DOS cannot report the free space of the drive, the three disk figures hold
 // this value and the panel shows "unknown" for them.

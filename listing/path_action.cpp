@@ -16,10 +16,10 @@ void show_path_action(const LayoutColors& colors, const LayoutPos& pos, std::str
   place_cursor(0, 0);
 }
 
-std::string row_file_name(const entry_line& row) {
+std::string row_file_name(const EntryLine& row) {
   // unpad_name reads from the name column up to the row's end; a copy keeps the row.
-  char text[sizeof(entry_line)] = {};
-  std::memcpy(text, row.data() + col_name, sizeof(entry_line) - col_name - 1);
+  char text[sizeof(EntryLine)] = {};
+  std::memcpy(text, row.data() + col_name, sizeof(EntryLine) - col_name - 1);
   unpad_name(text);
   return text;
 }

@@ -16,6 +16,6 @@ void show_path_action(const LayoutColors& colors, const LayoutPos& pos, std::str
 
 // The name of a file or directory row in DOS form: its name column made plain by
 // unpad_name ("DOS." for a name without extension, which DOS takes as "DOS").
-std::string row_file_name(const entry_line& row);
+std::string row_file_name(const EntryLine& row);
 
 }  // namespace corvina

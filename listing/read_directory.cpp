@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint8_t search_attributes = 0x37;  // every entry but the volume label
 
-enum class search_step { entry, end, aborted };
+enum class SearchStep { entry, end, aborted };
 
 // Whether a search pattern such as C:\DOCS\*.* lists a subdirectory: its directory,
 // the part before the last backslash, is more than the root.
@@ -26,8 +26,8 @@ bool lists_subdirectory(std::string_view pattern) {
   return last != std::string_view::npos && last > 0;
 }
 
-struct reader {
-  dir_view& view;
+struct Reader {
+  DirView& view;
   MarkTotals& totals;
   int frame_color;
   int text_color;
@@ -35,14 +35,14 @@ struct reader {
   // One find first or find next. A critical error offers Retry and Abort; Retry
   // repeats the call. A failure without one is the end of the entries.
   template <typename Call>
-  search_step search(Call call) const {
+  SearchStep search(Call call) const {
     for (;;) {
       const auto [found, error] = critical_call(call);
-      if (found) return search_step::entry;
-      if (error == 0) return search_step::end;
+      if (found) return SearchStep::entry;
+      if (error == 0) return SearchStep::end;
       const int answer = critical_error_dialog(frame_color, text_color, device_disk,
                                                respond_retry_abort, error, "");
-      if (answer != 'R') return search_step::aborted;
+      if (answer != 'R') return SearchStep::aborted;
     }
   }
 
@@ -73,9 +73,9 @@ struct reader {
     const int drive_slots = drive_slot_count();
     platform::Dos& dos = platform::machine().dos;
     platform::FindData found;
-    search_step step =
+    SearchStep step =
         search([&] { return dos.find_first(view.search_path, search_attributes, found); });
-    if (step == search_step::aborted) return -17;
+    if (step == SearchStep::aborted) return -17;
 
     // A subdirectory's listing always has its parent row, also when its search fails
     // (the directory became unreadable or was removed) or the filespec
@@ -94,7 +94,7 @@ struct reader {
       ++view.first_sortable;
     }
 
-    for (; step == search_step::entry; step = search([&] { return dos.find_next(found); })) {
+    for (; step == SearchStep::entry; step = search([&] { return dos.find_next(found); })) {
       const bool parent = std::strcmp(found.name, "..") == 0;
       if (std::strcmp(found.name, ".") == 0 || (parent && in_subdirectory)) continue;
       // The capacity is tested before a row is added, so that a directory that fits
@@ -106,16 +106,16 @@ struct reader {
         add_entry_row(found);
       }
     }
-    return step == search_step::aborted ? -17 : 0;
+    return step == SearchStep::aborted ? -17 : 0;
   }
 };
 
 }  // namespace
 
-int read_directory(dir_view& view, MarkTotals& totals, int frame_color, int text_color) {
+int read_directory(DirView& view, MarkTotals& totals, int frame_color, int text_color) {
   // The facts of the previous listing go, and with them the memory of its rows.
   release_listing_facts();
-  return reader{view, totals, frame_color, text_color}.read();
+  return Reader{view, totals, frame_color, text_color}.read();
 }
 
 }  // namespace corvina

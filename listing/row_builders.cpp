@@ -11,18 +11,18 @@ namespace corvina {
 
 namespace {
 
-void put(entry_line& row, int column, const char* text, std::size_t length) {
+void put(EntryLine& row, int column, const char* text, std::size_t length) {
   std::memcpy(row.data() + column, text, length);
 }
 
 // Blanks the visible part and ends the row after it, as drive and parent rows end.
-void start_tag_row(entry_line& row) {
+void start_tag_row(EntryLine& row) {
   row.fill('\0');
   std::memset(row.data(), ' ', visible_width);
 }
 
 // "%2d/%02d/%02d %2d:%02d%cm ": month, day, year, 12-hour time, 17 characters.
-void put_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
+void put_date_time(EntryLine& row, std::uint16_t dos_date, std::uint16_t dos_time) {
   const unsigned year = 1980 + (dos_date >> 9);
   const unsigned month = (dos_date >> 5) & 0x0F;
   const unsigned day = dos_date & 0x1F;
@@ -45,7 +45,7 @@ void put_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_ti
   text[16] = ' ';
 }
 
-void put_attributes(entry_line& row, std::uint8_t attrib) {
+void put_attributes(EntryLine& row, std::uint8_t attrib) {
   using namespace platform;
   const char letters[5] = {
       (attrib & attr_hidden) ? 'H' : '.',
@@ -62,19 +62,19 @@ constexpr std::uint8_t letter_bits =
 
 }  // namespace
 
-void make_drive_row(entry_line& row, char letter) {
+void make_drive_row(EntryLine& row, char letter) {
   start_tag_row(row);
   row[2] = letter;
   put(row, 8, "<DRIVE>", 7);
 }
 
-void make_parent_row(entry_line& row) {
+void make_parent_row(EntryLine& row) {
   start_tag_row(row);
   put(row, col_name, "..", 2);
   put(row, col_size, "<PARENT>", 8);
 }
 
-void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uint64_t size,
+void make_entry_row(EntryLine& row, const char* dos_name, bool is_dir, std::uint64_t size,
                     std::uint16_t dos_date, std::uint16_t dos_time, std::uint8_t attrib) {
   row.fill('\0');
   std::memset(row.data(), ' ', visible_width);
@@ -91,21 +91,21 @@ void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uin
   put_attributes(row, attrib);
 }
 
-row_facts tag_facts(row_kind kind) { return {0, 0, 0, 0, kind}; }
+RowFacts tag_facts(RowKind kind) { return {0, 0, 0, 0, kind}; }
 
-row_facts entry_facts(bool is_dir, std::uint64_t size, std::uint16_t dos_date, std::uint16_t dos_time,
+RowFacts entry_facts(bool is_dir, std::uint64_t size, std::uint16_t dos_date, std::uint16_t dos_time,
                       std::uint8_t attrib) {
-  return {is_dir ? 0 : size, dos_date, dos_time, attrib, is_dir ? row_kind::directory : row_kind::file};
+  return {is_dir ? 0 : size, dos_date, dos_time, attrib, is_dir ? RowKind::directory : RowKind::file};
 }
 
 void put_drive_row(int index, char letter) {
   make_drive_row(listing_row(index), letter);
-  listing_facts(index) = tag_facts(row_kind::drive);
+  listing_facts(index) = tag_facts(RowKind::drive);
 }
 
 void put_parent_row(int index) {
   make_parent_row(listing_row(index));
-  listing_facts(index) = tag_facts(row_kind::parent);
+  listing_facts(index) = tag_facts(RowKind::parent);
 }
 
 void put_entry_row(int index, const char* dos_name, bool is_dir, std::uint64_t size, std::uint16_t dos_date,
@@ -114,15 +114,15 @@ void put_entry_row(int index, const char* dos_name, bool is_dir, std::uint64_t s
   listing_facts(index) = entry_facts(is_dir, size, dos_date, dos_time, attrib);
 }
 
-void set_row_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time) {
+void set_row_date_time(EntryLine& row, std::uint16_t dos_date, std::uint16_t dos_time) {
   put_date_time(row, dos_date, dos_time);
-  row_facts& facts = facts_of(row);
+  RowFacts& facts = facts_of(row);
   facts.date = dos_date;
   facts.time = dos_time;
 }
 
-void set_row_attributes(entry_line& row, std::uint8_t attrib) {
-  row_facts& facts = facts_of(row);
+void set_row_attributes(EntryLine& row, std::uint8_t attrib) {
+  RowFacts& facts = facts_of(row);
   facts.attrib = static_cast<std::uint8_t>((facts.attrib & ~letter_bits) | (attrib & letter_bits));
   put_attributes(row, facts.attrib);
 }

@@ -8,15 +8,15 @@
 namespace corvina {
 
 // The text of a row apart from the listing.
-void make_drive_row(entry_line& row, char letter);
-void make_parent_row(entry_line& row);
+void make_drive_row(EntryLine& row, char letter);
+void make_parent_row(EntryLine& row);
 // A file row (with its size) or a directory row ("<DIR>"), with the date and time and
 // the attribute letters.
-void make_entry_row(entry_line& row, const char* dos_name, bool is_dir, std::uint64_t size,
+void make_entry_row(EntryLine& row, const char* dos_name, bool is_dir, std::uint64_t size,
                     std::uint16_t dos_date, std::uint16_t dos_time, std::uint8_t attrib);
 // The facts that go with those rows.
-row_facts tag_facts(row_kind kind);
-row_facts entry_facts(bool is_dir, std::uint64_t size, std::uint16_t dos_date, std::uint16_t dos_time,
+RowFacts tag_facts(RowKind kind);
+RowFacts entry_facts(bool is_dir, std::uint64_t size, std::uint16_t dos_date, std::uint16_t dos_time,
                       std::uint8_t attrib);
 
 // Row `index` of the listing, text and facts.
@@ -28,7 +28,7 @@ void put_entry_row(int index, const char* dos_name, bool is_dir, std::uint64_t s
 // Edits of a row of the listing, its text and its facts together: the date and time
 // column (month/day/year's last two digits, 12-hour time) from DOS date and time
 // words, and the H, R, S and A letters from attribute bits (the other bits stay).
-void set_row_date_time(entry_line& row, std::uint16_t dos_date, std::uint16_t dos_time);
-void set_row_attributes(entry_line& row, std::uint8_t attrib);
+void set_row_date_time(EntryLine& row, std::uint16_t dos_date, std::uint16_t dos_time);
+void set_row_attributes(EntryLine& row, std::uint8_t attrib);
 
 }  // namespace corvina

@@ -16,16 +16,16 @@ namespace {
 
 // Room for `held` rows' facts, from the allocator: a large request is mapped afresh
 // and its pages cost memory only once rows are written to them.
-struct facts_storage {
-  row_facts* facts = nullptr;
+struct FactsStorage {
+  RowFacts* facts = nullptr;
   std::size_t held = 0;
 
   void make_room(std::size_t rows) {
     if (rows <= held) return;
     const std::size_t wanted = std::max<std::size_t>(rows, entry_capacity);
-    void* grown = std::realloc(facts, wanted * sizeof(row_facts));
+    void* grown = std::realloc(facts, wanted * sizeof(RowFacts));
     if (grown == nullptr) throw std::bad_alloc();
-    facts = static_cast<row_facts*>(grown);
+    facts = static_cast<RowFacts*>(grown);
     held = wanted;
   }
   void release() {
@@ -35,32 +35,32 @@ struct facts_storage {
   }
 };
 
-facts_storage storage;
+FactsStorage storage;
 
 }  // namespace
 
-row_facts& listing_facts(int index) {
+RowFacts& listing_facts(int index) {
   assert(index >= 0);
   storage.make_room(static_cast<std::size_t>(index) + 1);
   return storage.facts[index];
 }
 
-row_facts& facts_of(const entry_line& row) {
+RowFacts& facts_of(const EntryLine& row) {
   const std::span<std::uint8_t> rows = work_rows_area();
   const auto* at = reinterpret_cast<const std::uint8_t*>(&row);
   assert(at >= rows.data() && at < rows.data() + rows.size() &&
-         (at - rows.data()) % sizeof(entry_line) == 0);
-  return listing_facts(static_cast<int>(static_cast<std::size_t>(at - rows.data()) / sizeof(entry_line)));
+         (at - rows.data()) % sizeof(EntryLine) == 0);
+  return listing_facts(static_cast<int>(static_cast<std::size_t>(at - rows.data()) / sizeof(EntryLine)));
 }
 
-row_view listing_view(int index) { return {listing_row(index), listing_facts(index)}; }
+RowView listing_view(int index) { return {listing_row(index), listing_facts(index)}; }
 
 void move_listing_rows(int to, int from, int count) {
   if (count <= 0) return;
   const auto n = static_cast<std::size_t>(count);
-  std::memmove(&listing_row(to), &listing_row(from), sizeof(entry_line) * n);
+  std::memmove(&listing_row(to), &listing_row(from), sizeof(EntryLine) * n);
   storage.make_room(static_cast<std::size_t>(std::max(to, from)) + n);
-  std::memmove(storage.facts + to, storage.facts + from, sizeof(row_facts) * n);
+  std::memmove(storage.facts + to, storage.facts + from, sizeof(RowFacts) * n);
 }
 
 void release_listing_facts() { storage.release(); }

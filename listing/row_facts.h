@@ -9,29 +9,29 @@
 
 namespace corvina {
 
-enum class row_kind : std::uint8_t { file, directory, parent, drive };
+enum class RowKind : std::uint8_t { file, directory, parent, drive };
 
 // Trivial, so that the listing's storage can come from the allocator untouched: the
 // pages of rows that are never written cost no memory.
-struct row_facts {
+struct RowFacts {
   std::uint64_t size;     // bytes of a file; 0 for every other kind
   std::uint16_t date;     // DOS date word
   std::uint16_t time;     // DOS time word
   std::uint8_t attrib;    // DOS attribute bits as the search reported them
-  row_kind kind;
+  RowKind kind;
 };
 
 // A row and its facts, wherever they lie.
-struct row_view {
-  const entry_line& text;
-  const row_facts& facts;
+struct RowView {
+  const EntryLine& text;
+  const RowFacts& facts;
 };
 
 // The facts of row `index` of the listing (0 to entry_capacity - 1).
-row_facts& listing_facts(int index);
+RowFacts& listing_facts(int index);
 // The facts of a row that lies in the listing, found by its place there.
-row_facts& facts_of(const entry_line& row);
-row_view listing_view(int index);
+RowFacts& facts_of(const EntryLine& row);
+RowView listing_view(int index);
 
 // Moves `count` rows, text and facts, from place `from` to place `to` (the ranges may
 // overlap).

@@ -10,13 +10,13 @@ namespace corvina {
 
 namespace {
 
-struct size_unit {
+struct SizeUnit {
   char letter;
   std::uint64_t bytes;
   std::uint64_t below;  // the first size too large for this unit
 };
 // Seven places of count after the letter.
-constexpr size_unit large_units[] = {
+constexpr SizeUnit large_units[] = {
     {'M', 1'000'000, 10'000'000'000'000ULL},
     {'T', 1'000'000'000'000ULL, UINT64_MAX},
 };
@@ -28,7 +28,7 @@ void format_size_column(std::uint64_t size, char out[8]) {
     put_decimal(out, size, 8, ' ');
     return;
   }
-  const size_unit* unit = std::begin(large_units);
+  const SizeUnit* unit = std::begin(large_units);
   while (size >= unit->below && unit + 1 != std::end(large_units)) ++unit;
   // No host file reaches 10^19 bytes; the count is held to its seven places anyway.
   out[0] = unit->letter;

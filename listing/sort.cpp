@@ -13,14 +13,14 @@ namespace corvina {
 namespace {
 
 // Columns of the text compared byte by byte as unsigned values.
-int compare_columns(const entry_line& a, const entry_line& b, int column, std::size_t count) {
+int compare_columns(const EntryLine& a, const EntryLine& b, int column, std::size_t count) {
   return std::memcmp(a.data() + column, b.data() + column, count);
 }
 
 constexpr std::size_t name_width = 12;
 constexpr int col_extension = col_name + 9;
 
-int compare_names(row_view a, row_view b) { return compare_columns(a.text, b.text, col_name, name_width); }
+int compare_names(RowView a, RowView b) { return compare_columns(a.text, b.text, col_name, name_width); }
 
 template <typename T>
 int compare_values(T a, T b) {
@@ -28,16 +28,16 @@ int compare_values(T a, T b) {
 }
 
 // Hour and minute: the seconds do not take part, as the row does not show them.
-unsigned minutes_of(const row_facts& f) { return f.time >> 5; }
+unsigned minutes_of(const RowFacts& f) { return f.time >> 5; }
 
-int compare_date_time(row_view a, row_view b) {
+int compare_date_time(RowView a, RowView b) {
   if (const int c = compare_values(a.facts.date, b.facts.date)) return c;
   return compare_values(minutes_of(a.facts), minutes_of(b.facts));
 }
 
-using row_compare = int (*)(row_view, row_view);
+using RowCompare = int (*)(RowView, RowView);
 
-row_compare comparison_for(int order) {
+RowCompare comparison_for(int order) {
   switch (order) {
     case sort_date: return compare_by_date;
     case sort_alpha: return compare_alpha;
@@ -55,8 +55,8 @@ void apply_order(int first, std::vector<int>& order) {
   const int n = static_cast<int>(order.size());
   for (int start = 0; start < n; ++start) {
     if (order[static_cast<std::size_t>(start)] == start) continue;
-    const entry_line text = listing_row(first + start);
-    const row_facts facts = listing_facts(first + start);
+    const EntryLine text = listing_row(first + start);
+    const RowFacts facts = listing_facts(first + start);
     int to = start;
     for (;;) {
       const int from = order[static_cast<std::size_t>(to)];
@@ -74,37 +74,37 @@ void apply_order(int first, std::vector<int>& order) {
 }  // namespace
 
 // Date, then time, then name.
-int compare_by_date(row_view a, row_view b) {
+int compare_by_date(RowView a, RowView b) {
   if (const int c = compare_date_time(a, b)) return c;
   return compare_names(a, b);
 }
 
 // Directories first, then the text from the name on; rows that show the same text
 // (never two in one directory) by date and time.
-int compare_alpha(row_view a, row_view b) {
-  const bool a_dir = a.facts.kind == row_kind::directory;
-  const bool b_dir = b.facts.kind == row_kind::directory;
+int compare_alpha(RowView a, RowView b) {
+  const bool a_dir = a.facts.kind == RowKind::directory;
+  const bool b_dir = b.facts.kind == RowKind::directory;
   if (a_dir != b_dir) return a_dir ? -1 : 1;
   if (const int c = compare_columns(a.text, b.text, col_name, visible_width - col_name)) return c;
   return compare_date_time(a, b);
 }
 
 // The time of day, whatever the date, then name.
-int compare_by_time(row_view a, row_view b) {
+int compare_by_time(RowView a, RowView b) {
   if (const int c = compare_values(minutes_of(a.facts), minutes_of(b.facts))) return c;
   return compare_names(a, b);
 }
 
 // The extension, then the name before it.
-int compare_by_ext(row_view a, row_view b) {
+int compare_by_ext(RowView a, RowView b) {
   if (const int c = compare_columns(a.text, b.text, col_extension, 3)) return c;
   return compare_columns(a.text, b.text, col_name, 8);
 }
 
 // Directories first, then the exact size, then name.
-int compare_by_size(row_view a, row_view b) {
-  const bool a_dir = a.facts.kind == row_kind::directory;
-  const bool b_dir = b.facts.kind == row_kind::directory;
+int compare_by_size(RowView a, RowView b) {
+  const bool a_dir = a.facts.kind == RowKind::directory;
+  const bool b_dir = b.facts.kind == RowKind::directory;
   if (a_dir != b_dir) return a_dir ? -1 : 1;
   if (const int c = compare_values(a.facts.size, b.facts.size)) return c;
   return compare_names(a, b);
@@ -115,8 +115,8 @@ const char* sort_order_name(int order) {
   return order >= 0 && order < static_cast<int>(std::size(names)) ? names[order] : "";
 }
 
-void sort_listing(dir_view& view, const MarkTotals& totals) {
-  const row_compare compare = comparison_for(totals.sort_order);
+void sort_listing(DirView& view, const MarkTotals& totals) {
+  const RowCompare compare = comparison_for(totals.sort_order);
   const int first = view.first_sortable;
   const int n = view.row_count - first;
   if (compare == nullptr || n < 2) return;

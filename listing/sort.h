@@ -5,13 +5,13 @@
 
 namespace corvina {
 
-void sort_listing(dir_view& view, const MarkTotals& totals);
+void sort_listing(DirView& view, const MarkTotals& totals);
 // Each is negative, zero or positive as `a` sorts before, with or after `b`.
-int compare_by_date(row_view a, row_view b);
-int compare_alpha(row_view a, row_view b);
-int compare_by_time(row_view a, row_view b);
-int compare_by_ext(row_view a, row_view b);
-int compare_by_size(row_view a, row_view b);
+int compare_by_date(RowView a, RowView b);
+int compare_alpha(RowView a, RowView b);
+int compare_by_time(RowView a, RowView b);
+int compare_by_ext(RowView a, RowView b);
+int compare_by_size(RowView a, RowView b);
 
 // The name of a sort order as the status panel and the printout show it ("None ",
 // "Date ", "Alpha", "Time ", "Ext  ", "Size "), or "" for any other code.

@@ -36,11 +36,11 @@ std::string whole_number(double value) {
   return text;
 }
 
-struct amount_unit {
+struct AmountUnit {
   double bytes;
   const char* name;
 };
-constexpr amount_unit amount_units[] = {
+constexpr AmountUnit amount_units[] = {
     {1e6, "MB"}, {1e9, "GB"}, {1e12, "TB"}, {1e15, "PB"}, {1e18, "EB"}, {1e21, "ZB"}, {1e24, "YB"},
 };
 
@@ -48,7 +48,7 @@ constexpr amount_unit amount_units[] = {
 // below a million, the remainder dropped.
 std::string scaled_amount(double value) {
   const double magnitude = std::fabs(value);
-  for (const amount_unit& unit : amount_units) {
+  for (const AmountUnit& unit : amount_units) {
     const double count = std::floor(magnitude / unit.bytes);
     if (count < 1e6) {
       return group_thousands(whole_number(value < 0 ? -count : count)) + " " + unit.name;
@@ -106,7 +106,7 @@ void refresh_disk_figures(MarkTotals& totals) {
 }
 
 void draw_status_panel(const LayoutColors& colors, const LayoutPos& pos,
-                       const MarkTotals& totals, const dir_view& view) {
+                       const MarkTotals& totals, const DirView& view) {
   // Figures that cannot be had show as "unknown" (format_amount of a NaN).
   const double no_figure = std::nan("");
   const bool disk_known = disk_figures_known(totals);

@@ -42,7 +42,7 @@ TEST_F(WorkRegions, ARangeIsGivenOnlyWhenItLiesWithinTheBlock) {
   }
   const std::span<std::uint8_t> rows = work_rows_area();
   EXPECT_EQ(rows.data(), block + 11000);
-  EXPECT_EQ(rows.size() / sizeof(entry_line), 264u);
+  EXPECT_EQ(rows.size() / sizeof(EntryLine), 264u);
   EXPECT_EQ(reinterpret_cast<std::uint8_t*>(&listing_row(263)), block + 11000 + 56 * 263);
 }
 

@@ -106,7 +106,7 @@ TEST_F(DateTimeTest, SetsADateOfThisCenturyOnTheFileTheRowAndItsKeys) {
   EXPECT_EQ(sim.attr(first_entry_line, list_left + 24), bar_color);
 
   date_time_on_first("050624", "0105p");
-  row_facts facts{};
+  RowFacts facts{};
   sim.keys.push_action([&] { facts = listing_facts(drive_rows); });
   browse_until_waiting();
   EXPECT_EQ(mtime("report.txt"), local_time(2024, 5, 6, 13, 5, 0));

@@ -50,7 +50,7 @@ struct WalkMarkedRows : ListingFixture {
   // A step that records its rows and what it saw of the screen, and ends each row as
   // `plan` says (done when the plan does not name it).
   EditStep step_by(const outcomes& plan) {
-    return [this, plan](int index, entry_line& row) {
+    return [this, plan](int index, EntryLine& row) {
       EXPECT_EQ(&row, &listing_row(index));
       EXPECT_EQ(view.highlight_index, index) << "the highlight is on the row edited";
       EXPECT_EQ(pos.bar_row, pos.list_top + index);
@@ -147,7 +147,7 @@ TEST_F(WalkMarkedRows, NothingMarkedTakesTheHighlightedRowInTheCommandsForm) {
 TEST_F(WalkMarkedRows, TheMarkItSetsIsCountedInThePanelBeforeTheRowIsEdited) {
   highlight(4);
   std::string panel;
-  EXPECT_EQ(walk([&](int, entry_line&) {
+  EXPECT_EQ(walk([&](int, EntryLine&) {
               panel = sim.text(pos.status_row + 4, pos.status_col, 25);
               return EditOutcome::done;
             }),

@@ -49,19 +49,19 @@ TEST(UnpadName, GivesTheDosFormBack) {
   EXPECT_EQ(unpadded("DOS"), "DOS.");  // shorter than the padded form: nothing read past it
 }
 
-entry_line file_row(const char* name, std::uint64_t size, std::uint16_t date, std::uint16_t time,
+EntryLine file_row(const char* name, std::uint64_t size, std::uint16_t date, std::uint16_t time,
                     std::uint8_t attrib = 0x20) {
-  entry_line row;
+  EntryLine row;
   make_entry_row(row, name, false, size, date, time, attrib);
   return row;
 }
 
-std::string text_of(const entry_line& row, int from, int count) {
+std::string text_of(const EntryLine& row, int from, int count) {
   return std::string(row.data() + from, static_cast<std::size_t>(count));
 }
 
 TEST(EntryRows, FileRowHasEveryColumnInPlace) {
-  const entry_line row = file_row("REPORT.TXT", 1234, dos_date(1991, 3, 7), dos_time(14, 5));
+  const EntryLine row = file_row("REPORT.TXT", 1234, dos_date(1991, 3, 7), dos_time(14, 5));
   EXPECT_EQ(std::string(row.data(), 47), std::string("  REPORT   TXT     1234  3/07/91  2:05pm ...A ") + '\0');
   EXPECT_EQ(text_of(row, 24, 17), " 3/07/91  2:05pm ");
 }
@@ -74,7 +74,7 @@ TEST(EntryRows, TimesYearsSizesAndAttributes) {
   for (const Case& c : {Case{dos_time(0, 15), "12:15am"}, Case{dos_time(12, 0), "12:00pm"},
                         Case{dos_time(13, 5), " 1:05pm"}, Case{dos_time(11, 59), "11:59am"},
                         Case{dos_time(23, 0), "11:00pm"}}) {
-    const entry_line row = file_row("A.B", 1, dos_date(1991, 3, 7), c.time);
+    const EntryLine row = file_row("A.B", 1, dos_date(1991, 3, 7), c.time);
     EXPECT_EQ(text_of(row, 33, 7), c.shown);
   }
   EXPECT_EQ(text_of(file_row("A.B", 1, dos_date(2003, 12, 25), 0), 24, 8), "12/25/03");
@@ -86,7 +86,7 @@ TEST(EntryRows, TimesYearsSizesAndAttributes) {
 }
 
 TEST(EntryRows, NameWithoutExtension) {
-  const entry_line row = file_row("MAKEFILE", 10, dos_date(1991, 3, 7), 0);
+  const EntryLine row = file_row("MAKEFILE", 10, dos_date(1991, 3, 7), 0);
   EXPECT_EQ(text_of(row, col_name, 12), "MAKEFILE    ");
   char name[13] = {};
   std::memcpy(name, row.data() + col_name, 12);
@@ -95,17 +95,17 @@ TEST(EntryRows, NameWithoutExtension) {
 }
 
 TEST(EntryRows, DirectoryParentAndDriveRows) {
-  entry_line dir;
+  EntryLine dir;
   make_entry_row(dir, "DOCS", true, 0, dos_date(1991, 3, 7), dos_time(14, 5), 0x10);
   EXPECT_EQ(std::string(dir.data(), 47), std::string("  DOCS         <DIR>     3/07/91  2:05pm .... ") + '\0');
   EXPECT_EQ(text_of(dir, 15, 9), "<DIR>    ");
 
-  entry_line parent;
+  EntryLine parent;
   make_parent_row(parent);
   EXPECT_EQ(std::string(parent.data(), 47),
             std::string("  ..           <PARENT>") + std::string(23, ' ') + '\0');
 
-  entry_line drive;
+  EntryLine drive;
   make_drive_row(drive, 'C');
   EXPECT_EQ(std::string(drive.data(), 47), std::string("  C     <DRIVE>") + std::string(31, ' ') + '\0');
 

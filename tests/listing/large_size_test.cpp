@@ -57,7 +57,7 @@ TEST_F(LargeSizes, SizeOrderIsExactAndSizesSurviveSortingAndRenaming) {
             (Names{"TINY", "SMALL", "HUGE.IMG", "BIGGER.ISO", "BIG.ISO", "FIVE.IMG"}));
 
   // A new name in the row (as the rename command writes it) keeps the size.
-  entry_line& row = listing_row(row_of("BIGGER.ISO"));
+  EntryLine& row = listing_row(row_of("BIGGER.ISO"));
   std::memcpy(row.data() + col_name, "AAA      ISO", 12);
   EXPECT_EQ(size_of("AAA.ISO"), 1'234'567'890.0);
 

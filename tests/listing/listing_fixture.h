@@ -134,7 +134,7 @@ class ListingFixture : public ProgramFixture {
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (int i = 0; i < view.row_count; ++i) {
-      const entry_line& row = listing_row(i);
+      const EntryLine& row = listing_row(i);
       if (row_is_drive(row)) {
         out.emplace_back(1, row[2]);
       } else if (row_is_parent(row)) {
@@ -151,7 +151,7 @@ class ListingFixture : public ProgramFixture {
     return out;
   }
 
-  dir_view view;
+  DirView view;
   MarkTotals totals;
 };
 

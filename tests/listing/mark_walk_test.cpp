@@ -12,7 +12,7 @@
 namespace corvina::test {
 namespace {
 
-using outcomes = std::map<std::string, row_end>;
+using outcomes = std::map<std::string, RowEnd>;
 using names_list = std::vector<std::string>;
 
 struct MarkWalk : ListingFixture {
@@ -65,20 +65,20 @@ struct MarkWalk : ListingFixture {
 
   // A row step that records the rows it is given and ends each as `plan` says
   // (done when the plan does not name it).
-  walk_row_step step_by(const outcomes& plan) {
-    return [this, plan](mark_walk&, int index, entry_line& row) {
+  WalkRowStep step_by(const outcomes& plan) {
+    return [this, plan](corvina::MarkWalk&, int index, EntryLine& row) {
       EXPECT_EQ(&row, &listing_row(index));
       EXPECT_EQ(row[col_mark], mark_set) << "the step gets marked rows only";
       const std::string name = names()[static_cast<std::size_t>(index)];
       visited.push_back(name);
       const auto it = plan.find(name);
-      return it == plan.end() ? row_end::done : it->second;
+      return it == plan.end() ? RowEnd::done : it->second;
     };
   }
 
-  walk_end run(const walk_rules& rules, const walk_row_step& step, const walk_start_step& start = {}) {
-    mark_walk walk{view, pos, colors, totals, rules};
-    const walk_end end = walk_marks_in_order(walk, start, step);
+  WalkEnd run(const WalkRules& rules, const WalkRowStep& step, const WalkStartStep& start = {}) {
+    corvina::MarkWalk walk{view, pos, colors, totals, rules};
+    const WalkEnd end = walk_marks_in_order(walk, start, step);
     processed = walk.processed;
     end_mark_walk(walk, end);
     return end;
@@ -89,25 +89,25 @@ struct MarkWalk : ListingFixture {
 TEST_F(MarkWalk, EachCommandsRulesDecideWhatBecomesOfTheRowsDone) {
   struct Case {
     const char* what;
-    walk_rules rules;
+    WalkRules rules;
     outcomes plan;
-    walk_end end;
+    WalkEnd end;
     names_list visited;
     names_list left;    // the files in the listing afterwards
     names_list marked;  // and those still marked
   };
   const Case cases[] = {
-      {"delete goes through", delete_walk, {{"R", row_end::flagged}}, walk_end::finished,
+      {"delete goes through", delete_walk, {{"R", RowEnd::flagged}}, WalkEnd::finished,
        {"Q", "R", "T"}, {"P", "R", "S", "U"}, {"R"}},
-      {"copy goes through", copy_walk, {{"R", row_end::flagged}}, walk_end::finished,
+      {"copy goes through", copy_walk, {{"R", RowEnd::flagged}}, WalkEnd::finished,
        {"Q", "R", "T"}, {"P", "Q", "R", "S", "T", "U"}, {"R"}},
-      {"move stops at a row", move_walk, {{"R", row_end::stop}}, walk_end::stopped,
+      {"move stops at a row", move_walk, {{"R", RowEnd::stop}}, WalkEnd::stopped,
        {"Q", "R"}, {"P", "R", "S", "T", "U"}, {"R", "T"}},
-      {"a skipped row before the stop", delete_walk, {{"Q", row_end::flagged}, {"R", row_end::stop}},
-       walk_end::stopped, {"Q", "R"}, {"P", "Q", "R", "S", "T", "U"}, {"Q", "R", "T"}},
-      {"view stops after a row", view_walk, {{"R", row_end::done_then_stop}}, walk_end::stopped,
+      {"a skipped row before the stop", delete_walk, {{"Q", RowEnd::flagged}, {"R", RowEnd::stop}},
+       WalkEnd::stopped, {"Q", "R"}, {"P", "Q", "R", "S", "T", "U"}, {"Q", "R", "T"}},
+      {"view stops after a row", view_walk, {{"R", RowEnd::done_then_stop}}, WalkEnd::stopped,
        {"Q", "R"}, {"P", "Q", "R", "S", "T", "U"}, {"T"}},
-      {"print flags a row", print_walk, {{"Q", row_end::flagged}}, walk_end::finished,
+      {"print flags a row", print_walk, {{"Q", RowEnd::flagged}}, WalkEnd::finished,
        {"Q", "R", "T"}, {"P", "Q", "R", "S", "T", "U"}, {"Q"}},
   };
   for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST_F(MarkWalk, EachCommandsRulesDecideWhatBecomesOfTheRowsDone) {
 // Rows that leave take their facts with them: the rows below keep their own sizes.
 TEST_F(MarkWalk, RowsThatLeaveTakeTheirSizesWithThem) {
   mark({"Q", "S"});
-  EXPECT_EQ(run(delete_walk, step_by({})), walk_end::finished);
+  EXPECT_EQ(run(delete_walk, step_by({})), WalkEnd::finished);
   EXPECT_EQ(marked(), names_list{});
   for (const auto& [name, size] : {std::pair{"P", 100.0}, {"R", 300.0}, {"T", 500.0}, {"U", 600.0}}) {
     EXPECT_EQ(entry_size(listing_row(index_of(name))), size) << name;
@@ -151,20 +151,20 @@ TEST_F(MarkWalk, EscBetweenRowsStopsTheCommandsThatAskForIt) {
   mark({"P", "R", "T"});
   // Esc pressed while the row `at` is being worked on.
   auto press_esc_at = [this](std::string at) {
-    return [this, at](mark_walk& walk, int index, entry_line& row) {
-      const row_end end = step_by({})(walk, index, row);
+    return [this, at](corvina::MarkWalk& walk, int index, EntryLine& row) {
+      const RowEnd end = step_by({})(walk, index, row);
       if (visited.back() == at) sim.keys.push(key::esc, 0, true);
       return end;
     };
   };
-  EXPECT_EQ(run(delete_walk, press_esc_at("P")), walk_end::stopped);
+  EXPECT_EQ(run(delete_walk, press_esc_at("P")), WalkEnd::stopped);
   EXPECT_EQ(visited, (names_list{"P"}));
   EXPECT_EQ(marked(), (names_list{"R", "T"}));
   EXPECT_EQ(index_of("Q"), 4) << "P has left the listing";
 
   // The viewer and the printer read the keys themselves: the walk leaves them.
   visited.clear();
-  EXPECT_EQ(run(view_walk, press_esc_at("R")), walk_end::finished);
+  EXPECT_EQ(run(view_walk, press_esc_at("R")), WalkEnd::finished);
   EXPECT_EQ(visited, (names_list{"R", "T"}));
   EXPECT_TRUE(sim.machine.keyboard.key_waiting());
 }
@@ -172,14 +172,14 @@ TEST_F(MarkWalk, EscBetweenRowsStopsTheCommandsThatAskForIt) {
 TEST_F(MarkWalk, AnyOtherWaitingKeyIsDroppedAndTheWalkGoesOn) {
   mark({"P", "Q"});
   sim.keys.push(key::letter('x'), 0, true);
-  EXPECT_EQ(run(copy_walk, step_by({})), walk_end::finished);
+  EXPECT_EQ(run(copy_walk, step_by({})), WalkEnd::finished);
   EXPECT_EQ(visited, (names_list{"P", "Q"}));
   EXPECT_FALSE(sim.machine.keyboard.key_waiting());
 }
 
 TEST_F(MarkWalk, NothingMarkedTakesTheHighlightedRowAndWalksAgain) {
   highlight("S");
-  EXPECT_EQ(run(delete_walk, step_by({})), walk_end::finished);
+  EXPECT_EQ(run(delete_walk, step_by({})), WalkEnd::finished);
   EXPECT_EQ(visited, (names_list{"S"}));
   EXPECT_EQ(processed, 1);
   EXPECT_EQ(names().size(), 9u) << "S was deleted";
@@ -190,22 +190,22 @@ TEST_F(MarkWalk, NothingMarkedTakesTheHighlightedRowAndWalksAgain) {
 TEST_F(MarkWalk, NothingMarkedOnARowMarkOneRefusesEndsWithABeepAndNoChange) {
   struct Case {
     const char* row;
-    walk_rules rules;
-    walk_end end;
+    WalkRules rules;
+    WalkEnd end;
   };
   const Case cases[] = {
-      {"..", delete_walk, walk_end::refused},   {"C", copy_walk, walk_end::refused},
-      {"DOCS", copy_walk, walk_end::refused},    {"DOCS", view_walk, walk_end::refused},
-      {"DOCS", delete_walk, walk_end::finished},  // delete removes directories too
+      {"..", delete_walk, WalkEnd::refused},   {"C", copy_walk, WalkEnd::refused},
+      {"DOCS", copy_walk, WalkEnd::refused},    {"DOCS", view_walk, WalkEnd::refused},
+      {"DOCS", delete_walk, WalkEnd::finished},  // delete removes directories too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     visited.clear();
     view.highlight_index = static_cast<std::int16_t>(index_of(c.row));
     const int beeps = sim.speaker.beeps;
-    EXPECT_EQ(run(c.rules, step_by({{"DOCS", row_end::flagged}})), c.end);
-    EXPECT_EQ(sim.speaker.beeps - beeps, c.end == walk_end::refused ? 1 : 0);
-    EXPECT_EQ(visited.empty(), c.end == walk_end::refused);
+    EXPECT_EQ(run(c.rules, step_by({{"DOCS", RowEnd::flagged}})), c.end);
+    EXPECT_EQ(sim.speaker.beeps - beeps, c.end == WalkEnd::refused ? 1 : 0);
+    EXPECT_EQ(visited.empty(), c.end == WalkEnd::refused);
   }
   EXPECT_EQ(marked(), (names_list{"DOCS"})) << "the directory that could not be removed";
 }
@@ -216,22 +216,22 @@ TEST_F(MarkWalk, TheStartStepComesOnceAtTheFirstMarkedRowBeforeTheEscTest) {
   std::vector<int> starts;
   // A key typed before the start step's question is its answer, not a stop.
   sim.keys.push(key::esc, 0, true);
-  auto confirm = [&](mark_walk&, int index) {
+  auto confirm = [&](corvina::MarkWalk&, int index) {
     starts.push_back(index);
     sim.machine.keyboard.discard_waiting();
-    return walk_start::go;
+    return WalkStart::go;
   };
-  EXPECT_EQ(run(delete_walk, step_by({}), confirm), walk_end::finished);
+  EXPECT_EQ(run(delete_walk, step_by({}), confirm), WalkEnd::finished);
   EXPECT_EQ(starts, (std::vector<int>{first_marked}));
   EXPECT_EQ(visited, (names_list{"Q", "S"}));
 }
 
 TEST_F(MarkWalk, CancelLeavesTheListingAndStopAtTheStartDoesNothing) {
-  for (const walk_start start : {walk_start::cancel, walk_start::stop}) {
+  for (const WalkStart start : {WalkStart::cancel, WalkStart::stop}) {
     mark({"Q", "S"});
     const names_list before = names();
-    const walk_end end = run(delete_walk, step_by({}), [&](mark_walk&, int) { return start; });
-    EXPECT_EQ(end, start == walk_start::cancel ? walk_end::cancelled : walk_end::stopped);
+    const WalkEnd end = run(delete_walk, step_by({}), [&](corvina::MarkWalk&, int) { return start; });
+    EXPECT_EQ(end, start == WalkStart::cancel ? WalkEnd::cancelled : WalkEnd::stopped);
     EXPECT_TRUE(visited.empty());
     EXPECT_EQ(names(), before);
     EXPECT_EQ(marked(), (names_list{"Q", "S"}));
@@ -264,9 +264,9 @@ TEST_F(MarkWalk, TheNewHighlightFollowsItsRowWhenRowsAboveLeave) {
 TEST_F(MarkWalk, AFailedRowUnderTheHighlightKeepsIt) {
   mark({"R", "S"});
   highlight("S");
-  auto fail_and_hold = [this](mark_walk& walk, int index, entry_line& row) {
-    const row_end end = step_by({{"S", row_end::flagged}})(walk, index, row);
-    if (end == row_end::flagged) hold_highlight_on(walk, index);
+  auto fail_and_hold = [this](corvina::MarkWalk& walk, int index, EntryLine& row) {
+    const RowEnd end = step_by({{"S", RowEnd::flagged}})(walk, index, row);
+    if (end == RowEnd::flagged) hold_highlight_on(walk, index);
     return end;
   };
   run(delete_walk, fail_and_hold);
@@ -277,7 +277,7 @@ TEST_F(MarkWalk, AFailedRowUnderTheHighlightKeepsIt) {
 TEST_F(MarkWalk, TheEndRedrawsTheWindowPathLineAndPanel) {
   std::snprintf(view.search_path, sizeof view.search_path, "C:\\WORK\\*.*");
   mark({"P", "Q"});
-  run(copy_walk, step_by({{"Q", row_end::flagged}}));
+  run(copy_walk, step_by({{"Q", RowEnd::flagged}}));
   EXPECT_EQ(sim.text(pos.path_row, pos.list_left, 13), " C:\\WORK\\*.* ");
   EXPECT_EQ(sim.text(pos.status_row + 4, pos.status_col, 25), "   1 Marked  200         ");
   EXPECT_EQ(sim.ch(pos.list_top + index_of("P"), pos.list_left), ' ');

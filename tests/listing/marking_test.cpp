@@ -98,7 +98,7 @@ TEST_F(Marking, MarkOneTakesTheWholeSizeAndRefusesWhatCannotBeMarked) {
 }
 
 TEST_F(Marking, SetRowMarkKeepsTheTotalsAndCountsAFlaggedRowAsMarked) {
-  entry_line& big = listing_row(6);  // BIG.DAT
+  EntryLine& big = listing_row(6);  // BIG.DAT
   struct Step {
     char mark;
     bool changed;

@@ -48,14 +48,14 @@ TEST_F(ReadDirectory, RootHasDriveRowsFirstAndNoParent) {
   EXPECT_EQ(totals.listing_bytes, 1234.0);
 
   EXPECT_EQ(row_text(row_of("REPORT.TXT"), 47), std::string("  REPORT   TXT     1234  3/07/91  2:05pm ...A ") + '\0');
-  const row_facts& report = listing_facts(row_of("REPORT.TXT"));
-  EXPECT_EQ(report.kind, row_kind::file);
+  const RowFacts& report = listing_facts(row_of("REPORT.TXT"));
+  EXPECT_EQ(report.kind, RowKind::file);
   EXPECT_EQ(report.size, 1234u);
   EXPECT_EQ(report.date, dos_date(1991, 3, 7));
   EXPECT_EQ(report.time >> 5, dos_time(14, 5) >> 5);
   EXPECT_EQ(report.attrib, 0x20);
-  EXPECT_EQ(listing_facts(row_of("DOCS")).kind, row_kind::directory);
-  EXPECT_EQ(listing_facts(0).kind, row_kind::drive);
+  EXPECT_EQ(listing_facts(row_of("DOCS")).kind, RowKind::directory);
+  EXPECT_EQ(listing_facts(0).kind, RowKind::drive);
   EXPECT_EQ(row_text(row_of("DOCS"), 41), "  DOCS         <DIR>    12/25/03 12:15am ");
   EXPECT_EQ(row_text(row_of("EMPTY"), 23), "  EMPTY" + std::string(15, ' ') + "0");
   EXPECT_EQ(row_text(0, 47), std::string("  A     <DRIVE>") + std::string(31, ' ') + '\0');

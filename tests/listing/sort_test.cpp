@@ -77,12 +77,12 @@ TEST_F(SortOrders, MarksTravelWithTheirRows) {
 }
 
 TEST(SortCompare, EachComparisonIsNegativeZeroOrPositive) {
-  entry_line a_text, b_text;
+  EntryLine a_text, b_text;
   make_entry_row(a_text, "A.TXT", false, 1, dos_date(1990, 1, 1), dos_time(1, 0), 0x20);
   make_entry_row(b_text, "B.TXT", false, 2, dos_date(1991, 1, 1), dos_time(2, 0), 0x20);
-  const row_facts a_facts = entry_facts(false, 1, dos_date(1990, 1, 1), dos_time(1, 0), 0x20);
-  const row_facts b_facts = entry_facts(false, 2, dos_date(1991, 1, 1), dos_time(2, 0), 0x20);
-  const row_view a{a_text, a_facts}, b{b_text, b_facts};
+  const RowFacts a_facts = entry_facts(false, 1, dos_date(1990, 1, 1), dos_time(1, 0), 0x20);
+  const RowFacts b_facts = entry_facts(false, 2, dos_date(1991, 1, 1), dos_time(2, 0), 0x20);
+  const RowView a{a_text, a_facts}, b{b_text, b_facts};
   for (auto compare : {compare_by_date, compare_alpha, compare_by_time, compare_by_ext, compare_by_size}) {
     EXPECT_LT(compare(a, b), 0);
     EXPECT_GT(compare(b, a), 0);
