@@ -17,32 +17,44 @@ namespace {
 // never asks the user anything.
 CriticalAction answer_fail(const CriticalError&) { return CriticalAction::fail; }
 
+// `~` at the start of a path is the home directory; trailing slashes go. Empty when
+// the path needs a home that is not set.
+std::string expand_home(std::string path, const std::string& home_dir) {
+  if (path.front() == '~' && (path.size() == 1 || path[1] == '/')) {
+    if (home_dir.empty()) return {};
+    path = home_dir + path.substr(1);
+  }
+  return without_trailing_slashes(path);
+}
+
+// One LETTER=PATH pair; false when it is not one.
+bool parse_mapping(std::string_view pair, const std::string& home_dir, DriveMapping& out) {
+  if (pair.size() < 3 || pair[1] != '=') return false;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(pair[0])));
+  if (letter < 'A' || letter > 'Z') return false;
+  std::string path = expand_home(std::string(pair.substr(2)), home_dir);
+  if (path.empty()) return false;
+  out = {letter, std::move(path)};
+  return true;
+}
+
 }  // namespace
 
 // --- drive map ---------------------------------------------------------------
 
 DriveMap parse_drive_map(const char* setting, const char* home) {
   const std::string home_dir = home != nullptr ? without_trailing_slashes(home) : std::string();
-  auto expand = [&](std::string path) -> std::string {
-    if (path.front() == '~' && (path.size() == 1 || path[1] == '/')) {
-      if (home_dir.empty()) return {};
-      path = home_dir + path.substr(1);
-    }
-    return without_trailing_slashes(path);
-  };
   DriveMap map;
   std::string_view text = setting != nullptr ? setting : "";
   while (!text.empty()) {
     const std::size_t semicolon = text.find(';');
     const std::string_view pair = text.substr(0, semicolon);
     text = semicolon == std::string_view::npos ? std::string_view{} : text.substr(semicolon + 1);
-    if (pair.size() < 3 || pair[1] != '=') continue;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(pair[0])));
-    if (letter < 'A' || letter > 'Z') continue;
-    const std::string path = expand(std::string(pair.substr(2)));
-    if (path.empty()) continue;
-    const bool taken = std::any_of(map.begin(), map.end(), [&](const DriveMapping& m) { return m.letter == letter; });
-    if (!taken) map.push_back({letter, path});
+    DriveMapping mapping;
+    if (!parse_mapping(pair, home_dir, mapping)) continue;
+    const bool taken =
+        std::any_of(map.begin(), map.end(), [&](const DriveMapping& m) { return m.letter == mapping.letter; });
+    if (!taken) map.push_back(std::move(mapping));
   }
   if (map.empty()) {
     map.push_back({'C', "/"});

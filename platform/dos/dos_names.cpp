@@ -216,96 +216,144 @@ FcbName natural_name(std::string_view host) {
   return name;
 }
 
-void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
-                         NameTable& table, std::span<const KeptName> kept) {
-  const auto count = static_cast<std::uint32_t>(hosts.size());
-  out.resize(count);
-  table.reset(count, out.data());
-  // 1: a short name of its own, 2: a name kept from before; either beats an alias.
-  std::vector<std::uint8_t> holds(count, 0);
-  constexpr std::uint8_t holds_short = 1;
-  constexpr std::uint8_t holds_kept = 2;
-  std::vector<std::uint32_t> fresh;
-  fresh.reserve(count);
+namespace {
 
-  // Names kept from before go first: nothing that arrives later displaces them.
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (kept.empty() || !kept[i].held || table.find(kept[i].name) != NameTable::none) {
-      fresh.push_back(i);
-      continue;
-    }
-    out[i] = kept[i].name;
-    table.put(out[i], i);
-    holds[i] = holds_kept;
+// One mapping of a directory's host names to DOS names, in rounds: the names kept
+// from before, the valid short names, the usual aliases, and the further hashes of
+// the aliases that collided.
+class DirectoryNaming {
+ public:
+  DirectoryNaming(std::span<const std::string_view> hosts, std::vector<FcbName>& out, NameTable& table)
+      : hosts_(hosts), out_(out), table_(table), count_(static_cast<std::uint32_t>(hosts.size())), holds_(count_, 0) {
+    out_.resize(count_);
+    table_.reset(count_, out_.data());
   }
 
-  // Valid short names next: they are never displaced by an alias.
-  std::vector<std::uint32_t> long_names;
-  for (std::uint32_t i : fresh) {
-    if (!short_form(hosts[i], out[i])) {
-      long_names.push_back(i);
-      continue;
+  // Names kept from before go first: nothing that arrives later displaces them. The
+  // others are given back.
+  std::vector<std::uint32_t> place_kept(std::span<const KeptName> kept) {
+    std::vector<std::uint32_t> fresh;
+    fresh.reserve(count_);
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      if (kept.empty() || !kept[i].held || table_.find(kept[i].name) != NameTable::none) {
+        fresh.push_back(i);
+        continue;
+      }
+      out_[i] = kept[i].name;
+      table_.put(out_[i], i);
+      holds_[i] = holds_kept;
     }
-    holds[i] = holds_short;
-    const std::uint32_t held = table.find(out[i]);
-    if (held == NameTable::none) {
-      table.put(out[i], i);
-      continue;
-    }
-    // Case twins: the all-capitals name keeps it, else the first in byte order; a
-    // name kept from before keeps it against both.
-    const bool i_caps = is_all_capitals(hosts[i]);
-    const bool held_caps = is_all_capitals(hosts[held]);
-    const bool i_wins =
-        holds[held] != holds_kept && (i_caps != held_caps ? i_caps : hosts[i] < hosts[held]);
-    const std::uint32_t loser = i_wins ? held : i;
-    if (i_wins) table.put(out[i], i);
-    holds[loser] = 0;
-    long_names.push_back(loser);
+    return fresh;
   }
 
-  // The usual alias, kept by the first in byte order of those that share it.
-  std::vector<std::uint32_t> collided;
-  for (std::uint32_t i : long_names) {
-    out[i] = alias_form(hosts[i], 1);
-    const std::uint32_t held = table.find(out[i]);
-    if (held == NameTable::none) {
-      table.put(out[i], i);
-    } else if (holds[held] != 0 || hosts[held] < hosts[i]) {
-      collided.push_back(i);
-    } else {
-      table.put(out[i], i);
-      collided.push_back(held);
+  // Valid short names next: they are never displaced by an alias. Gives the names
+  // that get an alias.
+  std::vector<std::uint32_t> place_short(std::span<const std::uint32_t> fresh) {
+    std::vector<std::uint32_t> long_names;
+    for (std::uint32_t i : fresh) {
+      if (!short_form(hosts_[i], out_[i])) {
+        long_names.push_back(i);
+        continue;
+      }
+      holds_[i] = holds_short;
+      const std::uint32_t held = table_.find(out_[i]);
+      if (held == NameTable::none) {
+        table_.put(out_[i], i);
+        continue;
+      }
+      long_names.push_back(case_twin_loser(i, held));
     }
+    return long_names;
+  }
+
+  // The usual alias, kept by the first in byte order of those that share it. Gives
+  // the names that need a further hash.
+  std::vector<std::uint32_t> place_aliases(std::span<const std::uint32_t> long_names) {
+    std::vector<std::uint32_t> collided;
+    for (std::uint32_t i : long_names) {
+      out_[i] = alias_form(hosts_[i], 1);
+      const std::uint32_t held = table_.find(out_[i]);
+      if (held == NameTable::none) {
+        table_.put(out_[i], i);
+      } else if (holds_[held] != 0 || hosts_[held] < hosts_[i]) {
+        collided.push_back(i);
+      } else {
+        table_.put(out_[i], i);
+        collided.push_back(held);
+      }
+    }
+    return collided;
   }
 
   // Further hashes, given out in byte order so that the result depends only on the
   // set of names (and the names kept).
-  std::sort(collided.begin(), collided.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return hosts[a] < hosts[b]; });
-  std::uint32_t number = 0;
-  for (std::uint32_t i : collided) {
-    bool placed = false;
-    for (int level = 2; level <= last_hash_level && !placed; ++level) {
-      out[i] = alias_form(hosts[i], level);
-      if (table.find(out[i]) == NameTable::none) {
-        table.put(out[i], i);
-        placed = true;
+  void place_further(std::vector<std::uint32_t> collided) {
+    std::sort(collided.begin(), collided.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return hosts_[a] < hosts_[b]; });
+    for (std::uint32_t i : collided) {
+      if (!place_hashed(i)) place_numbered(i);
+    }
+  }
+
+ private:
+  // 1: a short name of its own, 2: a name kept from before; either beats an alias.
+  static constexpr std::uint8_t holds_short = 1;
+  static constexpr std::uint8_t holds_kept = 2;
+
+  // Case twins: the all-capitals name keeps the short name, else the first in byte
+  // order; a name kept from before keeps it against both. Gives the one that loses.
+  std::uint32_t case_twin_loser(std::uint32_t i, std::uint32_t held) {
+    const bool i_caps = is_all_capitals(hosts_[i]);
+    const bool held_caps = is_all_capitals(hosts_[held]);
+    const bool i_wins = holds_[held] != holds_kept && (i_caps != held_caps ? i_caps : hosts_[i] < hosts_[held]);
+    const std::uint32_t loser = i_wins ? held : i;
+    if (i_wins) table_.put(out_[i], i);
+    holds_[loser] = 0;
+    return loser;
+  }
+
+  bool place_hashed(std::uint32_t i) {
+    for (int level = 2; level <= last_hash_level; ++level) {
+      out_[i] = alias_form(hosts_[i], level);
+      if (table_.find(out_[i]) == NameTable::none) {
+        table_.put(out_[i], i);
+        return true;
       }
     }
-    while (!placed) {
-      // Practically unreachable: ~ and seven digits, keeping the extension.
-      FcbName name = out[i];
+    return false;
+  }
+
+  // Practically unreachable: ~ and seven digits, keeping the extension.
+  void place_numbered(std::uint32_t i) {
+    for (;;) {
+      FcbName name = out_[i];
       char digits[9];
-      std::snprintf(digits, sizeof digits, "~%07u", static_cast<unsigned>(++number % 10000000));
+      std::snprintf(digits, sizeof digits, "~%07u", static_cast<unsigned>(++number_ % 10000000));
       std::memcpy(name.data(), digits, 8);
-      if (table.find(name) == NameTable::none) {
-        out[i] = name;
-        table.put(name, i);
-        placed = true;
+      if (table_.find(name) == NameTable::none) {
+        out_[i] = name;
+        table_.put(name, i);
+        return;
       }
     }
   }
+
+  std::span<const std::string_view> hosts_;
+  std::vector<FcbName>& out_;
+  NameTable& table_;
+  std::uint32_t count_;
+  std::vector<std::uint8_t> holds_;
+  std::uint32_t number_ = 0;
+};
+
+}  // namespace
+
+void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
+                         NameTable& table, std::span<const KeptName> kept) {
+  DirectoryNaming naming(hosts, out, table);
+  const std::vector<std::uint32_t> fresh = naming.place_kept(kept);
+  const std::vector<std::uint32_t> long_names = naming.place_short(fresh);
+  naming.place_further(naming.place_aliases(long_names));
 }
 
 }  // namespace corvina::platform
