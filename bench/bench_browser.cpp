@@ -8,7 +8,9 @@
 //   (goal: at most 1x); in 100,000 entries as well, where Corvina's listing holds
 //   32,767 rows and says so, and nnn lists them all: reported, not compared;
 // - peak resident memory in the 100,000-entry folder against nnn's there (goal: at
-//   most), and what Corvina holds after leaving it for a 50-file subdirectory against
+//   most; not like for like, as Corvina lists 32,767 of the entries and nnn all), the
+//   same in the 30,000-file folder, where both list every entry (goal: at most), and
+//   what Corvina holds after leaving it for a 50-file subdirectory against
 //   what it holds when started there (goal: at most 2 MB more);
 // - Ctrl+G into that 50-file subdirectory against nnn's Enter on it: time and bytes
 //   (goals: at most nnn's);
@@ -229,6 +231,36 @@ void first_frames(bs::Table& table, std::vector<double>& idle_bytes, std::vector
   }
 }
 
+// Peak resident memory once the first frame of the 30,000-file folder is finished,
+// where both programs list every entry: the like-for-like figure beside HUGE's.
+void peak_like_for_like(bs::Table& table) {
+  const Program ours = corvina();
+  const Program peer = nnn();
+  const Folder& f = folders[2];
+  const std::string figure = "peak resident in 30,000 files (like for like: both list all 30,000)";
+  std::vector<double> our_peak, their_peak;
+  std::string error;
+  for (int r = 0; r < 3 && error.empty(); ++r) {
+    for (int side = 0; side < 2 && error.empty(); ++side) {
+      const bool corvina_turn = (side == 0) == (r % 2 == 0);
+      const Program& p = corvina_turn ? ours : peer;
+      Started s = start(p, files().path(f.name), first_frame_of(p, f));
+      if (!s.session) {
+        error = s.error;
+        break;
+      }
+      (corvina_turn ? our_peak : their_peak).push_back(static_cast<double>(bs::status_kb(s.session->pid(), "VmHWM")));
+    }
+  }
+  if (!error.empty()) {
+    table.failed(figure, error);
+    return;
+  }
+  const double ours_kb = bs::median(our_peak), theirs_kb = bs::median(their_peak);
+  table.add({figure, kb_text(ours_kb), "nnn " + kb_text(theirs_kb), bs::ratio_text(ours_kb / theirs_kb), "<= 1",
+             ours_kb <= theirs_kb, ""});
+}
+
 // Memory and Ctrl+G in HUGE.
 void huge_folder(bs::Table& table) {
   const Program ours = corvina();
@@ -287,8 +319,9 @@ void huge_folder(bs::Table& table) {
     return;
   }
   const double ours_kb = bs::median(our_peak), theirs_kb = bs::median(their_peak);
-  table.add({"peak resident in 100,000 entries (Corvina 32,767 rows)", kb_text(ours_kb), "nnn " + kb_text(theirs_kb),
-             bs::ratio_text(ours_kb / theirs_kb), "<= 1", ours_kb <= theirs_kb, ""});
+  table.add({"peak resident in 100,000 entries (NOT like for like: Corvina lists 32,767 rows, nnn all 100,000)",
+             kb_text(ours_kb), "nnn " + kb_text(theirs_kb), bs::ratio_text(ours_kb / theirs_kb), "<= 1",
+             ours_kb <= theirs_kb, ""});
   const double back = bs::median(left) - bs::median(small_start);
   table.add({"resident after leaving it, over a fresh start there", (back >= 0 ? "+" : "") + bs::fixed(back / 1024, 1) + " MB",
              "", "", "<= +2 MB", back <= 2048, ""});
@@ -419,7 +452,10 @@ int main(int argc, char** argv) {
                  "nnn " + bytes_text(bs::median(nnn_idle)), "", "0 B, 0 ms", b == 0 && cpu == 0, ""});
     }
   }
-  if (wanted("huge")) huge_folder(table);
+  if (wanted("huge")) {
+    peak_like_for_like(table);
+    huge_folder(table);
+  }
   if (wanted("keys")) per_key(table);
   return table.report();
 }
