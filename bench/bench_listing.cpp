@@ -1,5 +1,5 @@
 // Reading a directory of 10,000 and of 30,000 files into rows and sorting them by
-// each order, inside this process: the listing's own work per entry, reported as a
+// each order (and the sorts alone), inside this process: the listing's own work per entry, reported as a
 // figure to work on. It sets no ratio: the program's first frame from its start is
 // compared with nnn's, both as processes, by bench_browser. The listing holds at most
 // entry_capacity rows (the largest work block gives): where the directory has more
@@ -36,6 +36,7 @@ constexpr Folder folders[] = {{"N10000", 10'000}, {"N30000", 30'000}};
 constexpr std::size_t folder_count = sizeof folders / sizeof folders[0];
 
 std::string listing_name(const Folder& f) { return "ReadAndSortListing/" + std::to_string(f.files); }
+std::string sort_name(const Folder& f) { return "SortListing/" + std::to_string(f.files); }
 
 // The machine, its drive C holding the folders, and the largest work block.
 struct Bench {
@@ -103,11 +104,32 @@ void BM_ReadAndSortListing(benchmark::State& state, std::size_t which) {
   state.counters["rows"] = b.rows[which];
 }
 
+// The five sorts alone, over rows read once.
+void BM_SortListing(benchmark::State& state, std::size_t which) {
+  Bench& b = bench();
+  dir_view view;
+  mark_totals totals;
+  if (b.read_folder(view, totals, folders[which], b.truncated[which]) != 0 || view.row_count != b.rows[which]) {
+    state.SkipWithError("the directory did not give the rows of the first reading");
+    return;
+  }
+  for (auto _ : state) {
+    for (std::int16_t order : {sort_date, sort_alpha, sort_time, sort_ext, sort_size}) {
+      totals.sort_order = order;
+      sort_listing(view, totals);
+    }
+    benchmark::DoNotOptimize(listing_row(view.first_sortable));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (std::size_t i = 0; i < folder_count; ++i) {
     benchmark::RegisterBenchmark(listing_name(folders[i]).c_str(), BM_ReadAndSortListing, i)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(sort_name(folders[i]).c_str(), BM_SortListing, i)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -120,6 +142,9 @@ int main(int argc, char** argv) {
     std::printf("  read and sort by every order, %d files (%d rows): %.1f ms, %.2f us a row%s\n", folders[i].files,
                 bench().rows[i], *listing * 1e3, *listing * 1e6 / bench().rows[i],
                 bench().truncated[i] ? " (the listing stops at its capacity)" : "");
+    if (const auto sorts = results->time_of(sort_name(folders[i]))) {
+      std::printf("    of which the five sorts: %.1f ms\n", *sorts * 1e3);
+    }
   }
   return 0;
 }
