@@ -107,7 +107,7 @@ void BM_ReadAndSortListing(benchmark::State& state, std::size_t which) {
 // The five sorts alone, over rows read once.
 void BM_SortListing(benchmark::State& state, std::size_t which) {
   Bench& b = bench();
-  dir_view view;
+  DirView view;
   MarkTotals totals;
   if (b.read_folder(view, totals, folders[which], b.truncated[which]) != 0 || view.row_count != b.rows[which]) {
     state.SkipWithError("the directory did not give the rows of the first reading");
