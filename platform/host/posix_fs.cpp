@@ -27,7 +27,7 @@ constexpr long getxattrat_number = SYS_getxattrat;
 #else
 constexpr long getxattrat_number = 464;
 #endif
-struct xattr_args {
+struct XattrArgs {
   std::uint64_t value;
   std::uint32_t size;
   std::uint32_t flags;
@@ -122,7 +122,7 @@ long long PosixFs::getxattr_at(int dir_fd, const std::string& dir, std::string_v
   name_.assign(name);
   if (!no_getxattrat_) {
     const long long got = read_xattr(value, [&](char* buf, std::size_t size) -> ssize_t {
-      xattr_args args{reinterpret_cast<std::uint64_t>(buf), static_cast<std::uint32_t>(size), 0};
+      XattrArgs args{reinterpret_cast<std::uint64_t>(buf), static_cast<std::uint32_t>(size), 0};
       return ::syscall(getxattrat_number, dir_fd, name_.c_str(), 0, attr, &args, sizeof args);
     });
     if (got != -ENOSYS) return got;

@@ -33,7 +33,7 @@ constexpr long getxattrat_call = SYS_getxattrat;
 #else
 constexpr long getxattrat_call = 464;
 #endif
-struct getxattrat_args {
+struct GetxattratArgs {
   std::uint64_t value;
   std::uint32_t size;
   std::uint32_t flags;
@@ -60,7 +60,7 @@ struct Share {
   long long read_attr(const std::string& name, std::string& value) const {
     char buffer[256];
     if (use_getxattrat && !getxattrat_missing.load(std::memory_order_relaxed)) {
-      getxattrat_args args{reinterpret_cast<std::uint64_t>(buffer), sizeof buffer, 0};
+      GetxattratArgs args{reinterpret_cast<std::uint64_t>(buffer), sizeof buffer, 0};
       const long n = ::syscall(getxattrat_call, dir_fd, name.c_str(), 0, attr, &args, sizeof args);
       if (n >= 0) {
         value.assign(buffer, static_cast<std::size_t>(n));

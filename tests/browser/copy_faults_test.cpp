@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class disk { simulated, real_tmpfs };
+enum class DiskKind { simulated, real_tmpfs };
 
 // The copied file and the room a full disk leaves for it: on the simulated disk the
 // file spans several of the host's large writes; on the tmpfs it fits only when the
@@ -30,11 +30,11 @@ enum class disk { simulated, real_tmpfs };
 constexpr std::size_t simulated_size = (3u << 20) + 1000;
 constexpr std::size_t tmpfs_size = 600 * 1024;
 
-struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<disk> {
+struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<DiskKind> {
   CopyFaults() : FileCommandFixture(with_drives("CD")) {}
 
   void SetUp() override {
-    if (GetParam() == disk::real_tmpfs) {
+    if (GetParam() == DiskKind::real_tmpfs) {
       if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
       if (::mount("tmpfs", on('D', "").c_str(), "tmpfs", 0, "size=1m") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
@@ -46,7 +46,7 @@ struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<disk> {
     if (mounted_) ::umount2(on('D', "").c_str(), MNT_DETACH);
   }
 
-  bool real() const { return GetParam() == disk::real_tmpfs; }
+  bool real() const { return GetParam() == DiskKind::real_tmpfs; }
   std::size_t size() const { return real() ? tmpfs_size : simulated_size; }
   std::string source_text() const {
     std::string text(size(), '\0');
@@ -98,7 +98,7 @@ struct CopyFaults : FileCommandFixture, ::testing::WithParamInterface<disk> {
 // old: the read-only target of "old"; old_kept: old_target() as it was, its second
 // name too; replaced: the copy under the old name, the second name still the old data.
 // link_kept: the link another program put there, and the file it names, untouched.
-enum class target_after { none, whole, old, old_kept, replaced, link_kept };
+enum class TargetAfter { none, whole, old, old_kept, replaced, link_kept };
 
 struct FaultRow {
   const char* what;
@@ -108,7 +108,7 @@ struct FaultRow {
   std::vector<std::string> answers;  // one per dialog, in order
   std::function<void()> at_first_dialog;
   const char* dialog_text;
-  target_after target;
+  TargetAfter target;
   bool source_kept;
   bool row_marked;  // else the row is unmarked (copy) or gone (move)
 };
@@ -117,74 +117,74 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
   const std::size_t n = size();
   const std::vector<FaultRow> rows = {
       {"disk full in the middle, Abort", false, [this, n] { fill_disk(n / 2); }, "D:\\", {"a"}, {},
-       "Disk full - insert new", target_after::none, true, true},
+       "Disk full - insert new", TargetAfter::none, true, true},
       {"disk full, space freed, Continue", false, [this, n] { fill_disk(n / 2); }, "D:\\", {"c"},
-       [this] { free_space(); }, "disk in drive.", target_after::whole, true, false},
+       [this] { free_space(); }, "disk in drive.", TargetAfter::whole, true, false},
       {"disk full on the last piece, Abort", false, [this, n] { fill_disk(n - 5000); }, "D:\\", {"a"},
-       {}, "Disk full - insert new", target_after::none, true, true},
+       {}, "Disk full - insert new", TargetAfter::none, true, true},
       {"a read error", false, [this] { sim.fs.fail_read(real() ? 1 : 2); }, "D:\\", {"a"}, {}, "Read fault",
-       target_after::none, true, true},
+       TargetAfter::none, true, true},
       {"a write error, Continue", false, [this] { sim.fs.fail_write(1); }, "D:\\", {"c"}, {},
-       "Write fault", target_after::none, true, true},
+       "Write fault", TargetAfter::none, true, true},
       {"a write-protected disk", false, [this] { sim.fs.set_read_only(on('D', "").string()); },
-       "D:\\", {"a"}, {}, "Disk write protected", target_after::none, true, true},
+       "D:\\", {"a"}, {}, "Disk write protected", TargetAfter::none, true, true},
       {"a target folder that is not there", false, {}, "D:\\NOWHERE", {"a"}, {}, "Path not found",
-       target_after::none, true, true},
+       TargetAfter::none, true, true},
       {"a read-only target", false,
        [this] {
          std::ofstream(on('D', "a.txt")) << "old";
          fs::permissions(on('D', "a.txt"), fs::perms(0444));
        },
-       "D:\\", {"1", "a"}, {}, "Access denied", target_after::old, true, true},
+       "D:\\", {"1", "a"}, {}, "Access denied", TargetAfter::old, true, true},
       {"a vanished drive", false, [this] { sim.fs.vanish(sim.drive_dir('D').string()); }, "D:\\", {"a"}, {},
-       "Drive not ready", target_after::none, true, true},
+       "Drive not ready", TargetAfter::none, true, true},
       {"a close that fails", false, [this] { sim.fs.fail_close(EIO); }, "D:\\", {"a"}, {},
-       "Write fault", target_after::none, true, true},
+       "Write fault", TargetAfter::none, true, true},
       {"a move whose source cannot be removed", true,
        [this] { fs::permissions(on_c("a.txt"), fs::perms(0444)); }, "D:\\", {"x"}, {},
-       "Access denied", target_after::whole, true, true},
+       "Access denied", TargetAfter::whole, true, true},
       {"a move whose copy cannot be flushed", true,
        [this] {
          sim.fs.fail_rename(EXDEV);
          sim.fs.fail_sync(EIO);
        },
-       "D:\\", {"a"}, {}, "Write fault", target_after::none, true, true},
+       "D:\\", {"a"}, {}, "Write fault", TargetAfter::none, true, true},
       {"a move to another disk", true, [this] { sim.fs.fail_rename(EXDEV); }, "D:\\", {}, {}, nullptr,
-       target_after::whole, false, false},
+       TargetAfter::whole, false, false},
       // An existing target is replaced in one step or not at all.
       {"disk full over an existing target, Abort", false,
        [this, n] {
          old_target();
          fill_disk(n / 2);
        },
-       "D:\\", {"1", "a"}, {}, "Disk full - insert new", target_after::old_kept, true, true},
+       "D:\\", {"1", "a"}, {}, "Disk full - insert new", TargetAfter::old_kept, true, true},
       {"a move over an existing target on another disk meets a full disk, Abort", true,
        [this, n] {
          old_target();
          sim.fs.fail_rename(EXDEV);
          fill_disk(n / 2);
        },
-       "D:\\", {"1", "a"}, {}, "Disk full - insert new", target_after::old_kept, true, true},
+       "D:\\", {"1", "a"}, {}, "Disk full - insert new", TargetAfter::old_kept, true, true},
       {"a write error over an existing target, Continue", false,
        [this] {
          old_target();
          sim.fs.fail_write(1);
        },
-       "D:\\", {"1", "c"}, {}, "Write fault", target_after::old_kept, true, true},
+       "D:\\", {"1", "c"}, {}, "Write fault", TargetAfter::old_kept, true, true},
       {"a close that fails over an existing target", false,
        [this] {
          old_target();
          sim.fs.fail_close(EIO);
        },
-       "D:\\", {"1", "a"}, {}, "Write fault", target_after::old_kept, true, true},
+       "D:\\", {"1", "a"}, {}, "Write fault", TargetAfter::old_kept, true, true},
       {"the new file cannot take the target's name", false,
        [this] {
          old_target();
          sim.fs.fail_rename(EIO);
        },
-       "D:\\", {"1", "a"}, {}, "Write fault", target_after::old_kept, true, true},
+       "D:\\", {"1", "a"}, {}, "Write fault", TargetAfter::old_kept, true, true},
       {"an existing target skipped", false, [this] { old_target(); }, "D:\\", {"s"}, {}, "Target file exists",
-       target_after::old_kept, true, true},
+       TargetAfter::old_kept, true, true},
       // The real error when another program acts in the middle of a file.
       {"a move whose source another program replaced during the copy", true,
        [this] {
@@ -196,7 +196,7 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
            fs::rename(on_c("a.new"), on_c("a.txt"));
          });
        },
-       "D:\\", {"x"}, {}, "File not found", target_after::whole, true, true},
+       "D:\\", {"x"}, {}, "File not found", TargetAfter::whole, true, true},
       {"an overwrite whose target another program swapped for a link", false,
        [this] {
          old_target();
@@ -207,15 +207,15 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
            fs::create_symlink(on('D', "elsewhere.txt"), on('D', "a.txt"));
          });
        },
-       "D:\\", {"1", "a"}, {}, "File not found", target_after::link_kept, true, true},
+       "D:\\", {"1", "a"}, {}, "File not found", TargetAfter::link_kept, true, true},
       {"an existing target overwritten", false, [this] { old_target(); }, "D:\\", {"1"}, {}, "Target file exists",
-       target_after::replaced, true, false},
+       TargetAfter::replaced, true, false},
       {"an existing target overwritten by a move from another disk", true,
        [this] {
          old_target();
          sim.fs.fail_rename(EXDEV);
        },
-       "D:\\", {"1"}, {}, "Target file exists", target_after::replaced, false, false},
+       "D:\\", {"1"}, {}, "Target file exists", TargetAfter::replaced, false, false},
   };
   for (const FaultRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -246,10 +246,10 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
       EXPECT_TRUE(read_file(on_c("a.txt")) == source_text()) << "the source is whole";
     }
     switch (row.target) {
-      case target_after::none: EXPECT_FALSE(fs::exists(on('D', "a.txt"))) << "no partial target"; break;
-      case target_after::whole: EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text()); break;
-      case target_after::old: EXPECT_EQ(read_file(on('D', "a.txt")), "old"); break;
-      case target_after::old_kept: {
+      case TargetAfter::none: EXPECT_FALSE(fs::exists(on('D', "a.txt"))) << "no partial target"; break;
+      case TargetAfter::whole: EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text()); break;
+      case TargetAfter::old: EXPECT_EQ(read_file(on('D', "a.txt")), "old"); break;
+      case TargetAfter::old_kept: {
         EXPECT_EQ(read_file(on('D', "a.txt")), "old");
         struct stat st {};
         if (::stat(on('D', "a.txt").c_str(), &st) != 0) {
@@ -262,11 +262,11 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
         EXPECT_EQ(st.st_nlink, 2u) << "still the file of both names";
         break;
       }
-      case target_after::link_kept:
+      case TargetAfter::link_kept:
         EXPECT_TRUE(fs::is_symlink(on('D', "a.txt")));
         EXPECT_EQ(read_file(on('D', "elsewhere.txt")), "elsewhere");
         break;
-      case target_after::replaced:
+      case TargetAfter::replaced:
         EXPECT_TRUE(read_file(on('D', "a.txt")) == source_text());
         EXPECT_EQ(read_file(on('D', "second.txt")), "old") << "the other name keeps the old data";
         break;
@@ -282,9 +282,9 @@ TEST_P(CopyFaults, EachFaultLeavesTheSourceTheTargetAndTheListingSound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, CopyFaults, ::testing::Values(disk::simulated, disk::real_tmpfs),
-                         [](const ::testing::TestParamInfo<disk>& info) {
-                           return info.param == disk::simulated ? std::string("Simulated") : std::string("RealTmpfs");
+INSTANTIATE_TEST_SUITE_P(Disks, CopyFaults, ::testing::Values(DiskKind::simulated, DiskKind::real_tmpfs),
+                         [](const ::testing::TestParamInfo<DiskKind>& info) {
+                           return info.param == DiskKind::simulated ? std::string("Simulated") : std::string("RealTmpfs");
                          });
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace corvina::test {
 namespace {
 
 namespace fs = std::filesystem;
-using names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 platform::sim::SimOptions drives_a_and_c_in_work() {
   platform::sim::SimOptions options = with_drives("AC");
@@ -54,7 +54,7 @@ TEST_F(CopyMoveTest, TheTargetBoxAsksOverThePathLine) {
   EXPECT_NE(asked.find("Enter target {[drive:][\\path][\\.ext]}"), std::string::npos) << asked;
   EXPECT_EQ(sim.text(box, list_left + 1, 43).find("Enter"), std::string::npos) << "the box is gone";
   EXPECT_EQ(path_line().substr(0, 14), " C:\\WORK\\*.*  ");
-  EXPECT_EQ(marked_names(), (names{"REPORT   TXT"})) << "the mark the command set stays";
+  EXPECT_EQ(marked_names(), (NameList{"REPORT   TXT"})) << "the mark the command set stays";
   EXPECT_EQ(topic, "copy");
 }
 
@@ -89,7 +89,7 @@ TEST_F(CopyMoveTest, TheWorkedTargets) {
       EXPECT_NE(screen.find("Cannot copy or move files"), std::string::npos) << screen;
       EXPECT_NE(screen.find("Press any key to continue"), std::string::npos) << screen;
       EXPECT_EQ(sim.speaker.beeps - beeps, 1);
-      EXPECT_EQ(marked_names(), (names{"REPORT   TXT"}));
+      EXPECT_EQ(marked_names(), (NameList{"REPORT   TXT"}));
       type({key::alt_u});
       continue;
     }
@@ -130,9 +130,9 @@ TEST_F(CopyMoveTest, AMoveWithOneTargetSkippedLeavesThatFileMarkedAndInPlace) {
   EXPECT_FALSE(fs::exists(on_c("work/notes.bak")));
   EXPECT_FALSE(fs::exists(on_c("work/report.txt")));
   EXPECT_EQ(in_work("plan.txt"), std::string(200, 'p'));
-  names files = window_names();
-  EXPECT_EQ(names(files.begin() + 3, files.end()), (names{"PLAN     TXT"}));
-  EXPECT_EQ(marked_names(), (names{"PLAN     TXT"}));
+  NameList files = window_names();
+  EXPECT_EQ(NameList(files.begin() + 3, files.end()), (NameList{"PLAN     TXT"}));
+  EXPECT_EQ(marked_names(), (NameList{"PLAN     TXT"}));
   EXPECT_TRUE(no_row_flagged());
   EXPECT_EQ(status_line(3).substr(0, 20), "   1 Files   200    ");
   EXPECT_EQ(status_line(4).substr(0, 18), "   1 Marked  200  ");
@@ -149,7 +149,7 @@ TEST_F(CopyMoveTest, EscBetweenFilesStopsTheRunAfterTheFilesDone) {
   EXPECT_EQ(read_file(on('A', "notes.bak")), std::string(100, 'n'));
   EXPECT_FALSE(fs::exists(on('A', "plan.txt")));
   EXPECT_FALSE(fs::exists(on('A', "report.txt")));
-  EXPECT_EQ(marked_names(), (names{"PLAN     TXT", "REPORT   TXT"}));
+  EXPECT_EQ(marked_names(), (NameList{"PLAN     TXT", "REPORT   TXT"}));
   EXPECT_EQ(status_line(4).substr(0, 18), "   2 Marked  500  ");
 }
 
@@ -171,9 +171,9 @@ TEST_F(CopyMoveTest, ANewExtensionHereRefusesTheFileItWouldNotChangeAndReadsTheL
     EXPECT_NE(refused.find("(C)ontinue  (A)bort"), std::string::npos) << refused;
     EXPECT_EQ(in_work("notes.bak"), std::string(100, 'n'));
     EXPECT_EQ(in_work("plan.bak"), std::string(200, 'p'));
-    names files = window_names();
-    EXPECT_EQ(names(files.begin() + 3, files.end()),
-              (names{"NOTES    BAK", "PLAN     BAK", "PLAN     TXT", "REPORT   TXT"}))
+    NameList files = window_names();
+    EXPECT_EQ(NameList(files.begin() + 3, files.end()),
+              (NameList{"NOTES    BAK", "PLAN     BAK", "PLAN     TXT", "REPORT   TXT"}))
         << "read again: the new file shows";
     EXPECT_TRUE(marked_names().empty()) << "a re-read clears the marks";
   }
@@ -188,7 +188,7 @@ TEST_F(CopyMoveTest, ATargetFolderThatIsNotThereIsPathNotFoundAndAbortStopsTheRu
   type({key::letter('a')});
   browse_until_waiting();
   EXPECT_NE(dialog.find("Path not found"), std::string::npos) << dialog;
-  EXPECT_EQ(marked_names(), (names{"NOTES    BAK", "PLAN     TXT", "REPORT   TXT"}));
+  EXPECT_EQ(marked_names(), (NameList{"NOTES    BAK", "PLAN     TXT", "REPORT   TXT"}));
   EXPECT_EQ(sim.speaker.beeps, 1) << "the run stopped at the first file";
   EXPECT_FALSE(fs::exists(on('A', "nowhere")));
 }
@@ -200,7 +200,7 @@ TEST_F(CopyMoveTest, AnEmptyTargetOrEscChangesNothing) {
   type_text("A:");
   type({key::esc});
   browse_until_waiting();
-  EXPECT_EQ(marked_names(), (names{"NOTES    BAK"}));
+  EXPECT_EQ(marked_names(), (NameList{"NOTES    BAK"}));
   EXPECT_TRUE(fs::is_empty(on('A', "backup")));
   EXPECT_FALSE(fs::exists(on('A', "notes.bak")));
   EXPECT_EQ(path_line().substr(0, 14), " C:\\WORK\\*.*  ");
@@ -271,7 +271,7 @@ TEST_F(CopyMoveTest, ATargetThatIsTheSourcesOwnFileIsRefusedAndTheFileStaysWhole
     EXPECT_EQ(sim.speaker.beeps - beeps, 2) << "each file refused";
     EXPECT_EQ(in_work("notes.bak"), std::string(100, 'n'));
     EXPECT_EQ(in_work("plan.txt"), std::string(200, 'p'));
-    EXPECT_EQ(marked_names(), (names{"NOTES    BAK", "PLAN     TXT"}))
+    EXPECT_EQ(marked_names(), (NameList{"NOTES    BAK", "PLAN     TXT"}))
         << "Continue flagged NOTES.BAK, Abort stopped at PLAN.TXT";
     type({key::alt_u});
   }

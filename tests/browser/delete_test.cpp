@@ -12,7 +12,7 @@ namespace corvina::test {
 namespace {
 
 namespace fs = std::filesystem;
-using names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 // Sorted by name: A, C, DIR and FULL (directories, FULL holding a file), then the
 // files A.TXT (100 bytes), B.TXT (200), C.TXT (300) and D.TXT (400).
@@ -40,7 +40,7 @@ TEST_F(DeleteTest, NothingMarkedTheFileUnderTheBarIsMarkedConfirmedAndDeleted) {
   EXPECT_NE(prompt.find("   Press Return to delete - Esc to abort"), std::string::npos) << prompt;
   EXPECT_NE(prompt.find("\xFB B        TXT"), std::string::npos) << "marked before the prompt\n" << prompt;
   EXPECT_FALSE(fs::exists(on_c("b.txt")));
-  EXPECT_EQ(window_names(), (names{"A     <DRIVE", "C     <DRIVE", "DIR", "FULL", "A        TXT", "C        TXT", "D        TXT"}));
+  EXPECT_EQ(window_names(), (NameList{"A     <DRIVE", "C     <DRIVE", "DIR", "FULL", "A        TXT", "C        TXT", "D        TXT"}));
   EXPECT_EQ(bar_name(), "A        TXT") << "the nearest unmarked row above";
   EXPECT_EQ(path_line().substr(0, 8), " C:\\*.* ");
   EXPECT_EQ(status_line(3).substr(0, 20), "   5 Files   800    ");
@@ -54,7 +54,7 @@ TEST_F(DeleteTest, AltDDeletesTheMarkedFilesAfterOneConfirmation) {
   EXPECT_FALSE(fs::exists(on_c("a.txt")));
   EXPECT_FALSE(fs::exists(on_c("c.txt")));
   EXPECT_TRUE(fs::exists(on_c("b.txt")));
-  EXPECT_EQ(window_names(), (names{"A     <DRIVE", "C     <DRIVE", "DIR", "FULL", "B        TXT", "D        TXT"}));
+  EXPECT_EQ(window_names(), (NameList{"A     <DRIVE", "C     <DRIVE", "DIR", "FULL", "B        TXT", "D        TXT"}));
   EXPECT_EQ(sim.speaker.beeps, 0);
   EXPECT_EQ(status_line(3).substr(0, 20), "   4 Files   600    ");
   EXPECT_EQ(bar_name(), "D        TXT") << "the bar stood on an unmarked row";
@@ -65,7 +65,7 @@ TEST_F(DeleteTest, AnEmptyDirectoryUnderTheBarIsRemoved) {
   type({key::ctrl_d, key::enter});
   browse_until_waiting();
   EXPECT_FALSE(fs::exists(on_c("dir")));
-  EXPECT_EQ(window_names(), (names{"A     <DRIVE", "C     <DRIVE", "FULL", "A        TXT", "B        TXT",
+  EXPECT_EQ(window_names(), (NameList{"A     <DRIVE", "C     <DRIVE", "FULL", "A        TXT", "B        TXT",
                                    "C        TXT", "D        TXT"}));
   EXPECT_EQ(bar_name(), "C     <DRIVE");
 }
@@ -75,7 +75,7 @@ TEST_F(DeleteTest, NothingMarkedOnADirectoryEscAtThePromptLeavesItMarked) {
   type({key::ctrl_d, key::esc});
   browse_until_waiting();
   EXPECT_TRUE(fs::exists(on_c("dir")));
-  EXPECT_EQ(marked_names(), (names{"DIR"}));
+  EXPECT_EQ(marked_names(), (NameList{"DIR"}));
   EXPECT_EQ(status_line(4).substr(0, 12), "   1 Marked ");
   EXPECT_EQ(path_line().substr(0, 8), " C:\\*.* ");
 }
@@ -121,7 +121,7 @@ TEST_F(DeleteTest, AReadOnlyFileAnsweredWithContinueStaysMarkedAndTheOthersGo) {
   EXPECT_FALSE(fs::exists(on_c("a.txt")));
   EXPECT_TRUE(fs::exists(on_c("b.txt")));
   EXPECT_FALSE(fs::exists(on_c("c.txt")));
-  EXPECT_EQ(marked_names(), (names{"B        TXT"}));
+  EXPECT_EQ(marked_names(), (NameList{"B        TXT"}));
   EXPECT_TRUE(no_row_flagged());
   EXPECT_EQ(status_line(4).substr(0, 18), "   1 Marked  200  ");
 }
@@ -135,7 +135,7 @@ TEST_F(DeleteTest, EscBetweenFilesStopsTheRunAndOnlyTheDeletedFilesLeave) {
   EXPECT_FALSE(fs::exists(on_c("a.txt")));
   EXPECT_TRUE(fs::exists(on_c("c.txt")));
   EXPECT_TRUE(fs::exists(on_c("d.txt")));
-  EXPECT_EQ(marked_names(), (names{"B        TXT", "C        TXT", "D        TXT"}));
+  EXPECT_EQ(marked_names(), (NameList{"B        TXT", "C        TXT", "D        TXT"}));
   EXPECT_EQ(status_line(3).substr(0, 20), "   5 Files   900    ");
   EXPECT_EQ(status_line(4).substr(0, 18), "   3 Marked  900  ");
 }
@@ -151,7 +151,7 @@ TEST_F(DeleteTest, ANonEmptyDirectoryIsOfferedWithContinueAndAbort) {
   EXPECT_NE(dialog.find(" Removing:        FULL.   Esc to abort "), std::string::npos) << dialog;
   EXPECT_NE(dialog.find("Access denied"), std::string::npos) << dialog;
   EXPECT_TRUE(fs::exists(on_c("full/inside.txt")));
-  EXPECT_EQ(marked_names(), (names{"FULL"}));
+  EXPECT_EQ(marked_names(), (NameList{"FULL"}));
 }
 
 TEST_F(DeleteTest, RetryDeletesOnceTheFileMayGoAndAbortKeepsTheHighlightOnIt) {
@@ -169,7 +169,7 @@ TEST_F(DeleteTest, RetryDeletesOnceTheFileMayGoAndAbortKeepsTheHighlightOnIt) {
   browse_until_waiting();
   EXPECT_TRUE(fs::exists(on_c("b.txt")));
   EXPECT_EQ(bar_name(), "B        TXT");
-  EXPECT_EQ(marked_names(), (names{"B        TXT"}));
+  EXPECT_EQ(marked_names(), (NameList{"B        TXT"}));
 }
 
 }  // namespace

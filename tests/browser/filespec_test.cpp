@@ -10,7 +10,7 @@
 namespace corvina::test {
 namespace {
 
-using names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 struct FilespecTest : FileCommandFixture {
   FilespecTest() {
@@ -67,7 +67,7 @@ TEST_F(FilespecTest, TheNewFilespecIsReadAsTyped) {
     const char* what;
     std::vector<std::uint16_t> keys;
     const char* path;
-    names files;
+    NameList files;
   };
   const Case cases[] = {
       {"txt over the extension", {key::letter('.'), key::letter('t'), key::letter('x'), key::letter('t')},
@@ -86,7 +86,7 @@ TEST_F(FilespecTest, TheNewFilespecIsReadAsTyped) {
     type({key::enter});
     browse_until_waiting();
     EXPECT_EQ(path_line().substr(0, std::string(c.path).size()), c.path);
-    names files = window_names();
+    NameList files = window_names();
     files.erase(files.begin(), files.begin() + 2);  // the drive rows
     EXPECT_EQ(files, c.files);
     EXPECT_FALSE(notes_marked());

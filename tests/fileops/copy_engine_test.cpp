@@ -14,28 +14,28 @@ namespace {
 
 struct CopyEngine : FileOpsFixture {};
 
-enum class age { none, older, equal, newer, later_year_smaller_month };
+enum class Age { none, older, equal, newer, later_year_smaller_month };
 
 TEST_F(CopyEngine, TheOverwritePolicyAgainstTargetsOfEveryAge) {
   struct Case {
     char choice;
     const char* answers;  // typed at the prompts
-    age target;
+    Age target;
     int prompts;
     bool copied;
     char choice_after;
   };
   const Case cases[] = {
-      {'O', "", age::none, 0, true, 'O'},         {'O', "", age::newer, 0, true, 'O'},
-      {'A', "", age::none, 0, true, 'A'},         {'A', "", age::older, 0, false, 'A'},
-      {'A', "", age::equal, 0, false, 'A'},       {'R', "", age::none, 0, true, 'R'},
-      {'R', "", age::older, 0, true, 'R'},        {'R', "", age::equal, 0, false, 'R'},
-      {'R', "", age::newer, 0, false, 'R'},       {'R', "", age::later_year_smaller_month, 0, false, 'R'},
-      {'W', "", age::none, 0, true, 'W'},         {'W', "s", age::older, 1, false, 'S'},
-      {'W', "a", age::older, 1, false, 'A'},      {'W', "1", age::newer, 1, true, '1'},
-      {'W', "o", age::newer, 1, true, 'O'},       {'W', "r", age::older, 1, true, 'R'},
-      {'W', "r", age::equal, 1, false, 'R'},      {'W', "xq1", age::equal, 1, true, '1'},
-      {0, "S", age::equal, 1, false, 'S'},
+      {'O', "", Age::none, 0, true, 'O'},         {'O', "", Age::newer, 0, true, 'O'},
+      {'A', "", Age::none, 0, true, 'A'},         {'A', "", Age::older, 0, false, 'A'},
+      {'A', "", Age::equal, 0, false, 'A'},       {'R', "", Age::none, 0, true, 'R'},
+      {'R', "", Age::older, 0, true, 'R'},        {'R', "", Age::equal, 0, false, 'R'},
+      {'R', "", Age::newer, 0, false, 'R'},       {'R', "", Age::later_year_smaller_month, 0, false, 'R'},
+      {'W', "", Age::none, 0, true, 'W'},         {'W', "s", Age::older, 1, false, 'S'},
+      {'W', "a", Age::older, 1, false, 'A'},      {'W', "1", Age::newer, 1, true, '1'},
+      {'W', "o", Age::newer, 1, true, 'O'},       {'W', "r", Age::older, 1, true, 'R'},
+      {'W', "r", Age::equal, 1, false, 'R'},      {'W', "xq1", Age::equal, 1, true, '1'},
+      {0, "S", Age::equal, 1, false, 'S'},
   };
   stamp(put(on_c("a.txt"), "new"), 1991, 12, 31, 12, 0);
   // Each case has a target of its own: the layer checks that a name it reported
@@ -46,12 +46,12 @@ TEST_F(CopyEngine, TheOverwritePolicyAgainstTargetsOfEveryAge) {
                  ", target age " + std::to_string(static_cast<int>(c.target)));
     const std::string name = "t" + std::to_string(++n) + ".txt";
     const std::string target = "D:\\" + name;
-    if (c.target != age::none) {
+    if (c.target != Age::none) {
       const fs::path t = put(on_d(name), "old");
       switch (c.target) {
-        case age::older: stamp(t, 1991, 12, 31, 11, 58); break;
-        case age::equal: stamp(t, 1991, 12, 31, 12, 0); break;
-        case age::newer: stamp(t, 1991, 12, 31, 12, 2); break;
+        case Age::older: stamp(t, 1991, 12, 31, 11, 58); break;
+        case Age::equal: stamp(t, 1991, 12, 31, 12, 0); break;
+        case Age::newer: stamp(t, 1991, 12, 31, 12, 2); break;
         default: stamp(t, 1992, 1, 1, 0, 0); break;
       }
     }

@@ -12,11 +12,11 @@ namespace corvina::test {
 namespace {
 
 struct CopyProgress : FileOpsFixture {
-  struct frame {
+  struct Frame {
     std::uint64_t ms;
     std::vector<std::uint8_t> screen;
   };
-  std::vector<frame> frames;  // the screen at every reading of the clock
+  std::vector<Frame> frames;  // the screen at every reading of the clock
 
   void watch(std::uint64_t slow_ms, std::uint64_t fast_ms) {
     sim.clock.on_reading = [this, slow_ms, fast_ms] {
@@ -47,7 +47,7 @@ TEST_F(CopyProgress, ALongCopyShowsHowFarItIsInTheFreeColumnsOfThePathLine) {
   std::vector<std::uint64_t> changes;
   std::string shown = corner(first);
   EXPECT_EQ(shown, "    ");
-  for (const frame& f : frames) {
+  for (const Frame& f : frames) {
     for (std::size_t i = 0; i < f.screen.size(); i += 2) {
       const int row = static_cast<int>(i / 2 / 80) + 1;
       const int column = static_cast<int>(i / 2 % 80) + 1;

@@ -12,7 +12,7 @@
 namespace corvina::test {
 namespace {
 
-using names = std::set<std::string>;
+using NameSet = std::set<std::string>;
 
 struct RenameTest : EditorFixture {
   // Blanks the field and types a new name; Return when `enter`.
@@ -55,7 +55,7 @@ TEST_F(RenameTest, TheRowTakesTheNewNameInPlaceAndLosesItsMark) {
   type({key::ctrl_r});
   new_name("aaa", "doc");
   browse_until_waiting();
-  EXPECT_EQ(host_names(), (names{"aaa.doc", "alpha", "zeta"}));
+  EXPECT_EQ(host_names(), (NameSet{"aaa.doc", "alpha", "zeta"}));
   const int row = first_entry_line + 1;
   EXPECT_EQ(name_on(row), "AAA      DOC") << "not sorted again\n" << sim.screen();
   EXPECT_EQ(sim.text(row, list_left + 15, 8), "       5");
@@ -91,7 +91,7 @@ TEST_F(RenameTest, TheNewHostNameFollowsTheRulesOfNewNames) {
     type({key::ctrl_r});
     new_name(c.base, c.ext);
     browse_until_waiting();
-    EXPECT_EQ(host_names(), (names{c.becomes}));
+    EXPECT_EQ(host_names(), (NameSet{c.becomes}));
     EXPECT_EQ(name_on(first_entry_line + c.entry), c.shown);
     // What the listing read again shows.
     type({key::f9});
@@ -105,7 +105,7 @@ TEST_F(RenameTest, ConfirmingTheOldNameUnmarksTheRowAndChangesNothing) {
   bar_on_entry(0);
   type({key::ctrl_r, key::enter});
   browse_until_waiting();
-  EXPECT_EQ(host_names(), (names{"Report.txt"}));
+  EXPECT_EQ(host_names(), (NameSet{"Report.txt"}));
   EXPECT_FALSE(marked("REPORT   TXT"));
   EXPECT_FALSE(screen_shows("Disk Error"));
 }
@@ -130,7 +130,7 @@ TEST_F(RenameTest, ANameThatIsTakenInAnyHostCaseIsRefusedAndTheFileSkipped) {
     new_name("memo", "txt");
     text("c");
     browse_until_waiting();
-    EXPECT_EQ(host_names(), (names{taken, "report.txt"}));
+    EXPECT_EQ(host_names(), (NameSet{taken, "report.txt"}));
     EXPECT_EQ(read_file(host(taken)), "taken");
     EXPECT_TRUE(marked("REPORT   TXT")) << "a file that kept its name stays marked";
     EXPECT_FALSE(screen_shows("File Already Exists"));
@@ -149,7 +149,7 @@ TEST_F(RenameTest, RetryEditsAgainWithTheNameTypedAndAbortStops) {
   new_name("memo", "txt");   // ZETA, taken too
   text("a");                 // stops the command
   browse_until_waiting();
-  EXPECT_EQ(host_names(), (names{"memo.txt", "nemo.txt", "zeta"}));
+  EXPECT_EQ(host_names(), (NameSet{"memo.txt", "nemo.txt", "zeta"}));
   EXPECT_FALSE(marked("NEMO     TXT"));
   EXPECT_TRUE(marked("ZETA"));
 }
@@ -161,7 +161,7 @@ TEST_F(RenameTest, EscSkipsAFileAndCtrlEscStopsTheCommand) {
   type({key::ctrl_r});
   ctrl_esc();
   browse_until_waiting();
-  EXPECT_EQ(host_names(), (names{"one", "three", "two"}));
+  EXPECT_EQ(host_names(), (NameSet{"one", "three", "two"}));
   for (const char* name : {"ONE", "THREE", "TWO"}) EXPECT_TRUE(marked(name)) << name;
   EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
   EXPECT_EQ(bar_name(), "THREE") << "the first field was the row below the highlight";
@@ -171,7 +171,7 @@ TEST_F(RenameTest, EscSkipsAFileAndCtrlEscStopsTheCommand) {
   type({key::ctrl_r, key::esc, key::ctrl_end, key::enter});
   new_name("first", "");
   browse_until_waiting();
-  EXPECT_EQ(host_names(), (names{"first", "three", "two"}));
+  EXPECT_EQ(host_names(), (NameSet{"first", "three", "two"}));
   EXPECT_TRUE(marked("THREE"));
   EXPECT_TRUE(marked("TWO"));
   EXPECT_FALSE(marked("FIRST"));
@@ -185,7 +185,7 @@ TEST_F(RenameTest, ADirectoryCanBeRenamedAndADriveRowOnlyBeeps) {
   type({key::ctrl_r});
   new_name("papers", "");
   browse_until_waiting();
-  EXPECT_EQ(host_names(), (names{"papers"}));
+  EXPECT_EQ(host_names(), (NameSet{"papers"}));
   EXPECT_TRUE(std::filesystem::exists(host("papers") / "inner.txt"));
   EXPECT_EQ(sim.text(first_entry_line, list_left + 2, 18), "PAPERS       <DIR>");
 

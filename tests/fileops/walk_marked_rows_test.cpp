@@ -13,15 +13,15 @@
 namespace corvina::test {
 namespace {
 
-using outcomes = std::map<int, EditOutcome>;
-using indexes = std::vector<int>;
+using Outcomes = std::map<int, EditOutcome>;
+using Indexes = std::vector<int>;
 
 constexpr RowWalk test_walk{"** Test Walk **", "rename", mark_any_row, AutoMarkShows::status_panel};
 
 struct WalkMarkedRows : ListingFixture {
   LayoutPos pos = template_pos();
   LayoutColors colors = template_colors();
-  indexes visited;
+  Indexes visited;
 
   // Drives A and C, a directory, then files of 100 bytes up to row 11.
   WalkMarkedRows() {
@@ -32,15 +32,15 @@ struct WalkMarkedRows : ListingFixture {
     std::snprintf(view.search_path, sizeof view.search_path, "C:\\*.*");
   }
 
-  void mark(const indexes& rows) {
+  void mark(const Indexes& rows) {
     for (const int i : rows) set_row_mark(listing_row(i), mark_set, totals);
   }
   void highlight(int index) {
     view.highlight_index = static_cast<std::int16_t>(index);
     pos.bar_row = static_cast<std::int16_t>(pos.list_top + index);
   }
-  indexes marked() const {
-    indexes out;
+  Indexes marked() const {
+    Indexes out;
     for (int i = 0; i < view.row_count; ++i)
       if (listing_row(i)[col_mark] == mark_set) out.push_back(i);
     return out;
@@ -49,7 +49,7 @@ struct WalkMarkedRows : ListingFixture {
 
   // A step that records its rows and what it saw of the screen, and ends each row as
   // `plan` says (done when the plan does not name it).
-  EditStep step_by(const outcomes& plan) {
+  EditStep step_by(const Outcomes& plan) {
     return [this, plan](int index, EntryLine& row) {
       EXPECT_EQ(&row, &listing_row(index));
       EXPECT_EQ(view.highlight_index, index) << "the highlight is on the row edited";
@@ -71,8 +71,8 @@ TEST_F(WalkMarkedRows, VisitsTheRowsBelowTheHighlightThenItThenThoseAbove) {
   struct Case {
     const char* what;
     int highlight;
-    indexes marks;
-    indexes order;
+    Indexes marks;
+    Indexes order;
   };
   const Case cases[] = {
       {"highlight 5, marks 2, 7 and 9", 5, {2, 7, 9}, {7, 9, 2}},
@@ -87,7 +87,7 @@ TEST_F(WalkMarkedRows, VisitsTheRowsBelowTheHighlightThenItThenThoseAbove) {
     mark(c.marks);
     EXPECT_EQ(walk(step_by({})), 0);
     EXPECT_EQ(visited, c.order);
-    EXPECT_EQ(marked(), indexes{});
+    EXPECT_EQ(marked(), Indexes{});
     EXPECT_EQ(totals.marked_count, 0);
     EXPECT_EQ(totals.marked_bytes, 0.0);
     EXPECT_EQ(view.highlight_index, c.order.back()) << "the bar stays on the last row edited";
@@ -100,8 +100,8 @@ TEST_F(WalkMarkedRows, SkipKeepsTheMarkAndStopEndsAtOnce) {
   highlight(5);
   mark({3, 7, 9, 11});
   EXPECT_EQ(walk(step_by({{7, EditOutcome::skip}, {9, EditOutcome::stop}})), 0);
-  EXPECT_EQ(visited, (indexes{7, 9}));
-  EXPECT_EQ(marked(), (indexes{3, 7, 9, 11}));
+  EXPECT_EQ(visited, (Indexes{7, 9}));
+  EXPECT_EQ(marked(), (Indexes{3, 7, 9, 11}));
   EXPECT_EQ(totals.marked_count, 4);
   EXPECT_EQ(totals.marked_bytes, 400.0);
   EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' ')) << "the path line is back after a stop";
@@ -109,8 +109,8 @@ TEST_F(WalkMarkedRows, SkipKeepsTheMarkAndStopEndsAtOnce) {
   visited.clear();
   highlight(1);
   EXPECT_EQ(walk(step_by({{7, EditOutcome::skip}})), 0);
-  EXPECT_EQ(visited, (indexes{3, 7, 9, 11}));
-  EXPECT_EQ(marked(), (indexes{7}));
+  EXPECT_EQ(visited, (Indexes{3, 7, 9, 11}));
+  EXPECT_EQ(marked(), (Indexes{7}));
   EXPECT_EQ(totals.marked_count, 1);
 }
 
@@ -120,7 +120,7 @@ TEST_F(WalkMarkedRows, NothingMarkedTakesTheHighlightedRowInTheCommandsForm) {
     int highlight;
     int mode;
     int result;
-    indexes visited;
+    Indexes visited;
   };
   const Case cases[] = {
       {"a file", 6, mark_files_only, 0, {6}},
@@ -139,7 +139,7 @@ TEST_F(WalkMarkedRows, NothingMarkedTakesTheHighlightedRowInTheCommandsForm) {
     EXPECT_EQ(sim.speaker.beeps - beeps, c.result < 0 ? 1 : 0);
     EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
     // A row skipped keeps the mark the walk gave it.
-    EXPECT_EQ(marked(), c.result < 0 ? indexes{} : c.visited);
+    EXPECT_EQ(marked(), c.result < 0 ? Indexes{} : c.visited);
     for (const int i : c.visited) set_row_mark(listing_row(i), mark_clear, totals);
   }
 }

@@ -12,13 +12,13 @@
 namespace corvina::test {
 namespace {
 
-using outcomes = std::map<std::string, RowEnd>;
-using names_list = std::vector<std::string>;
+using Outcomes = std::map<std::string, RowEnd>;
+using NameList = std::vector<std::string>;
 
 struct MarkWalk : ListingFixture {
   LayoutPos pos = template_pos();
   LayoutColors colors = template_colors();
-  names_list visited;
+  NameList visited;
 
   // The parent, drives A and C, a directory and files P to U of 100 to 600 bytes.
   MarkWalk() {
@@ -35,22 +35,22 @@ struct MarkWalk : ListingFixture {
   }
 
   int index_of(const std::string& name) const {
-    const names_list all = names();
+    const NameList all = names();
     for (std::size_t i = 0; i < all.size(); ++i)
       if (all[i] == name) return static_cast<int>(i);
     ADD_FAILURE() << name << " is not in the listing";
     return 0;
   }
-  void mark(const names_list& which) {
+  void mark(const NameList& which) {
     for (const std::string& name : which) set_row_mark(listing_row(index_of(name)), mark_set, totals);
   }
   void highlight(const std::string& name) {
     view.highlight_index = static_cast<std::int16_t>(index_of(name));
     pos.bar_row = static_cast<std::int16_t>(pos.list_top + view.highlight_index);
   }
-  names_list marked() const {
-    names_list out;
-    const names_list all = names();
+  NameList marked() const {
+    NameList out;
+    const NameList all = names();
     for (int i = 0; i < view.row_count; ++i)
       if (listing_row(i)[col_mark] != mark_clear) out.push_back(all[static_cast<std::size_t>(i)]);
     return out;
@@ -65,7 +65,7 @@ struct MarkWalk : ListingFixture {
 
   // A row step that records the rows it is given and ends each as `plan` says
   // (done when the plan does not name it).
-  WalkRowStep step_by(const outcomes& plan) {
+  WalkRowStep step_by(const Outcomes& plan) {
     return [this, plan](corvina::MarkWalk&, int index, EntryLine& row) {
       EXPECT_EQ(&row, &listing_row(index));
       EXPECT_EQ(row[col_mark], mark_set) << "the step gets marked rows only";
@@ -90,11 +90,11 @@ TEST_F(MarkWalk, EachCommandsRulesDecideWhatBecomesOfTheRowsDone) {
   struct Case {
     const char* what;
     WalkRules rules;
-    outcomes plan;
+    Outcomes plan;
     WalkEnd end;
-    names_list visited;
-    names_list left;    // the files in the listing afterwards
-    names_list marked;  // and those still marked
+    NameList visited;
+    NameList left;    // the files in the listing afterwards
+    NameList marked;  // and those still marked
   };
   const Case cases[] = {
       {"delete goes through", delete_walk, {{"R", RowEnd::flagged}}, WalkEnd::finished,
@@ -123,7 +123,7 @@ TEST_F(MarkWalk, EachCommandsRulesDecideWhatBecomesOfTheRowsDone) {
     EXPECT_EQ(run(c.rules, step_by(c.plan)), c.end);
     EXPECT_EQ(visited, c.visited);
     EXPECT_EQ(processed, static_cast<int>(c.visited.size()));
-    names_list files = names();
+    NameList files = names();
     files.erase(files.begin(), files.begin() + 4);
     EXPECT_EQ(files, c.left);
     EXPECT_EQ(marked(), c.marked);
@@ -138,7 +138,7 @@ TEST_F(MarkWalk, EachCommandsRulesDecideWhatBecomesOfTheRowsDone) {
 TEST_F(MarkWalk, RowsThatLeaveTakeTheirSizesWithThem) {
   mark({"Q", "S"});
   EXPECT_EQ(run(delete_walk, step_by({})), WalkEnd::finished);
-  EXPECT_EQ(marked(), names_list{});
+  EXPECT_EQ(marked(), NameList{});
   for (const auto& [name, size] : {std::pair{"P", 100.0}, {"R", 300.0}, {"T", 500.0}, {"U", 600.0}}) {
     EXPECT_EQ(entry_size(listing_row(index_of(name))), size) << name;
   }
@@ -158,14 +158,14 @@ TEST_F(MarkWalk, EscBetweenRowsStopsTheCommandsThatAskForIt) {
     };
   };
   EXPECT_EQ(run(delete_walk, press_esc_at("P")), WalkEnd::stopped);
-  EXPECT_EQ(visited, (names_list{"P"}));
-  EXPECT_EQ(marked(), (names_list{"R", "T"}));
+  EXPECT_EQ(visited, (NameList{"P"}));
+  EXPECT_EQ(marked(), (NameList{"R", "T"}));
   EXPECT_EQ(index_of("Q"), 4) << "P has left the listing";
 
   // The viewer and the printer read the keys themselves: the walk leaves them.
   visited.clear();
   EXPECT_EQ(run(view_walk, press_esc_at("R")), WalkEnd::finished);
-  EXPECT_EQ(visited, (names_list{"R", "T"}));
+  EXPECT_EQ(visited, (NameList{"R", "T"}));
   EXPECT_TRUE(sim.machine.keyboard.key_waiting());
 }
 
@@ -173,14 +173,14 @@ TEST_F(MarkWalk, AnyOtherWaitingKeyIsDroppedAndTheWalkGoesOn) {
   mark({"P", "Q"});
   sim.keys.push(key::letter('x'), 0, true);
   EXPECT_EQ(run(copy_walk, step_by({})), WalkEnd::finished);
-  EXPECT_EQ(visited, (names_list{"P", "Q"}));
+  EXPECT_EQ(visited, (NameList{"P", "Q"}));
   EXPECT_FALSE(sim.machine.keyboard.key_waiting());
 }
 
 TEST_F(MarkWalk, NothingMarkedTakesTheHighlightedRowAndWalksAgain) {
   highlight("S");
   EXPECT_EQ(run(delete_walk, step_by({})), WalkEnd::finished);
-  EXPECT_EQ(visited, (names_list{"S"}));
+  EXPECT_EQ(visited, (NameList{"S"}));
   EXPECT_EQ(processed, 1);
   EXPECT_EQ(names().size(), 9u) << "S was deleted";
   EXPECT_EQ(totals.marked_count, 0);
@@ -207,7 +207,7 @@ TEST_F(MarkWalk, NothingMarkedOnARowMarkOneRefusesEndsWithABeepAndNoChange) {
     EXPECT_EQ(sim.speaker.beeps - beeps, c.end == WalkEnd::refused ? 1 : 0);
     EXPECT_EQ(visited.empty(), c.end == WalkEnd::refused);
   }
-  EXPECT_EQ(marked(), (names_list{"DOCS"})) << "the directory that could not be removed";
+  EXPECT_EQ(marked(), (NameList{"DOCS"})) << "the directory that could not be removed";
 }
 
 TEST_F(MarkWalk, TheStartStepComesOnceAtTheFirstMarkedRowBeforeTheEscTest) {
@@ -223,18 +223,18 @@ TEST_F(MarkWalk, TheStartStepComesOnceAtTheFirstMarkedRowBeforeTheEscTest) {
   };
   EXPECT_EQ(run(delete_walk, step_by({}), confirm), WalkEnd::finished);
   EXPECT_EQ(starts, (std::vector<int>{first_marked}));
-  EXPECT_EQ(visited, (names_list{"Q", "S"}));
+  EXPECT_EQ(visited, (NameList{"Q", "S"}));
 }
 
 TEST_F(MarkWalk, CancelLeavesTheListingAndStopAtTheStartDoesNothing) {
   for (const WalkStart start : {WalkStart::cancel, WalkStart::stop}) {
     mark({"Q", "S"});
-    const names_list before = names();
+    const NameList before = names();
     const WalkEnd end = run(delete_walk, step_by({}), [&](corvina::MarkWalk&, int) { return start; });
     EXPECT_EQ(end, start == WalkStart::cancel ? WalkEnd::cancelled : WalkEnd::stopped);
     EXPECT_TRUE(visited.empty());
     EXPECT_EQ(names(), before);
-    EXPECT_EQ(marked(), (names_list{"Q", "S"}));
+    EXPECT_EQ(marked(), (NameList{"Q", "S"}));
     EXPECT_EQ(totals.marked_count, 2);
   }
 }
@@ -271,7 +271,7 @@ TEST_F(MarkWalk, AFailedRowUnderTheHighlightKeepsIt) {
   };
   run(delete_walk, fail_and_hold);
   EXPECT_EQ(names()[static_cast<std::size_t>(view.highlight_index)], "S");
-  EXPECT_EQ(marked(), (names_list{"S"}));
+  EXPECT_EQ(marked(), (NameList{"S"}));
 }
 
 TEST_F(MarkWalk, TheEndRedrawsTheWindowPathLineAndPanel) {

@@ -33,23 +33,23 @@ class TerminalAnswers {
   }
 
  private:
-  enum class answered_by { every_terminal, kitty, margins };
+  enum class AnsweredBy { every_terminal, kitty, margins };
   struct Query {
     std::string_view request;
     std::string_view reply;
-    answered_by by;
+    AnsweredBy by;
   };
   static constexpr Query queries[] = {
-      {"\x1b[?u", "\x1b[?0u", answered_by::kitty},
-      {"\x1b[?69$p", "\x1b[?69;2$y", answered_by::margins},
-      {"\x1b[c", "\x1b[?62;22c", answered_by::every_terminal},
+      {"\x1b[?u", "\x1b[?0u", AnsweredBy::kitty},
+      {"\x1b[?69$p", "\x1b[?69;2$y", AnsweredBy::margins},
+      {"\x1b[c", "\x1b[?62;22c", AnsweredBy::every_terminal},
   };
   // One byte less than the longest request: enough to see one split across pieces.
   static constexpr std::size_t keep = 6;
 
-  bool offered(answered_by by) const {
-    return by == answered_by::every_terminal || (by == answered_by::kitty && kitty_) ||
-           (by == answered_by::margins && margins_);
+  bool offered(AnsweredBy by) const {
+    return by == AnsweredBy::every_terminal || (by == AnsweredBy::kitty && kitty_) ||
+           (by == AnsweredBy::margins && margins_);
   }
 
   bool kitty_;
