@@ -20,7 +20,6 @@
 #include "listing/sort.h"
 #include "platform/sim/sim_machine.h"
 #include "browser/work_block.h"
-#include "program/program_reset.h"
 #include "common/program_values.h"
 
 namespace {
@@ -48,10 +47,10 @@ struct Bench {
 
   Bench() {
     for (const Folder& f : folders) bs::make_files((sim.drive_dir('C') / f.name).string(), f.files);
-    reset_program_values();
-    listing_buffer = block.data();
-    listing_buffer_size = block.size();
-    entry_capacity = largest_listing_rows;
+    reset_program_state();
+    program().listing_buffer = block.data();
+    program().listing_buffer_size = block.size();
+    program().entry_capacity = largest_listing_rows;
     install_critical_handler();
     // A first read of each, untimed: does it stop at the capacity with the message,
     // which waits for a key that is not there yet?
@@ -69,8 +68,8 @@ struct Bench {
   }
   ~Bench() {
     restore_critical_handler();
-    listing_buffer = nullptr;
-    listing_buffer_size = 0;
+    program().listing_buffer = nullptr;
+    program().listing_buffer_size = 0;
   }
 
   // The reading as the browser does it; `answer` types the key for the message.

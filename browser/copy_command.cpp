@@ -55,18 +55,19 @@ std::string enter_target_text(const CopyCommand& command) {
   const LayoutPos& pos = command.state.pos;
   const LayoutColors& colors = command.state.colors;
   const int top = box_row(pos);
+  const RegionLease box_save(region_box_save);
   const PopupBox box{.top = top,
                      .left = pos.list_left + 1,
                      .height = box_height,
                      .width = box_width,
                      .frame_color = command.frame(),
                      .text_color = command.text(),
-                     .save_offset = static_cast<int>(region_box_save.offset)};
+                     .save_offset = box_save.save_offset()};
   open_popup_box(box);
   set_text_attr(command.text());
   place_cursor(pos.list_left + 4, top + 2);
   write_text("Enter target {[drive:][\\path][\\.ext]}");
-  help_topic = command.move ? "move" : "copy";
+  program().help_topic = command.move ? "move" : "copy";
   clear_path_line(colors, pos);
   char typed[target_length] = {};
   const int key = edit_field(typed, {.row = pos.path_row,
@@ -125,12 +126,12 @@ void probe_target(const std::string& path) {
 
 // Copies or moves one file, offering a failure with Retry, Abort and Continue.
 RowEnd transfer_row(CopyCommand& command, MarkWalk& walk, int index, const std::string& source,
-                     const std::string& target, bool& source_gone) {
+                     const std::string& target, CopyResult& copied) {
   const LayoutColors& colors = command.state.colors;
   for (;;) {
-    const int result = command.move
-                           ? move_file_to(colors, command.state.pos, source.c_str(), target.c_str(), source_gone)
-                           : copy_file(colors, command.state.pos, source.c_str(), target.c_str());
+    copied = command.move ? move_file_to(colors, command.state.pos, source.c_str(), target.c_str())
+                          : copy_file(colors, command.state.pos, source.c_str(), target.c_str());
+    const int result = copied.code;
     if (result == 0) return RowEnd::done;
     if (result == copy_abandoned) {
       hold_highlight_on(walk, index);
@@ -191,11 +192,11 @@ RowEnd copy_row(CopyCommand& command, MarkWalk& walk, int index, EntryLine& row)
     probe_target(path);
     command.probed = true;
   }
-  bool source_gone = false;
-  const RowEnd end = transfer_row(command, walk, index, source, path, source_gone);
+  CopyResult copied;
+  const RowEnd end = transfer_row(command, walk, index, source, path, copied);
   if (end != RowEnd::done) return end;
-  if (copy_done == 0) return RowEnd::flagged;  // skipped: the file stays marked
-  if (command.move && !source_gone) return remove_moved_source(command, walk, index, source);
+  if (!copied.written) return RowEnd::flagged;  // skipped: the file stays marked
+  if (command.move && !copied.source_gone) return remove_moved_source(command, walk, index, source);
   return RowEnd::done;
 }
 
@@ -203,7 +204,7 @@ RowEnd copy_row(CopyCommand& command, MarkWalk& walk, int index, EntryLine& row)
 
 CommandEnd copy_or_move(BrowserState& state, std::uint16_t code) {
   const bool move = code == move_key;
-  overwrite_choice = 'W';
+  overwrite_choice() = 'W';
   CopyCommand command{state, move, {}};
   MarkWalk walk{state.view, state.pos, state.colors, state.totals, move ? move_walk : copy_walk};
   const WalkEnd end = walk_marks_in_order(

@@ -32,7 +32,7 @@ int read_confirmation_key() {
 WalkStart confirm_delete(MarkWalk& walk, int) {
   clear_path_line(walk.colors, walk.pos);
   write_text("   Press Return to delete - Esc to abort");
-  help_topic = "delete";
+  program().help_topic = "delete";
   for (;;) {
     const int key = read_confirmation_key();
     if (key == key_char::esc) return WalkStart::cancel;
@@ -40,7 +40,7 @@ WalkStart confirm_delete(MarkWalk& walk, int) {
     // F1's scan code; ";" has the same value and shows the help too.
     if (key == key_scan::f1) {
       show_help();
-      help_topic = "delete";
+      program().help_topic = "delete";
     }
   }
   set_text_attr(walk.colors.path_color);

@@ -34,7 +34,7 @@ int field_color(int panel_color) {
 }  // namespace
 
 void filespec_dialog(DirView& view, const LayoutPos& pos, const LayoutColors& colors) {
-  help_topic = "filespec";
+  program().help_topic = "filespec";
   // pad_name may add a full stop: room for one more than the filespec holds.
   char padded[sizeof view.file_spec + 2] = {};
   std::memcpy(padded, view.file_spec, ::strnlen(view.file_spec, sizeof view.file_spec - 1));

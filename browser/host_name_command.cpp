@@ -64,13 +64,14 @@ CommandEnd show_host_name(BrowserState& state, std::uint16_t) {
   const int top = (25 - height) / 2 + 1;
   const int left = (80 - width - 2) / 2 + 1;
   static_assert(box_save_bytes(5 + 5, name_columns + 6) <= region_dialog_save.size);
+  const RegionLease box_save(region_dialog_save);
   const PopupBox box{.top = top,
                      .left = left,
                      .height = height,
                      .width = width,
                      .frame_color = frame,
                      .text_color = text,
-                     .save_offset = static_cast<int>(region_dialog_save.offset)};
+                     .save_offset = box_save.save_offset()};
   open_popup_box(box);
   set_text_attr(text);
   place_cursor(left + 3, top + 1);
@@ -88,8 +89,8 @@ CommandEnd show_host_name(BrowserState& state, std::uint16_t) {
 }
 
 void remember_names_for_command(const BrowserState& state) {
-  command_highlighted_name.clear();
-  command_marked_names.clear();
+  program().command_highlighted_name.clear();
+  program().command_marked_names.clear();
   for (int i = 0; i < state.view.row_count; ++i) {
     const EntryLine& row = listing_row(i);
     if (!row_has_host_name(row)) continue;
@@ -98,8 +99,8 @@ void remember_names_for_command(const BrowserState& state) {
     if (!highlighted && !marked) continue;
     std::string name;
     if (!host_name_of(row, name)) continue;
-    if (highlighted) command_highlighted_name = name;
-    if (marked) command_marked_names.push_back(name);
+    if (highlighted) program().command_highlighted_name = name;
+    if (marked) program().command_marked_names.push_back(name);
   }
 }
 

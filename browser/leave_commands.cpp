@@ -36,13 +36,14 @@ CommandEnd execute_command(BrowserState& state, std::uint16_t) {
   constexpr int height = 5, width = 38;
   static_assert(box_save_bytes(height, width) <= region_box_save.size);
   // Left open: the shell loop reads the command under it and the screen is redrawn after.
+  const RegionLease box_save(region_box_save);
   open_popup_box({.top = box_row,
                   .left = pos.list_left + 2,
                   .height = height,
                   .width = width,
                   .frame_color = colors.popup_frame_color,
                   .text_color = colors.popup_text_color,
-                  .save_offset = static_cast<int>(region_box_save.offset)});
+                  .save_offset = box_save.save_offset()});
   clear_path_line(colors, pos);
   set_text_attr(colors.popup_text_color);
   place_cursor(pos.list_left + 5, box_row + 2);

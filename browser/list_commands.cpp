@@ -85,8 +85,9 @@ CommandEnd switch_verify(BrowserState& state, std::uint16_t) {
   if (state.key_page == 1) {
     state.key_page = 2;
   } else {
-    verify_pref = verify_pref == 1 ? 0 : 1;
-    platform::machine().dos.set_verify(verify_pref == 1);
+    std::uint8_t& verify = program().verify_pref;
+    verify = verify == 1 ? 0 : 1;
+    platform::machine().dos.set_verify(verify == 1);
   }
   draw_key_panel(state.pos, state.colors, state.key_page);
   return CommandEnd::next_key;

@@ -56,7 +56,7 @@ CommandEnd reload_listing(BrowserState& state) {
   }
   // The rows of a larger listing read before are not kept in memory.
   platform::machine().runtime.far_release_tail(
-      listing_buffer, rows_offset + sizeof(EntryLine) * static_cast<std::size_t>(view.row_count));
+      program().listing_buffer, rows_offset + sizeof(EntryLine) * static_cast<std::size_t>(view.row_count));
   refresh_disk_figures(totals);
   resort_listing(state);
   return CommandEnd::next_key;

@@ -32,10 +32,10 @@ bool restore_start_directory(const BrowserState& state) {
   auto& dos = platform::machine().dos;
   for (;;) {
     const auto [restored, critical] = critical_call([&] {
-      dos.select_drive(start_drive);
-      const bool changed = dos.change_directory(start_dir);
+      dos.select_drive(program().start_drive);
+      const bool changed = dos.change_directory(program().start_dir);
       std::string dir;
-      return dos.current_directory(0, dir) && changed && dos.current_drive() == start_drive;
+      return dos.current_directory(0, dir) && changed && dos.current_drive() == program().start_drive;
     });
     if (restored) return true;
     const int answer = critical_error_dialog(state.colors.popup_frame_color,
@@ -49,19 +49,20 @@ bool restore_start_directory(const BrowserState& state) {
 
 CommandEnd start_browser(BrowserState& state) {
   auto& dos = platform::machine().dos;
-  release_number = this_release;
+  ProgramState& kept = program();
+  kept.release_number = this_release;
   if (dos_major_version() < 3) fatal_exit(fatal_dos_version);
-  saved_verify = dos.verify() ? 1 : 0;
-  dos.set_verify(verify_pref == 1);
+  kept.saved_verify = dos.verify() ? 1 : 0;
+  dos.set_verify(kept.verify_pref == 1);
   scan_layout(state.colors, state.pos);
-  popup_frame_color = state.colors.popup_frame_color;
-  popup_text_color = state.colors.popup_text_color;
-  help_frame_color = state.colors.help_frame_color;
-  help_text_color = state.colors.help_text_color;
+  kept.popup_frame_color = state.colors.popup_frame_color;
+  kept.popup_text_color = state.colors.popup_text_color;
+  kept.help_frame_color = state.colors.help_frame_color;
+  kept.help_text_color = state.colors.help_text_color;
   state.totals.sort_order = sort_none;
   state.pos.list_right = static_cast<std::int16_t>(state.pos.list_left + 45);
-  start_drive = static_cast<std::int16_t>(dos.current_drive());
-  start_dir = current_absolute_dir();
+  kept.start_drive = static_cast<std::int16_t>(dos.current_drive());
+  kept.start_dir = current_absolute_dir();
   std::strcpy(state.view.file_spec, "*.*");
   take_current_place(state);
   return reload_listing(state);
@@ -89,7 +90,7 @@ CommandEnd browse_keys(BrowserState& state) {
   while (end != CommandEnd::leave) {
     redraw_highlight(state);
     take_critical_error();
-    help_topic.clear();
+    program().help_topic.clear();
     place_cursor(0, 0);
     end = handle_key(state, platform::machine().keyboard.read_key());
   }
@@ -106,7 +107,7 @@ int finish_browser(const BrowserState& state, WorkBlock& block) {
   const bool restored = restore_start_directory(state);
   restore_critical_handler();
   block.release();
-  platform::machine().dos.set_verify(saved_verify != 0);
+  platform::machine().dos.set_verify(program().saved_verify != 0);
   return restored ? state.result : -1;
 }
 

@@ -10,7 +10,7 @@ namespace corvina {
 
 class TopRowsSaved {
  public:
-  TopRowsSaved() {
+  TopRowsSaved() : lease_(region_probe_save), area_(lease_.bytes().data()) {
     if (area_ != nullptr) platform::machine().console.save_rect(1, 1, 80, 2, area_);
   }
   ~TopRowsSaved() {
@@ -21,7 +21,8 @@ class TopRowsSaved {
 
  private:
   static_assert(region_probe_save.size == 80 * 2 * 2);
-  std::uint8_t* area_ = work_bytes(region_probe_save).data();
+  RegionLease lease_;
+  std::uint8_t* area_;
 };
 
 }  // namespace corvina

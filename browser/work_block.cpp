@@ -21,9 +21,10 @@ WorkBlock::WorkBlock() {
     if (void* block = runtime.far_alloc(request)) {
       block_ = static_cast<std::uint8_t*>(block);
       size_ = request;
-      listing_buffer = block_;
-      listing_buffer_size = size_;
-      entry_capacity = rows_for_block(size_);
+      ProgramState& kept = program();
+      kept.listing_buffer = block_;
+      kept.listing_buffer_size = size_;
+      kept.entry_capacity = rows_for_block(size_);
       return;
     }
   }
@@ -33,10 +34,11 @@ void WorkBlock::release() {
   if (block_ == nullptr) return;
   release_listing_facts();
   // The fatal exit may have released the block already; then it is not ours to free.
-  if (listing_buffer == block_) {
+  ProgramState& kept = program();
+  if (kept.listing_buffer == block_) {
     platform::machine().runtime.far_free(block_);
-    listing_buffer = nullptr;
-    listing_buffer_size = 0;
+    kept.listing_buffer = nullptr;
+    kept.listing_buffer_size = 0;
   }
   block_ = nullptr;
   size_ = 0;

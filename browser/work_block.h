@@ -1,5 +1,5 @@
 #pragma once
-// The far work block of one browser run. Allocating it fills the program-wide
+// The far work block of one browser run. Allocating it fills the program state's
 // `listing_buffer` and `entry_capacity`; it is released exactly once, by release()
 // or, on any other way out (an exception included), by the destructor.
 //

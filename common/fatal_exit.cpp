@@ -32,14 +32,15 @@ std::string_view line_for(int code) {
 void fatal_exit(int code) {
   platform::Machine& m = platform::machine();
   // Until the browser has saved the real state, saved_verify is 0: the flag goes off.
-  m.dos.set_verify(saved_verify != 0);
-  if (listing_buffer != nullptr) {
-    m.runtime.far_free(listing_buffer);
-    listing_buffer = nullptr;
-    listing_buffer_size = 0;
+  ProgramState& kept = program();
+  m.dos.set_verify(kept.saved_verify != 0);
+  if (kept.listing_buffer != nullptr) {
+    m.runtime.far_free(kept.listing_buffer);
+    kept.listing_buffer = nullptr;
+    kept.listing_buffer_size = 0;
   }
   beep();
-  m.console.set_text_attr(startup_text_attr);
+  m.console.set_text_attr(kept.startup_text_attr);
   m.console.clear_screen();
   m.runtime.write_stdout(line_for(code));
   m.runtime.write_stdout("\nPress any key to return to DOS\n\n");

@@ -1,24 +1,24 @@
 #pragma once
 // The fixed regions of the work block (`listing_buffer`) and the checked view of
-// them. Every use of the block goes through this view: a region is named once here,
-// with its offset and size, and the view gives its bytes only when they lie within
-// the block that is held.
-//
-// The regions below the rows may overlap: their users never work at the same time.
-// A screen kept while a dialog may open (the whole screen of a view run) is not kept
-// here, since the dialog's save would land in it.
+// them. Every use of a region takes it with a RegionLease for as long as it works
+// in it; while a lease lives, no region that shares a byte with it can be taken:
+// the second taking is a fault of the program and throws WorkRegionClash at once,
+// so two uses can never write over each other unseen.
 //
 //   0     4000  the screen capture of the layout scan
 //   0     1000  the save area of the browser's own popup boxes
-//   0     8192  the copy engine's transfer buffer
 //   1000  1600  the save area of the message, error and help boxes
 //   2600  8400  the help text
 //   4000  5865  the viewer's text: 23 lines of 255 characters
 //   9600   320  screen rows 1 and 2 while a drive is selected or a target probed
 //   11000       the rows of the listing, 56 bytes each, to the end of the block
+//
+// A box opened over a browser box, or the help box over either, takes a region of
+// its own; the regions that share bytes belong to uses that never run at once.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 namespace corvina {
 
@@ -26,11 +26,14 @@ struct WorkRegion {
   std::size_t offset;
   std::size_t size;
   constexpr std::size_t end() const { return offset + size; }
+  constexpr bool overlaps(const WorkRegion& other) const {
+    return offset < other.end() && other.offset < end();
+  }
+  constexpr bool operator==(const WorkRegion&) const = default;
 };
 
 inline constexpr WorkRegion region_screen_save{0, 4000};
 inline constexpr WorkRegion region_box_save{0, 1000};
-inline constexpr WorkRegion region_transfer{0, 8192};
 inline constexpr WorkRegion region_dialog_save{1000, 1600};
 inline constexpr WorkRegion region_help_text{2600, 8400};
 inline constexpr WorkRegion region_viewer_text{4000, 23 * 255};
@@ -43,18 +46,41 @@ inline constexpr std::size_t rows_offset = 11000;
 // fixed region fits in any block.
 constexpr bool below_the_rows(const WorkRegion& r) { return r.end() <= rows_offset; }
 static_assert(below_the_rows(region_screen_save) && below_the_rows(region_box_save) &&
-              below_the_rows(region_transfer) && below_the_rows(region_dialog_save) &&
-              below_the_rows(region_help_text) && below_the_rows(region_viewer_text) &&
-              below_the_rows(region_probe_save));
-static_assert(region_box_save.end() <= region_dialog_save.offset,
+              below_the_rows(region_dialog_save) && below_the_rows(region_help_text) &&
+              below_the_rows(region_viewer_text) && below_the_rows(region_probe_save));
+static_assert(!region_box_save.overlaps(region_dialog_save),
               "a message box opened over a browser box must not overwrite the browser box's save");
-static_assert(region_dialog_save.end() <= region_help_text.offset,
-              "the help box's save must leave the help text alone");
+static_assert(!region_dialog_save.overlaps(region_help_text) && !region_box_save.overlaps(region_help_text),
+              "the help box's save, and a box beneath the help, must leave the help text alone");
+
+// A region taken twice at once.
+class WorkRegionClash : public std::logic_error {
+ public:
+  WorkRegionClash(const WorkRegion& taken, const WorkRegion& held);
+};
+
+// The right to one region for as long as this lives. The region is taken whether or
+// not a block is held; bytes() is empty while none is (or the block is too small).
+class RegionLease {
+ public:
+  // Throws WorkRegionClash when a region that overlaps `region` is held.
+  explicit RegionLease(const WorkRegion& region);
+  ~RegionLease();
+  RegionLease(const RegionLease&) = delete;
+  RegionLease& operator=(const RegionLease&) = delete;
+
+  std::span<std::uint8_t> bytes() const;
+  // The region's offset, as popup_box takes its save area.
+  int save_offset() const { return static_cast<int>(region_.offset); }
+
+ private:
+  WorkRegion region_;
+};
 
 // The bytes [offset, offset + size) of the block held, or an empty span when no
-// block is held or the bytes do not lie within it.
+// block is held or the bytes do not lie within it. A fixed region is reached
+// through its lease; this is for the box whose save area a lease holds.
 std::span<std::uint8_t> work_bytes(std::size_t offset, std::size_t size);
-inline std::span<std::uint8_t> work_bytes(const WorkRegion& r) { return work_bytes(r.offset, r.size); }
 
 // The bytes from the first row to the end of the block held (none without a block).
 std::span<std::uint8_t> work_rows_area();

@@ -13,9 +13,6 @@ int take_critical_error();  // the recorded extended error, then cleared
 // Puts a record taken with take_critical_error back, so that a clean-up call made
 // in between does not replace the error the caller is about to report.
 void restore_critical_record(int code);
-// Forgets the record and the handler saved by install_critical_handler, as at
-// program start (a part of reset_program_values).
-void forget_critical_handler();
 
 // The handler that install_critical_handler puts on the critical-error vector: it
 // records the DOS extended error and answers ignore, never asking the user.

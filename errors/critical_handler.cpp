@@ -3,6 +3,7 @@
 // then offers the disk error dialog.
 #include <cstdint>
 
+#include "common/program_values.h"
 #include "errors/critical.h"
 #include "platform/machine.h"
 
@@ -10,42 +11,40 @@ namespace corvina {
 
 namespace {
 
-// The last extended error recorded by the handler; 0 when nothing was recorded since
-// the last take_critical_error.
-std::uint16_t recorded_error = 0;
-// The handler that was in force before install_critical_handler.
-platform::CriticalHandler saved_vector = nullptr;
+struct critical_record {
+  // The last extended error recorded by the handler; 0 when nothing was recorded
+  // since the last take_critical_error.
+  std::uint16_t error = 0;
+  // The handler that was in force before install_critical_handler.
+  platform::CriticalHandler saved_vector = nullptr;
+};
+critical_record& record() { return program_part<critical_record>(); }
 
 }  // namespace
 
 platform::CriticalAction record_critical_error(const platform::CriticalError& error) {
   // The layer hands over the extended error; function 59h gives the same code.
-  recorded_error = error.error != 0 ? error.error : platform::machine().dos.extended_error().code;
+  record().error = error.error != 0 ? error.error : platform::machine().dos.extended_error().code;
   return platform::CriticalAction::ignore;
 }
 
 void install_critical_handler() {
   platform::Dos& dos = platform::machine().dos;
   // Installing twice must not save our own handler as the one to put back.
-  if (dos.critical_vector() != &record_critical_error) saved_vector = dos.critical_vector();
+  if (dos.critical_vector() != &record_critical_error) record().saved_vector = dos.critical_vector();
   dos.set_critical_vector(&record_critical_error);
 }
 
 void restore_critical_handler() {
   platform::Dos& dos = platform::machine().dos;
-  if (dos.critical_vector() == &record_critical_error) dos.set_critical_vector(saved_vector);
+  if (dos.critical_vector() == &record_critical_error) dos.set_critical_vector(record().saved_vector);
 }
 
-void restore_critical_record(int code) { recorded_error = static_cast<std::uint16_t>(code); }
-
-void forget_critical_handler() {
-  recorded_error = 0;
-  saved_vector = nullptr;
-}
+void restore_critical_record(int code) { record().error = static_cast<std::uint16_t>(code); }
 
 int take_critical_error() {
-  const int code = recorded_error;
-  recorded_error = 0;
+  const int code = record().error;
+  record().error = 0;
   return code;
 }
 

@@ -45,13 +45,14 @@ int show_dialog_rows(DialogRows& rows, int left_base, int frame_color, int text_
   }
 
   const DialogGeometry box = dialog_box_geometry(n, m, left_base);
+  const RegionLease box_save(region_dialog_save);
   const PopupBox popup{.top = box.top,
                        .left = box.left,
                        .height = box.height,
                        .width = box.width,
                        .frame_color = frame_color,
                        .text_color = text_color,
-                       .save_offset = static_cast<int>(region_dialog_save.offset)};
+                       .save_offset = box_save.save_offset()};
   open_popup_box(popup);
 
   set_text_attr(text_color);

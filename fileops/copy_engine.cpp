@@ -11,27 +11,18 @@
 #include "fileops/overwrite_policy.h"
 #include "listing/path_action.h"
 #include "platform/machine.h"
-#include "common/work_regions.h"
 #include "ui/primitives.h"
 
 namespace corvina {
-
-char overwrite_choice = 0;
-std::uint8_t copy_done = 0;
-
-void reset_copy_values() {
-  overwrite_choice = 0;
-  copy_done = 0;
-}
 
 namespace {
 
 using platform::Dos;
 
-// The engine works in the 8192-byte pieces of the transfer region; the host moves
-// many of them at a time, by its own copy where it can, which is what makes a large
-// copy as quick as the host's own tools.
-constexpr std::size_t piece_bytes = region_transfer.size;
+// The engine works in pieces of 8192 bytes; the host moves many of them at a time,
+// by its own copy where it can, which is what makes a large copy as quick as the
+// host's own tools.
+constexpr std::size_t piece_bytes = 8192;
 constexpr std::size_t pieces_per_call = 128;
 constexpr std::size_t host_io_bytes = piece_bytes * pieces_per_call;
 
@@ -157,35 +148,29 @@ bool rename_in_place(const char* source, const char* target) {
   return critical_call([&] { return dos().move_file(source, target, true); }).value;
 }
 
-int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
-             TransferKind kind, bool& source_gone) {
-  source_gone = false;
+CopyResult transfer(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
+                     TransferKind kind) {
   std::unique_ptr<char[]> buffer;
   for (;;) {
     show_path_action(colors, pos, "Copying:  ", source, 4);
     DosHandle from = DosHandle::open(source, platform::open_read);
-    if (!from.is_open()) return copy_source_failed;
+    if (!from.is_open()) return {copy_source_failed};
     // Before anything is opened for writing: a copy onto itself would truncate it.
-    if (onto_itself(source, target)) return copy_onto_itself;
+    if (onto_itself(source, target)) return {copy_onto_itself};
 
     bool exists = false;
     const TargetStep step = overwrite_policy(colors, from.get(), target, exists);
-    if (step == TargetStep::fail) return copy_target_failed;
+    if (step == TargetStep::fail) return {copy_target_failed};
     if (step == TargetStep::skip) {
       from = DosHandle{};
       show_path_action(colors, pos, "Skipping: ", source, 4);
       platform::machine().runtime.delay(skip_pause_ms);
-      copy_done = 0;
-      return 0;
+      return {0, false};
     }
-    copy_done = 1;
-    if (kind == TransferKind::move && rename_in_place(source, target)) {
-      source_gone = true;
-      return 0;
-    }
+    if (kind == TransferKind::move && rename_in_place(source, target)) return {0, true, true};
 
     PartialTarget to(target, source);
-    if (!to.created()) return copy_target_failed;
+    if (!to.created()) return {copy_target_failed, true};
     // Best effort: the copy is complete without them.
     quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
@@ -195,11 +180,11 @@ int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* sourc
       to.discard();
       const int key = message_dialog(msg_disk_full, colors.popup_frame_color, colors.popup_text_color,
                                      respond_continue_abort);
-      if (key == 'A') return copy_abandoned;
+      if (key == 'A') return {copy_abandoned, true};
       continue;  // a new disk: the whole file again
     }
-    if (data.stopped) return copy_stopped;
-    if (data.result != 0) return data.result;
+    if (data.stopped) return {copy_stopped, true};
+    if (data.result != 0) return {data.result, true};
 
     // The source's date as the host keeps it; its DOS date where that cannot be had.
     if (!dos().carry_file_time(from.get(), to.get())) {
@@ -207,20 +192,19 @@ int transfer(const LayoutColors& colors, const LayoutPos& pos, const char* sourc
       std::uint16_t time = 0;
       if (dos().file_time(from.get(), date, time)) dos().set_file_time(to.get(), date, time);
     }
-    return to.finish(kind == TransferKind::move);
+    return {to.finish(kind == TransferKind::move), true};
   }
 }
 
 }  // namespace
 
-int copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target) {
-  bool source_gone = false;
-  return transfer(colors, pos, source, target, TransferKind::copy, source_gone);
+CopyResult copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target) {
+  return transfer(colors, pos, source, target, TransferKind::copy);
 }
 
-int move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
-                 bool& source_gone) {
-  return transfer(colors, pos, source, target, TransferKind::move, source_gone);
+CopyResult move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source,
+                         const char* target) {
+  return transfer(colors, pos, source, target, TransferKind::move);
 }
 
 }  // namespace corvina

@@ -8,6 +8,7 @@
 // source and target share a file system.
 #include <cstdint>
 
+#include "common/program_values.h"
 #include "ui/layout.h"
 
 namespace corvina {
@@ -15,9 +16,10 @@ namespace corvina {
 // The standing answer to "Target file exists": 'O' overwrite all, 'A' skip all, 'R'
 // replace older files; any other value asks. Copy and move set it to 'W' before
 // their first file; it holds 0 before the first copy of a program run.
-extern char overwrite_choice;
-// 1 when the last call went on to write its target, 0 when it skipped the file.
-extern std::uint8_t copy_done;
+struct CopyAnswers {
+  char overwrite_choice = 0;
+};
+inline char& overwrite_choice() { return program_part<CopyAnswers>().overwrite_choice; }
 
 // Results of copy_file besides 0 and the DOS error codes (above 0) that the
 // critical-error handler recorded during a read or write.
@@ -29,18 +31,24 @@ inline constexpr int copy_onto_itself = -13;    // the target is the source's ow
 inline constexpr int copy_stopped = -98;        // Esc inside a file that showed its progress
 inline constexpr int copy_abandoned = -99;      // Abort at the disk-full prompt
 
+// What one call did: its result, whether it went on to write its target (false when
+// it skipped the file), and for a move whether the source is gone already.
+struct CopyResult {
+  int code = 0;  // 0, a DOS error code, or one of the results above
+  bool written = false;
+  // Within one host file system a move renames the file: the caller has nothing
+  // left to delete.
+  bool source_gone = false;
+};
+
 // Copies `source` (a name in the current directory) to the path `target`.
-int copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target);
+CopyResult copy_file(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target);
 
 // Moves `source` to `target` with the prompts, policy and results of copy_file.
-// Within one host file system the file is renamed, and `source_gone` is set: the
-// caller has nothing left to delete. Otherwise it is copied, and its target is on
-// the disk (flushed, closed without error) before a result of 0 comes back, so that
-// the caller may delete the source.
-int move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
-                 bool& source_gone);
-
-// overwrite_choice and copy_done as at program start (a part of reset_program_values).
-void reset_copy_values();
+// Within one host file system the file is renamed (`source_gone`). Otherwise it is
+// copied, and its target is on the disk (flushed, closed without error) before a
+// result of 0 comes back, so that the caller may delete the source.
+CopyResult move_file_to(const LayoutColors& colors, const LayoutPos& pos, const char* source,
+                         const char* target);
 
 }  // namespace corvina

@@ -40,12 +40,12 @@ TargetStep replace_if_older(int source, const char* target) {
 
 TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists) {
   exists = target_exists(target);
-  if (overwrite_choice == 'O' || !exists) return TargetStep::write;
-  if (overwrite_choice == 'A') return TargetStep::skip;
-  if (overwrite_choice != 'R') {
+  if (overwrite_choice() == 'O' || !exists) return TargetStep::write;
+  if (overwrite_choice() == 'A') return TargetStep::skip;
+  if (overwrite_choice() != 'R') {
     const int key = message_dialog(msg_target_exists, colors.popup_frame_color, colors.popup_text_color,
                                    respond_target_exists);
-    overwrite_choice = static_cast<char>(key);
+    overwrite_choice() = static_cast<char>(key);
     if (key == 'S' || key == 'A') return TargetStep::skip;
     if (key == '1' || key == 'O') return TargetStep::write;
   }

@@ -70,7 +70,7 @@ void end_walk(const DirView& view, const LayoutPos& pos, const LayoutColors& col
 int walk_marked_rows(DirView& view, LayoutPos& pos, const LayoutColors& colors, MarkTotals& totals,
                      const RowWalk& walk, const EditStep& step) {
   for (;;) {
-    help_topic = std::string(walk.help_topic);
+    program().help_topic = std::string(walk.help_topic);
     int processed = 0;
     const PassEnd end = walk_once(view, pos, colors, totals, walk, step, processed);
     if (end == PassEnd::stopped || processed > 0) break;

@@ -14,7 +14,6 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/bios/key_table.h"
 #include "platform/sim/sim_machine.h"
-#include "program/program_reset.h"
 #include "common/program_values.h"
 #include "tests/support/field_forms.h"
 #include "ui/field_editor.h"
@@ -38,7 +37,7 @@ constexpr std::uint8_t guard_byte = 0xA5;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   platform::sim::SimMachine sim;
-  reset_program_values();
+  reset_program_state();
   const Form form = forms[in.ConsumeIntegralInRange<std::size_t>(0, forms.size() - 1)];
   const int row = in.ConsumeIntegralInRange(1, 25);
   const int column = in.ConsumeIntegralInRange(1, 81 - form.width);

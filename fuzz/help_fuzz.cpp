@@ -13,7 +13,6 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/bios/key_table.h"
 #include "platform/sim/sim_machine.h"
-#include "program/program_reset.h"
 #include "common/program_values.h"
 #include "view/help.h"
 
@@ -28,20 +27,20 @@ const std::array<const char*, 8> page_keys{"PgUp", "PgDn", "Ctrl+PgUp", "Ctrl+Pg
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   platform::sim::SimMachine sim;
-  reset_program_values();
+  reset_program_state();
   // The work block of a PC with the most memory: 964 rows.
   const std::size_t block = block_bytes_for_rows(964);
-  listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(block));
-  listing_buffer_size = block;
-  start_drive = 2;
-  start_dir = "\\";
-  help_frame_color = 0x2F;
-  help_text_color = 0x3E;
-  popup_frame_color = 0x4F;
-  popup_text_color = 0x70;
-  help_path.clear();
-  help_topic = std::string(help_topics[in.ConsumeIntegralInRange<std::size_t>(0, help_topics.size() - 1)]);
-  if (in.ConsumeBool()) help_topic = in.ConsumeRandomLengthString(12);
+  program().listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(block));
+  program().listing_buffer_size = block;
+  program().start_drive = 2;
+  program().start_dir = "\\";
+  program().help_frame_color = 0x2F;
+  program().help_text_color = 0x3E;
+  program().popup_frame_color = 0x4F;
+  program().popup_text_color = 0x70;
+  help_path().clear();
+  program().help_topic = std::string(help_topics[in.ConsumeIntegralInRange<std::size_t>(0, help_topics.size() - 1)]);
+  if (in.ConsumeBool()) program().help_topic = in.ConsumeRandomLengthString(12);
   take_critical_error();
 
   const int keys = in.ConsumeIntegralInRange(0, 12);
@@ -68,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     closed = false;  // a key of the script closed the box before Esc; the box waits on
   }
   if (closed) fuzz::require(fuzz::screen_bytes(sim.machine.video) == before, "closing the help puts the screen back");
-  sim.machine.runtime.far_free(listing_buffer);
-  listing_buffer = nullptr;
-  listing_buffer_size = 0;
-  help_path.clear();
+  sim.machine.runtime.far_free(program().listing_buffer);
+  program().listing_buffer = nullptr;
+  program().listing_buffer_size = 0;
+  help_path().clear();
   return 0;
 }

@@ -1,4 +1,5 @@
 // Which drives the listing offers, worked out once a program run.
+#include "common/program_values.h"
 #include "listing/drive_probe.h"
 #include "listing/entry_line.h"
 #include "platform/machine.h"
@@ -15,7 +16,7 @@ struct DriveSlots {
   int count = 0;       // drives 0 (A) to count - 1
   bool b_present = false;
 };
-DriveSlots slots;
+DriveSlots& slots() { return program_part<DriveSlots>(); }
 
 platform::Dos& dos() { return platform::machine().dos; }
 
@@ -42,18 +43,19 @@ int drive_b_present() {
 }
 
 int drive_slot_count() {
-  if (!slots.known) {
-    slots.count = count_drives() + 1;
-    slots.b_present = drive_b_present() == 1;
-    slots.known = true;
+  DriveSlots& found = slots();
+  if (!found.known) {
+    found.count = count_drives() + 1;
+    found.b_present = drive_b_present() == 1;
+    found.known = true;
   }
-  return slots.count;
+  return found.count;
 }
 
 bool drive_listed(int drive) {
-  return drive >= 0 && drive < drive_slot_count() && (drive != 1 || slots.b_present);
+  return drive >= 0 && drive < drive_slot_count() && (drive != 1 || slots().b_present);
 }
 
-void forget_drive_slots() { slots = {}; }
+void forget_drive_slots() { slots() = {}; }
 
 }  // namespace corvina

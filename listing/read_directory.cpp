@@ -48,7 +48,7 @@ struct Reader {
 
   // The listing is full: tell the user once and keep what was read.
   bool room_left() const {
-    if (view.row_count < static_cast<int>(entry_capacity)) return true;
+    if (view.row_count < static_cast<int>(program().entry_capacity)) return true;
     message_dialog(msg_listing_truncated, frame_color, text_color, respond_any_key);
     return false;
   }

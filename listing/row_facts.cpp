@@ -17,12 +17,17 @@ namespace {
 // Room for `held` rows' facts, from the allocator: a large request is mapped afresh
 // and its pages cost memory only once rows are written to them.
 struct FactsStorage {
+  FactsStorage() = default;
+  ~FactsStorage() { release(); }
+  FactsStorage(const FactsStorage&) = delete;
+  FactsStorage& operator=(const FactsStorage&) = delete;
+
   RowFacts* facts = nullptr;
   std::size_t held = 0;
 
   void make_room(std::size_t rows) {
     if (rows <= held) return;
-    const std::size_t wanted = std::max<std::size_t>(rows, entry_capacity);
+    const std::size_t wanted = std::max<std::size_t>(rows, program().entry_capacity);
     void* grown = std::realloc(facts, wanted * sizeof(RowFacts));
     if (grown == nullptr) throw std::bad_alloc();
     facts = static_cast<RowFacts*>(grown);
@@ -35,14 +40,15 @@ struct FactsStorage {
   }
 };
 
-FactsStorage storage;
+FactsStorage& storage() { return program_part<FactsStorage>(); }
 
 }  // namespace
 
 RowFacts& listing_facts(int index) {
   assert(index >= 0);
-  storage.make_room(static_cast<std::size_t>(index) + 1);
-  return storage.facts[index];
+  FactsStorage& kept = storage();
+  kept.make_room(static_cast<std::size_t>(index) + 1);
+  return kept.facts[index];
 }
 
 RowFacts& facts_of(const EntryLine& row) {
@@ -59,10 +65,11 @@ void move_listing_rows(int to, int from, int count) {
   if (count <= 0) return;
   const auto n = static_cast<std::size_t>(count);
   std::memmove(&listing_row(to), &listing_row(from), sizeof(EntryLine) * n);
-  storage.make_room(static_cast<std::size_t>(std::max(to, from)) + n);
-  std::memmove(storage.facts + to, storage.facts + from, sizeof(RowFacts) * n);
+  FactsStorage& kept = storage();
+  kept.make_room(static_cast<std::size_t>(std::max(to, from)) + n);
+  std::memmove(kept.facts + to, kept.facts + from, sizeof(RowFacts) * n);
 }
 
-void release_listing_facts() { storage.release(); }
+void release_listing_facts() { storage().release(); }
 
 }  // namespace corvina

@@ -36,7 +36,7 @@ fs::path find_shipped_help() {
 
 int run() {
   corvina::platform::HostMachine host;
-  corvina::shipped_help_file = find_shipped_help().string();
+  corvina::shipped_help_file() = find_shipped_help().string();
   return corvina::run_program();
 }
 

@@ -52,8 +52,8 @@ void keep_for_next_time(std::string& command_line) {
 // keeps its letters as typed, and two keys type in the host names of the listing.
 void run_dos_command(std::string& command_line, int console_attr) {
   auto& m = platform::machine();
-  const std::string highlighted = sh_quoted_names({&command_highlighted_name, 1});
-  const std::string marked = sh_quoted_names(command_marked_names);
+  const std::string highlighted = sh_quoted_names({&program().command_highlighted_name, 1});
+  const std::string marked = sh_quoted_names(program().command_marked_names);
   const std::array inserts{FieldInsert{insert_highlighted_key, highlighted},
                            FieldInsert{insert_marked_key, marked}};
   const int key = edit_text_field(command_line, {.row = command_row,
@@ -87,7 +87,7 @@ int run_program() {
   auto& console = platform::machine().console;
   // Empty at start; keeps the last command, which Ctrl+Home brings back.
   std::string command_line;
-  startup_text_attr = static_cast<std::uint8_t>(console.text_attr());
+  program().startup_text_attr = static_cast<std::uint8_t>(console.text_attr());
   forget_drive_slots();  // drives are counted once in each run of the program
   set_field_help(show_help);
   console.set_cursor_shape(platform::cursor_normal);

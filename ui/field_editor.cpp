@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_values.h"
 #include "platform/bios/cp437.h"
 #include "platform/bios/key_table.h"
 #include "platform/machine.h"
@@ -15,10 +16,14 @@
 namespace corvina {
 
 namespace {
-FieldHelpHook field_help = nullptr;  // installed by the program
+// F1's help, installed by the program.
+struct field_help_part {
+  FieldHelpHook hook = nullptr;
+};
+FieldHelpHook& field_help() { return program_part<field_help_part>().hook; }
 }  // namespace
 
-void set_field_help(FieldHelpHook hook) { field_help = hook; }
+void set_field_help(FieldHelpHook hook) { field_help() = hook; }
 
 namespace {
 
@@ -257,7 +262,7 @@ void extended_key(Field& f, int code) {
     case key_scan::ctrl_end: clear_to_end(f); break;
     case key_scan::ctrl_home: restore_saved(f); break;
     case key_scan::f1:
-      if (field_help != nullptr) field_help();
+      if (FieldHelpHook help = field_help()) help();
       set_text_attr(f.attr);
       break;
     default: break;  // Up, Down, Ins and the rest do nothing here

@@ -49,20 +49,21 @@ void draw_key_panel(const LayoutPos& pos, const LayoutColors& colors, int page) 
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     place_cursor(pos.keys_col, pos.keys_row + i);
     write_text(lines[i]);
-    if (!ctrl_page && i == verify_line) write_text(verify_pref == 1 ? "On   " : "Off  ");
+    if (!ctrl_page && i == verify_line) write_text(program().verify_pref == 1 ? "On   " : "Off  ");
   }
 }
 
 int confirm_exit(int frame_color, int text_color) {
   constexpr int top = 10, left = 27, height = 7, width = 28;
   static_assert(box_save_bytes(height, width) <= region_box_save.size);
+  const RegionLease box_save(region_box_save);
   const PopupBox box{.top = top,
                      .left = left,
                      .height = height,
                      .width = width,
                      .frame_color = frame_color,
                      .text_color = text_color,
-                     .save_offset = static_cast<int>(region_box_save.offset)};
+                     .save_offset = box_save.save_offset()};
   open_popup_box(box);
   set_text_attr(text_color);
   place_cursor(31, 12);

@@ -84,7 +84,8 @@ void scan_layout(LayoutColors& colors, LayoutPos& pos) {
   // The capture goes to the start of the work block; without one, to a local copy.
   std::array<std::uint8_t, capture_bytes> local{};
   static_assert(capture_bytes == region_screen_save.size);
-  const std::span<std::uint8_t> block_area = work_bytes(region_screen_save);
+  const RegionLease capture(region_screen_save);
+  const std::span<std::uint8_t> block_area = capture.bytes();
   std::uint8_t* screen = block_area.empty() ? local.data() : block_area.data();
   m.console.save_rect(1, 1, screen_columns, screen_rows, screen);
 

@@ -8,6 +8,7 @@
 
 #include "platform/bios/key_table.h"
 #include "platform/machine.h"
+#include "common/program_values.h"
 #include "common/work_regions.h"
 
 namespace corvina {
@@ -28,7 +29,10 @@ struct DirectWriter {
   std::uint16_t status_port;
   int columns;
 };
-std::optional<DirectWriter> direct_writer;
+struct direct_writer_part {
+  std::optional<DirectWriter> writer;
+};
+std::optional<DirectWriter>& direct_writer() { return program_part<direct_writer_part>().writer; }
 
 // The retrace wait cannot hang even if the status port stops toggling.
 constexpr int retrace_wait_limit = 1 << 16;
@@ -113,13 +117,14 @@ bool esc_key_waiting() {
 void direct_write(int row, int column, const char* text, int attr, int page) {
   if (page < 0 || page > 3 || text == nullptr) return;
   platform::Video& video = machine().video;
-  if (!direct_writer) {
+  std::optional<DirectWriter>& writer = direct_writer();
+  if (!writer) {
     const bool mono = video.mode() == 7;
-    direct_writer = DirectWriter{static_cast<std::uint16_t>(mono ? 0xB000 : 0xB800),
+    writer = DirectWriter{static_cast<std::uint16_t>(mono ? 0xB000 : 0xB800),
                                  static_cast<std::uint16_t>(mono ? 0x3BA : 0x3DA),
                                  video.text_columns()};
   }
-  const DirectWriter& dw = *direct_writer;
+  const DirectWriter& dw = *writer;
   long long offset = static_cast<long long>(page) * platform::Video::page_bytes +
                      (static_cast<long long>(row - 1) * dw.columns + (column - 1)) * 2;
   // The host has no interrupts to mask; the write follows the retrace wait at once.
@@ -135,7 +140,7 @@ void direct_write(int row, int column, const char* text, int attr, int page) {
   }
 }
 
-void reset_direct_writer() { direct_writer.reset(); }
+void reset_direct_writer() { direct_writer().reset(); }
 
 namespace {
 

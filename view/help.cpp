@@ -19,9 +19,6 @@ namespace corvina {
 const std::array<std::string_view, 10> help_topics = {
     "attr", "copy", "delete", "execute", "filespec", "move", "rename", "time", "verify", "sort"};
 
-std::string help_path;
-std::string shipped_help_file;
-
 namespace {
 
 // The help box and its labels.
@@ -31,7 +28,6 @@ constexpr int box_height = 14;
 constexpr int box_width = 50;
 constexpr int text_column = 18;
 constexpr int first_text_row = 9;
-constexpr int help_box_save = static_cast<int>(region_dialog_save.offset);
 static_assert(box_save_bytes(box_height, box_width) <= region_dialog_save.size);
 constexpr const char* label_help = " Help ";
 constexpr const char* label_exit = " Esc - Exit ";
@@ -50,15 +46,15 @@ constexpr std::uint16_t key_ctrl_pgdn = platform::key_code("Ctrl+PgDn");
 class WorkBlockForHelp {
  public:
   WorkBlockForHelp() {
-    if (listing_buffer != nullptr) return;
+    if (program().listing_buffer != nullptr) return;
     own_.resize(rows_offset);
-    listing_buffer = own_.data();
-    listing_buffer_size = own_.size();
+    program().listing_buffer = own_.data();
+    program().listing_buffer_size = own_.size();
   }
   ~WorkBlockForHelp() {
     if (own_.empty()) return;
-    listing_buffer = nullptr;
-    listing_buffer_size = 0;
+    program().listing_buffer = nullptr;
+    program().listing_buffer_size = 0;
   }
   WorkBlockForHelp(const WorkBlockForHelp&) = delete;
   WorkBlockForHelp& operator=(const WorkBlockForHelp&) = delete;
@@ -68,9 +64,9 @@ class WorkBlockForHelp {
 };
 
 std::string start_directory_copy() {
-  std::string path(1, static_cast<char>('A' + start_drive));
+  std::string path(1, static_cast<char>('A' + program().start_drive));
   path += ':';
-  path += start_dir;
+  path += program().start_dir;
   if (!path.ends_with('\\')) path += '\\';
   path += help_file_name;
   return path;
@@ -86,27 +82,27 @@ std::unique_ptr<platform::TextFile> open_help_file() {
   // A missing copy in the start directory is not an error: its record is dropped.
   auto file = critical_call([&] { return open_help(path); }).value;
   if (file) {
-    help_path = path;
+    help_path() = path;
     return file;
   }
   // The program's own copy is read from the host, on a drive or not.
-  if (!shipped_help_file.empty()) {
-    if (auto shipped = platform::machine().runtime.open_program_text(shipped_help_file)) return shipped;
+  if (!shipped_help_file().empty()) {
+    if (auto shipped = platform::machine().runtime.open_program_text(shipped_help_file())) return shipped;
   }
-  if (!help_path.empty()) {
-    path = help_path;
+  if (!help_path().empty()) {
+    path = help_path();
   } else {
-    if (message_dialog(msg_help_not_here, popup_frame_color, popup_text_color,
+    if (message_dialog(msg_help_not_here, program().popup_frame_color, program().popup_text_color,
                        respond_continue_abort) == 'A')
       return nullptr;
     if (!search_drives_for_help(path)) return nullptr;
-    help_path = path;
+    help_path() = path;
   }
   for (;;) {
     auto [opened, critical] = critical_call([&] { return open_help(path); });
     if (opened) return std::move(opened);
     const int error = critical != 0 ? critical : platform::dos_file_not_found;
-    if (critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_retry_abort,
+    if (critical_error_dialog(program().popup_frame_color, program().popup_text_color, device_disk, respond_retry_abort,
                               error, "Help file not available") != 'R')
       return nullptr;
   }
@@ -126,13 +122,13 @@ void write_line_at(int column, int row, std::string_view line) {
 }
 
 void show_page(const char* text, const HelpTables& tables, int page) {
-  set_text_attr(help_text_color);
+  set_text_attr(program().help_text_color);
   for (int row = box_top + 1; row < box_top + box_height - 1; ++row)
     write_at(text_column - 1, row, std::string(46, ' '));
   int row = first_text_row;
   for (std::string_view line : help_page_text(text, tables, page))
     write_line_at(text_column, row++, line);
-  set_text_attr(help_frame_color);
+  set_text_attr(program().help_frame_color);
   const char* label = label_middle_page;
   if (page + 1 >= help_page_count(tables))
     label = label_last_page;
@@ -144,7 +140,7 @@ void show_page(const char* text, const HelpTables& tables, int page) {
 
 int first_page(const HelpTables& tables) {
   for (std::size_t t = 0; t < help_topics.size(); ++t)
-    if (help_topic == help_topics[t]) return tables.topics[t];
+    if (program().help_topic == help_topics[t]) return tables.topics[t];
   return 0;
 }
 
@@ -157,15 +153,16 @@ int letter_index(std::uint16_t code) {
 
 // Pages through the help until Esc.
 void run_box(const char* text, const HelpTables& tables) {
+  const RegionLease box_save(region_dialog_save);
   const PopupBox box{.top = box_top,
                      .left = box_left,
                      .height = box_height,
                      .width = box_width,
-                     .frame_color = help_frame_color,
-                     .text_color = help_text_color,
-                     .save_offset = help_box_save};
+                     .frame_color = program().help_frame_color,
+                     .text_color = program().help_text_color,
+                     .save_offset = box_save.save_offset()};
   open_popup_box(box);
-  set_text_attr(help_frame_color);
+  set_text_attr(program().help_frame_color);
   write_at(37, box_top, label_help);
   write_at(17, box_top + box_height - 1, label_exit);
   const int pages = help_page_count(tables);
@@ -204,12 +201,13 @@ void show_help() {
   auto file = open_help_file();
   if (!file) return;
   static_assert(help_text_limit == region_help_text.size);
-  const std::span<std::uint8_t> area = work_bytes(region_help_text);
+  const RegionLease text_area(region_help_text);
+  const std::span<std::uint8_t> area = text_area.bytes();
   if (area.empty()) return;
   char* text = reinterpret_cast<char*>(area.data());
   HelpTables tables;
   if (read_help_text(*file, text, tables) == HelpRead::too_large) {
-    message_dialog(msg_help_too_large, popup_frame_color, popup_text_color, respond_any_key);
+    message_dialog(msg_help_too_large, program().popup_frame_color, program().popup_text_color, respond_any_key);
     return;
   }
   run_box(text, tables);

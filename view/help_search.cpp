@@ -80,11 +80,11 @@ bool search_drives_for_help(std::string& file_path) {
         file_path = dir + std::string(help_file_name);
         return true;
       case HelpSearch::broken_off:
-        critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_any_key,
+        critical_error_dialog(program().popup_frame_color, program().popup_text_color, device_disk, respond_any_key,
                               platform::dos_file_not_found, not_available);
         return false;
       case HelpSearch::critical_error: {
-        int key = critical_error_dialog(popup_frame_color, popup_text_color, device_disk,
+        int key = critical_error_dialog(program().popup_frame_color, program().popup_text_color, device_disk,
                                         respond_retry_abort_continue, 0, "");
         if (key == 'A') return false;
         if (key == 'C') ++drive;
@@ -93,7 +93,7 @@ bool search_drives_for_help(std::string& file_path) {
       case HelpSearch::not_found: ++drive; break;
     }
   }
-  critical_error_dialog(popup_frame_color, popup_text_color, device_disk, respond_any_key,
+  critical_error_dialog(program().popup_frame_color, program().popup_text_color, device_disk, respond_any_key,
                         platform::dos_file_not_found, not_available);
   return false;
 }

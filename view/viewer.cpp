@@ -103,7 +103,7 @@ struct Viewer {
 // own when no browser holds one.
 class PageArea {
  public:
-  PageArea() : bytes_(work_bytes(region_viewer_text)) {
+  PageArea() : lease_(region_viewer_text), bytes_(lease_.bytes()) {
     if (bytes_.empty()) {
       own_.resize(region_viewer_text.size);
       bytes_ = own_;
@@ -112,6 +112,7 @@ class PageArea {
   std::span<std::uint8_t> bytes() const { return bytes_; }
 
  private:
+  RegionLease lease_;
   std::vector<std::uint8_t> own_;
   std::span<std::uint8_t> bytes_;
 };

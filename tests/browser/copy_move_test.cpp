@@ -47,7 +47,7 @@ TEST_F(CopyMoveTest, TheTargetBoxAsksOverThePathLine) {
   std::string topic;
   type({key::ctrl_c});
   capture_screen(asked);
-  then([&] { topic = help_topic; });
+  then([&] { topic = program().help_topic; });
   type({key::esc});
   browse_until_waiting();
   const int box = path_row + 2;

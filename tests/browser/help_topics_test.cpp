@@ -15,7 +15,7 @@ namespace {
 class HelpTopicsTest : public BrowserFixture {
  protected:
   HelpTopicsTest() {
-    shipped_help_file = std::string(CORVINA_SOURCE_DIR) + "/data/corvina.hlp";
+    shipped_help_file() = std::string(CORVINA_SOURCE_DIR) + "/data/corvina.hlp";
     set_field_help(show_help);  // as the program does at its start
     sim.write_file("notes.txt", "some notes\n");
   }

@@ -47,7 +47,7 @@ TEST_F(LeaveTest, EscThenYesEndsWithZeroInTheStartDirectory) {
   type({key::f9, key::down, key::down, key::ctrl_g, key::esc, key::letter('y')});
   EXPECT_EQ(browse(), 0);
   EXPECT_EQ(host_cwd(), sim.drive_dir('C'));
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
   EXPECT_FALSE(sim.machine.dos.verify()) << "the verify state found at the start";
 }
 
@@ -62,7 +62,7 @@ TEST_F(LeaveTest, StartDirectoryThatCannotBePutBackEndsWithMinusOneAfterAbort) {
   type({key::letter('r'), key::letter('a')});
   EXPECT_EQ(finish_browser(state, block), -1);
   EXPECT_EQ(sim.speaker.beeps, 2);
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 TEST_F(LeaveTest, StartDirectoryRemovedMeanwhileIsNotReportedAsPutBack) {
@@ -72,7 +72,7 @@ TEST_F(LeaveTest, StartDirectoryRemovedMeanwhileIsNotReportedAsPutBack) {
   BrowserState state;
   put_template_on_screen();
   ASSERT_EQ(start_browser(state), CommandEnd::next_key);
-  ASSERT_EQ(start_dir, "\\SUB");
+  ASSERT_EQ(program().start_dir, "\\SUB");
   // Up to the root by the parent row, and the start directory goes away.
   ASSERT_EQ(handle_key(state, key::ctrl_g), CommandEnd::next_key);
   std::filesystem::remove_all(sim.drive_dir('C') / "sub");
@@ -99,9 +99,9 @@ TEST_F(LeaveTest, CtrlEReturnsNinetyNineWithTheCommandBoxLeftOnTheScreen) {
   EXPECT_EQ(name_on(list_top), "..");
   // The command runs where the browser was; verify stays as the user set it.
   EXPECT_EQ(host_cwd(), sim.drive_dir('C') / "sub");
-  EXPECT_EQ(verify_pref, 0);
+  EXPECT_EQ(program().verify_pref, 0);
   EXPECT_FALSE(sim.machine.dos.verify());
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 TEST_F(LeaveTest, NextBrowserAfterCtrlETakesItsDirectoryAsTheStartDirectory) {
@@ -109,20 +109,20 @@ TEST_F(LeaveTest, NextBrowserAfterCtrlETakesItsDirectoryAsTheStartDirectory) {
   ASSERT_EQ(browse(), 99);
   type({key::esc, key::letter('y')});
   EXPECT_EQ(browse(), 0);
-  EXPECT_EQ(start_dir, "\\SUB");
+  EXPECT_EQ(program().start_dir, "\\SUB");
   EXPECT_EQ(host_cwd(), sim.drive_dir('C') / "sub");
 }
 
 TEST_F(LeaveTest, VerifyStaysAsPreferredAfterCtrlEAndTheNextBrowserSavesThatState) {
   sim.machine.dos.set_verify(false);
-  ASSERT_EQ(verify_pref, 1);
+  ASSERT_EQ(program().verify_pref, 1);
   type({key::ctrl_e});
   ASSERT_EQ(browse(), 99);
   EXPECT_TRUE(sim.machine.dos.verify());
 
   type({key::esc, key::letter('y')});
   EXPECT_EQ(browse(), 0);
-  EXPECT_EQ(saved_verify, 1);
+  EXPECT_EQ(program().saved_verify, 1);
   EXPECT_TRUE(sim.machine.dos.verify());
 }
 

@@ -89,13 +89,13 @@ TEST_F(ListCommandsTest, F2FirstShowsThePanelPageThenSwitchesVerify) {
   type({key::f2});
   browse_until_waiting();
   EXPECT_EQ(key_line(2), " F2 Verify - Now On   ");
-  EXPECT_EQ(verify_pref, 1);
+  EXPECT_EQ(program().verify_pref, 1);
   EXPECT_TRUE(sim.machine.dos.verify());
 
   type({key::f2, key::f2});
   browse_until_waiting();
   EXPECT_EQ(key_line(2), " F2 Verify - Now Off  ");
-  EXPECT_EQ(verify_pref, 0);
+  EXPECT_EQ(program().verify_pref, 0);
   EXPECT_FALSE(sim.machine.dos.verify());
 }
 

@@ -24,8 +24,8 @@ struct StartupTest : BrowserFixture {};
 TEST_F(StartupTest, TheLargestBlockHoldsAsManyRowsAsSixteenBitIndicesAllowAndDrawsTheFirstFrame) {
   make_files({"readme.txt"}, 1234);
   browse_until_waiting();
-  EXPECT_EQ(entry_capacity, 32767);
-  EXPECT_EQ(release_number, 1104);
+  EXPECT_EQ(program().entry_capacity, 32767);
+  EXPECT_EQ(program().release_number, 1104);
   EXPECT_EQ(path_line(), " C:\\*.*" + std::string(39, ' '));
   EXPECT_EQ(window_line(list_top), "  A     <DRIVE>" + std::string(31, ' '));
   EXPECT_EQ(window_line(list_top + 1), "  C     <DRIVE>" + std::string(31, ' '));
@@ -37,8 +37,8 @@ TEST_F(StartupTest, TheLargestBlockHoldsAsManyRowsAsSixteenBitIndicesAllowAndDra
   EXPECT_EQ(bar_row(), list_top);
   EXPECT_EQ(status_line(3), "   1 Files   1,234       ");
   EXPECT_EQ(key_line(0), "^A Attr     ^M Mark   ");
-  EXPECT_EQ(start_dir, "\\");
-  EXPECT_EQ(start_drive, 2);
+  EXPECT_EQ(program().start_dir, "\\");
+  EXPECT_EQ(program().start_drive, 2);
   // The markers of the template are gone.
   EXPECT_EQ(sim.screen().find('~'), std::string::npos) << sim.screen();
 }
@@ -58,8 +58,8 @@ TEST_F(StartupTest, AFarHeapLimitGivesTheLargestStepThatFits) {
   for (const Case& c : cases) {
     sim.machine.runtime.set_far_heap_limit(c.limit);
     browse_until_waiting();
-    EXPECT_EQ(entry_capacity, c.rows) << "limit " << c.limit;
-    EXPECT_EQ(listing_buffer, nullptr) << "released when the browser was left";
+    EXPECT_EQ(program().entry_capacity, c.rows) << "limit " << c.limit;
+    EXPECT_EQ(program().listing_buffer, nullptr) << "released when the browser was left";
   }
 }
 
@@ -71,7 +71,7 @@ TEST_F(SmallHeapTest, SmallestBlockHoldsTwoHundredSixtyFourRowsAndTruncatesTheLi
   for (int i = 0; i < 300; ++i) sim.write_file("f" + std::to_string(i), "x");
   type({key::letter(' ')});  // closes the truncation message
   browse_until_waiting();
-  EXPECT_EQ(entry_capacity, 264);
+  EXPECT_EQ(program().entry_capacity, 264);
   // 264 rows: the drive rows of A and C and 262 files.
   EXPECT_EQ(status_line(3).substr(0, 13), " 262 Files   ");
 }
@@ -91,24 +91,24 @@ TEST_F(NoMemoryTest, LessThanTheSmallestBlockEndsWithTheMessageAndZero) {
   EXPECT_EQ(browse(), 0);
   EXPECT_NE(sim.tty.out.find("NOT ENOUGH MEMORY TO RUN PROGRAM"), std::string::npos);
   EXPECT_EQ(sim.keys.waits(), 0);
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 TEST_F(StartupTest, VerifyIsSavedAndSetFromThePreference) {
   sim.machine.dos.set_verify(true);
-  verify_pref = 0;
+  program().verify_pref = 0;
   browse_until_waiting();
-  EXPECT_EQ(saved_verify, 1);
+  EXPECT_EQ(program().saved_verify, 1);
   EXPECT_FALSE(sim.machine.dos.verify());
 }
 
 TEST_F(StartupTest, BufferIsReleasedWhenTheBrowserIsLeftByAnException) {
   browse_until_waiting();
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
   // The heap has all of its room back: a second browser gets the full block again.
   sim.machine.runtime.set_far_heap_limit(block_bytes_for_rows(largest_listing_rows));
   browse_until_waiting();
-  EXPECT_EQ(entry_capacity, 32767);
+  EXPECT_EQ(program().entry_capacity, 32767);
 }
 
 struct OldDosTest : BrowserFixture {};
@@ -120,7 +120,7 @@ TEST_F(OldDosTest, DosBeforeThreeIsAFatalExitWithTheVerifyFlagOff) {
   EXPECT_EQ(expect_program_exit([this] { browse(); }), 0);
   EXPECT_NE(sim.tty.out.find("Need MSDOS 3.0+ or PCDOS 3.2+"), std::string::npos);
   EXPECT_FALSE(sim.machine.dos.verify());
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 struct SubdirectoryStartTest : BrowserFixture {
@@ -129,7 +129,7 @@ struct SubdirectoryStartTest : BrowserFixture {
 
 TEST_F(SubdirectoryStartTest, StartsWhereTheHostIsWithTheParentRowFirst) {
   browse_until_waiting();
-  EXPECT_EQ(start_dir, "\\DOCS\\OLD");
+  EXPECT_EQ(program().start_dir, "\\DOCS\\OLD");
   EXPECT_EQ(path_line().substr(0, 19), " C:\\DOCS\\OLD\\*.*   ");
   EXPECT_EQ(window_line(list_top).substr(0, 23), "  ..           <PARENT>");
 }
@@ -143,7 +143,7 @@ TEST_F(StartupTest, ReadBrokenOffAtStartShowsTheMessageAndEndsWithMinusOne) {
   // Abort the read, close the message, and abort putting back the start directory.
   type({key::letter('a'), key::letter(' '), key::letter('a')});
   EXPECT_EQ(browse(), -1);
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(FatalExitTest, WaitsForAKeyEvenWhenNoneIsScripted) {
 }
 
 TEST_F(FatalExitTest, ClearsTheScreenInTheStartupAttribute) {
-  startup_text_attr = 0x1E;
+  program().startup_text_attr = 0x1E;
   sim.machine.console.set_text_attr(0x4F);
   sim.machine.console.write("something on the screen");
   sim.keys.push_text(" ");
@@ -66,7 +66,7 @@ TEST_F(FatalExitTest, VersionExitBeforeAnyBrowserStartTurnsVerifyOff) {
 }
 
 TEST_F(FatalExitTest, PutsBackTheSavedVerifyState) {
-  saved_verify = 1;
+  program().saved_verify = 1;
   sim.machine.dos.set_verify(false);
   sim.keys.push_text("x");
   run(fatal_few_markers);
@@ -79,7 +79,7 @@ TEST_F(FatalExitTest, ReleasesTheWorkBlock) {
   allocate_listing_buffer(block);
   sim.keys.push_text("x");
   run(fatal_few_markers);
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
   void* again = sim.machine.runtime.far_alloc(block);  // the heap has it back
   EXPECT_NE(again, nullptr);
   sim.machine.runtime.far_free(again);

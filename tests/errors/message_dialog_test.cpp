@@ -27,7 +27,7 @@ struct BoxCase {
 };
 
 TEST_F(MessageDialog, BoxIsPlacedSizedAndFilledAsWorkedOut) {
-  release_number = 1104;
+  program().release_number = 1104;
   const std::vector<BoxCase> cases = {
       {msg_disk_full, respond_continue_abort, 9, 27, 7, 28,
        {{30, "Disk full - insert new"}, {34, "disk in drive."}, {31, "(C)ontinue  (A)bort"}}},

@@ -55,15 +55,15 @@ TEST_F(CopyEngine, TheOverwritePolicyAgainstTargetsOfEveryAge) {
         default: stamp(t, 1992, 1, 1, 0, 0); break;
       }
     }
-    overwrite_choice = c.choice;
+    overwrite_choice() = c.choice;
     for (const char* k = c.answers; *k; ++k) sim.keys.push(key::letter(*k));
     const int beeps = sim.speaker.beeps;
 
     EXPECT_EQ(copy("A.TXT", target.c_str()), 0);
     EXPECT_EQ(sim.speaker.beeps - beeps, c.prompts);
     EXPECT_EQ(read_file(on_d(name)), c.copied ? "new" : "old");
-    EXPECT_EQ(copy_done, c.copied ? 1 : 0);
-    EXPECT_EQ(overwrite_choice, c.choice_after);
+    EXPECT_EQ(last.written, c.copied);
+    EXPECT_EQ(overwrite_choice(), c.choice_after);
     EXPECT_EQ(sim.keys.remaining(), 0u);
     if (c.copied) {
       EXPECT_EQ(mtime(on_d(name)), local_time(1991, 12, 31, 12, 0));
@@ -76,7 +76,7 @@ TEST_F(CopyEngine, SkipOneAsksAgainAtTheNextTargetAndOverwriteAllAsksNoMore) {
     put(on_c(name), "new");
     put(on_d(name), "old");
   }
-  overwrite_choice = 'W';
+  overwrite_choice() = 'W';
   sim.keys.push_text("so");
   EXPECT_EQ(copy("A.TXT", "D:\\A.TXT"), 0);
   EXPECT_EQ(copy("B.TXT", "D:\\B.TXT"), 0);
@@ -92,7 +92,7 @@ TEST_F(CopyEngine, ATargetThatIsADirectoryFailsWithMinusSixAfterThePrompt) {
   put(on_d("a.txt/inside.txt"), "kept");
   for (const char answer : {'1', 'r'}) {
     SCOPED_TRACE(answer);
-    overwrite_choice = 'W';
+    overwrite_choice() = 'W';
     sim.keys.push(key::letter(answer));
     const int beeps = sim.speaker.beeps;
     EXPECT_EQ(copy("A.TXT", "D:\\A.TXT"), copy_target_failed);
@@ -115,10 +115,10 @@ TEST_F(CopyEngine, TheCopyingLineNamesTheFileAndASkipShowsForOneSecond) {
   EXPECT_EQ(path_line(), " Copying:         A.TXT    Esc to abort       ");
   EXPECT_FALSE(sim.machine.video.cursor_on_screen());
 
-  overwrite_choice = 'A';
+  overwrite_choice() = 'A';
   const std::uint64_t before = sim.clock.ms;
   EXPECT_EQ(copy("A.TXT", "D:\\A.TXT"), 0);
-  EXPECT_EQ(copy_done, 0);
+  EXPECT_FALSE(last.written);
   EXPECT_EQ(path_line(), " Skipping:        A.TXT    Esc to abort       ");
   EXPECT_EQ(sim.clock.ms - before, 1000u);
 }
@@ -143,7 +143,7 @@ TEST_F(CopyEngine, TheResultsOfFilesThatCannotBeOpenedOrCreated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    overwrite_choice = 'W';
+    overwrite_choice() = 'W';
     sim.keys.push_text(c.answers);
     EXPECT_EQ(copy(c.source, c.target), c.result);
     EXPECT_EQ(sim.machine.runtime.last_error(), c.last_error);
@@ -184,7 +184,7 @@ TEST_F(CopyEngine, LongNamesAndExecuteBitsSurviveAndTheCopyIsAPlainNewFile) {
   fs::permissions(on_d("kept.sh"), fs::perms(0600));
   put(on_c("kept.sh"), "new");
   fs::permissions(on_c("kept.sh"), fs::perms(0755));
-  overwrite_choice = 'O';
+  overwrite_choice() = 'O';
   EXPECT_EQ(copy("KEPT.SH", "D:\\KEPT.SH"), 0);
   EXPECT_EQ(read_file(on_d("kept.sh")), "new");
   EXPECT_EQ(mode(on_d("kept.sh")), mode(on_d("run.sh")));

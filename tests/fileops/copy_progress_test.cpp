@@ -80,7 +80,7 @@ TEST_F(CopyProgress, EscInsideALongCopyStopsThatFileAndKeepsAnOldTarget) {
   for (const bool old_target : {false, true}) {
     SCOPED_TRACE(old_target ? "over an old target" : "a new target");
     if (old_target) put(on_d("big.dat"), "old");
-    overwrite_choice = 'O';
+    overwrite_choice() = 'O';
     sim.clock.ms = 0;
     watch(400, 25);
     sim.keys.push(key::esc, 0, true);

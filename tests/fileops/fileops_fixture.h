@@ -59,10 +59,17 @@ class FileOpsFixture : public ListingFixture {
     return platform::dos_text(platform::alias_form(host_name, 1));
   }
 
-  int copy(const char* source, const char* target) { return copy_file(colors, pos, source, target); }
-  int move(const char* source, const char* target, bool& source_gone) {
-    return move_file_to(colors, pos, source, target, source_gone);
+  // The result code of one copy or move; the whole result stays in `last`.
+  int copy(const char* source, const char* target) {
+    last = copy_file(colors, pos, source, target);
+    return last.code;
   }
+  int move(const char* source, const char* target, bool& source_gone) {
+    last = move_file_to(colors, pos, source, target);
+    source_gone = last.source_gone;
+    return last.code;
+  }
+  CopyResult last;
   std::string path_line() const { return sim.text(pos.path_row, pos.list_left, 46); }
 };
 

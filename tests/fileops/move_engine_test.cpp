@@ -28,7 +28,7 @@ TEST_F(MoveEngine, WithinOneFileSystemTheFileIsRenamedWithoutCopyingItsData) {
   bool gone = false;
   EXPECT_EQ(move(alias.c_str(), ("D:\\" + alias).c_str(), gone), 0);
   EXPECT_TRUE(gone);
-  EXPECT_EQ(copy_done, 1);
+  EXPECT_TRUE(last.written);
   EXPECT_FALSE(fs::exists(source));
   const fs::path moved = on_d("Quarterly Report.txt");
   EXPECT_EQ(read_file(moved), "long");
@@ -45,7 +45,7 @@ TEST_F(MoveEngine, AcrossFileSystemsTheCopyIsFlushedBeforeTheSourceMayGo) {
   bool gone = true;
   EXPECT_EQ(move("A.TXT", "D:\\A.TXT", gone), 0);
   EXPECT_FALSE(gone) << "the caller deletes the source";
-  EXPECT_EQ(copy_done, 1);
+  EXPECT_TRUE(last.written);
   EXPECT_EQ(read_file(on_d("a.txt")), "data");
   EXPECT_EQ(read_file(on_c("a.txt")), "data");
   EXPECT_EQ(mtime(on_d("a.txt")), local_time(1999, 9, 9, 9, 9));
@@ -80,11 +80,11 @@ TEST_F(MoveEngine, AnExistingTargetGoesThroughThePolicyAsForACopy) {
   put(on_c("b.txt"), "new");
   put(on_d("b.txt"), "old");
   fs::permissions(on_d("b.txt"), fs::perms(0444));
-  overwrite_choice = 'W';
+  overwrite_choice() = 'W';
   sim.keys.push_text("s1");
   bool gone = true;
   EXPECT_EQ(move("A.TXT", "D:\\A.TXT", gone), 0);
-  EXPECT_EQ(copy_done, 0);
+  EXPECT_FALSE(last.written);
   EXPECT_FALSE(gone);
   EXPECT_EQ(read_file(on_d("a.txt")), "old");
   EXPECT_EQ(read_file(on_c("a.txt")), "new");

@@ -56,7 +56,7 @@ struct WalkMarkedRows : ListingFixture {
       EXPECT_EQ(pos.bar_row, pos.list_top + index);
       EXPECT_EQ(sim.attr(pos.bar_row, pos.list_left + 2), colors.bar_color);
       EXPECT_EQ(path_line().substr(0, 16), " ** Test Walk **");
-      EXPECT_EQ(help_topic, "rename");
+      EXPECT_EQ(program().help_topic, "rename");
       visited.push_back(index);
       const auto it = plan.find(index);
       return it == plan.end() ? EditOutcome::done : it->second;

@@ -73,7 +73,7 @@ class ListingFixture : public ProgramFixture {
  protected:
   explicit ListingFixture(SimOptions options = {}) : ProgramFixture(std::move(options)) {
     allocate_listing_buffer();
-    entry_capacity = rows_for_block(listing_buffer_size);
+    program().entry_capacity = rows_for_block(program().listing_buffer_size);
     install_critical_handler();
   }
   ~ListingFixture() override { restore_critical_handler(); }

@@ -133,7 +133,7 @@ struct CapacityStop : ReadDirectory {
 
 // Drive rows A and C, then six files.
 TEST_F(CapacityStop, StopsAtExactlyTheCapacityWithOneMessage) {
-  entry_capacity = 5;
+  program().entry_capacity = 5;
   sim.keys.push('x');
   ASSERT_EQ(read(), 0);
   EXPECT_EQ(view.row_count, 5);
@@ -144,21 +144,21 @@ TEST_F(CapacityStop, StopsAtExactlyTheCapacityWithOneMessage) {
 }
 
 TEST_F(CapacityStop, MessageNamesTheTruncation) {
-  entry_capacity = 4;
+  program().entry_capacity = 4;
   EXPECT_THROW(read(), platform::sim::ScriptExhausted);
   EXPECT_NE(sim.screen().find("Directory listing truncated."), std::string::npos) << sim.screen();
   EXPECT_EQ(view.row_count, 4);
 }
 
 TEST_F(CapacityStop, DirectoryThatFitsExactlyGivesNoMessage) {
-  entry_capacity = 8;
+  program().entry_capacity = 8;
   ASSERT_EQ(read(), 0);
   EXPECT_EQ(view.row_count, 8);
   EXPECT_EQ(sim.speaker.beeps, 0);
 }
 
 TEST_F(CapacityStop, CapacityBelowTheDriveRows) {
-  entry_capacity = 1;
+  program().entry_capacity = 1;
   sim.keys.push('x');
   ASSERT_EQ(read(), 0);
   EXPECT_EQ(names(), (Names{"A"}));

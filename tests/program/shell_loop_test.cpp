@@ -149,14 +149,14 @@ TEST_F(ShellLoopTest, CommandThatChangesDirectoryLeavesTheNextBrowserThere) {
 
   // Quitting later leaves the user in that directory.
   sim.shell.lines.clear();
-  reset_program_values();
+  reset_program_state();
   type({ctrl_e});
   sim.keys.push_text("cd sub");
   type({enter, space});
   quit();
   EXPECT_EQ(run_program(), 0);
   EXPECT_EQ(host_cwd(), sim.drive_dir('C') / "sub");
-  EXPECT_EQ(start_dir, "\\SUB");
+  EXPECT_EQ(program().start_dir, "\\SUB");
 }
 
 TEST_F(ShellLoopTest, InterpreterThatCannotStartGivesTheErrorLineThenThePause) {
@@ -188,7 +188,7 @@ TEST_F(ShellLoopTest, BrowserEndingWithMinusOneGivesStatus255) {
   // Abort the read, close "Cannot read directory", abort putting back the start.
   type({letter_a, space, letter_a});
   EXPECT_EQ(run_program(), 255);
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 TEST_F(ShellLoopTest, VerifyChoiceSurvivesACommandAndTheNextBrowser) {
@@ -196,9 +196,9 @@ TEST_F(ShellLoopTest, VerifyChoiceSurvivesACommandAndTheNextBrowser) {
   type({f2, f2, ctrl_e, enter, space, f2});
   run_until_waiting();
   EXPECT_EQ(sim.text(17, 56, 22), " F2 Verify - Now Off  ");
-  EXPECT_EQ(verify_pref, 0);
+  EXPECT_EQ(program().verify_pref, 0);
   EXPECT_FALSE(sim.machine.dos.verify());
-  EXPECT_EQ(saved_verify, 0) << "the next browser found the state the user chose";
+  EXPECT_EQ(program().saved_verify, 0) << "the next browser found the state the user chose";
 }
 
 TEST_F(ShellLoopTest, HelpKeyOnTheCommandLineLeavesTheReleasedBufferAlone) {
@@ -210,7 +210,7 @@ TEST_F(ShellLoopTest, HelpKeyOnTheCommandLineLeavesTheReleasedBufferAlone) {
   EXPECT_EQ(run_program(), 0);
   ASSERT_EQ(sim.shell.lines.size(), 1u);
   EXPECT_EQ(sim.shell.lines[0], "ls");
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 }
 
 }  // namespace

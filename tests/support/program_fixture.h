@@ -1,6 +1,6 @@
 #pragma once
-// A test fixture that runs on a fresh simulated machine with every value the program
-// keeps between calls as it is at program start (reset_program_values).
+// A test fixture that runs on a fresh simulated machine and a freshly built program
+// state (reset_program_state), as at program start.
 //
 //   struct MyTest : corvina::test::ProgramFixture {};            // default machine
 //   struct MonoTest : corvina::test::ProgramFixture {
@@ -19,7 +19,6 @@
 #include "platform/runtime/runtime.h"
 #include "platform/sim/sim_machine.h"
 #include "browser/work_block.h"
-#include "program/program_reset.h"
 #include "common/program_values.h"
 
 namespace corvina::test {
@@ -35,22 +34,22 @@ inline platform::sim::SimOptions video_mode_options(int mode) {
 class ProgramFixture : public ::testing::Test {
  protected:
   explicit ProgramFixture(platform::sim::SimOptions options = {}) : sim(std::move(options)) {
-    reset_program_values();
+    reset_program_state();
   }
 
   ~ProgramFixture() override {
-    if (listing_buffer != nullptr) sim.machine.runtime.far_free(listing_buffer);
-    reset_program_values();
+    if (program().listing_buffer != nullptr) sim.machine.runtime.far_free(program().listing_buffer);
+    reset_program_state();
   }
 
   // Allocates the work block from the machine's far heap, as the browser does at its
   // start, and sets listing_buffer and listing_buffer_size; by default the largest.
   std::uint8_t* allocate_listing_buffer(std::size_t size = block_bytes_for_rows(largest_listing_rows)) {
-    if (listing_buffer != nullptr) sim.machine.runtime.far_free(listing_buffer);
-    listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(size));
-    listing_buffer_size = listing_buffer != nullptr ? size : 0;
-    EXPECT_NE(listing_buffer, nullptr) << "the far heap refused " << size << " bytes";
-    return listing_buffer;
+    if (program().listing_buffer != nullptr) sim.machine.runtime.far_free(program().listing_buffer);
+    program().listing_buffer = static_cast<std::uint8_t*>(sim.machine.runtime.far_alloc(size));
+    program().listing_buffer_size = program().listing_buffer != nullptr ? size : 0;
+    EXPECT_NE(program().listing_buffer, nullptr) << "the far heap refused " << size << " bytes";
+    return program().listing_buffer;
   }
 
   // Runs `body`, which must end the program; gives the exit status. A body that

@@ -72,7 +72,7 @@ TEST_F(KeyPanel, PageTwoShowsTheVerifyPreferenceForEveryOtherPageNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE("page " + std::to_string(c.page) + " verify " + std::to_string(c.verify));
     fill_screen();
-    verify_pref = c.verify;
+    program().verify_pref = c.verify;
     draw_key_panel(pos, colors, c.page);
     EXPECT_EQ(panel(), marking_page(c.shown));
   }

@@ -147,9 +147,9 @@ TEST_F(LayoutTest, TemplateGivesTheTableValuesAndBlanksTheMarkers) {
   EXPECT_FALSE(sim.machine.video.cursor_on_screen());
 
   // The capture lies at the start of the work block, its markers blanked.
-  EXPECT_EQ(listing_buffer[(5 * 80) * 2], 201);
-  EXPECT_EQ(listing_buffer[(6 * 80 + 1) * 2], ' ');
-  EXPECT_EQ(listing_buffer[(6 * 80 + 3) * 2], 254);
+  EXPECT_EQ(program().listing_buffer[(5 * 80) * 2], 201);
+  EXPECT_EQ(program().listing_buffer[(6 * 80 + 1) * 2], ' ');
+  EXPECT_EQ(program().listing_buffer[(6 * 80 + 3) * 2], 254);
 }
 
 TEST_F(LayoutTest, ATenthMarkerIsLeftOnTheScreenWithoutEffect) {

@@ -206,7 +206,7 @@ TEST_F(PrimitivesTest, GetAnswerKeyNamesTheScanCodeOfAKeyWithoutACharacter) {
 
 TEST_F(PrimitivesTest, PopupBoxSavesDrawsAndRestoresExactlyItsRectangle) {
   allocate_listing_buffer();
-  std::memset(listing_buffer, 0xAA, listing_buffer_size);
+  std::memset(program().listing_buffer, 0xAA, program().listing_buffer_size);
   fill_pattern();
   const auto before = snapshot();
   const int top = 6, left = 20, height = 5, width = 38, frame = 0x4F, text = 0x1E;
@@ -223,10 +223,10 @@ TEST_F(PrimitivesTest, PopupBoxSavesDrawsAndRestoresExactlyItsRectangle) {
   // 40 x 6 cells saved, not one byte more.
   const int saved_cells = (width + 2) * (height + 1);
   EXPECT_EQ(saved_cells, 240);
-  EXPECT_EQ(listing_buffer[save + saved_cells * 2], 0xAA);
-  EXPECT_EQ(listing_buffer[save - 1], 0xAA);
-  EXPECT_EQ(listing_buffer[save], 'A' + top - 1);
-  EXPECT_EQ(listing_buffer[save + 1], left);  // attribute of column `left` in the pattern
+  EXPECT_EQ(program().listing_buffer[save + saved_cells * 2], 0xAA);
+  EXPECT_EQ(program().listing_buffer[save - 1], 0xAA);
+  EXPECT_EQ(program().listing_buffer[save], 'A' + top - 1);
+  EXPECT_EQ(program().listing_buffer[save + 1], left);  // attribute of column `left` in the pattern
 
   const int margin = make_attr(4, 1);
   for (int r = 1; r <= 25; ++r)

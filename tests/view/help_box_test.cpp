@@ -107,7 +107,7 @@ TEST_F(HelpBox, TheTopicChoosesTheFirstPage) {
   };
   for (const TopicCase& c : cases) {
     SCOPED_TRACE(c.topic);
-    help_topic = c.topic;
+    program().help_topic = c.topic;
     show_until_keys_run_out();
     EXPECT_EQ(first_line(), c.first_line);
   }
@@ -115,7 +115,7 @@ TEST_F(HelpBox, TheTopicChoosesTheFirstPage) {
 
 TEST_F(HelpBox, F1InAFieldShowsTheFieldsTopicAndTheFieldGoesOn) {
   write_help(page({"Index"}) + page({"!filespec", "Filespec page"}));
-  help_topic = "filespec";
+  program().help_topic = "filespec";
   char field[13] = "*       .*  ";
   sim.keys.push(key::f1);
   EXPECT_THROW(edit_field(field, placed(filespec_form, 10, 61, 0x70)), ScriptExhausted);
@@ -281,31 +281,31 @@ TEST_F(HelpBox, APieceOfLengthZeroGivesTheTooLargeMessage) {
 
 TEST_F(HelpBox, WithTheWorkBlockReleasedTheHelpUsesStorageOfItsOwn) {
   write_help(page({"Shown anyway"}));
-  sim.machine.runtime.far_free(listing_buffer);
-  listing_buffer = nullptr;
-  listing_buffer_size = 0;
+  sim.machine.runtime.far_free(program().listing_buffer);
+  program().listing_buffer = nullptr;
+  program().listing_buffer_size = 0;
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Shown anyway");
-  EXPECT_EQ(listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer, nullptr);
 
   fill_screen();
   const auto before = snapshot();
   push({key::esc});
   show_help();
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(listing_buffer, nullptr);
-  EXPECT_EQ(listing_buffer_size, 0u);
+  EXPECT_EQ(program().listing_buffer, nullptr);
+  EXPECT_EQ(program().listing_buffer_size, 0u);
 }
 
 TEST_F(HelpBox, TheHelpTextLivesInTheWorkBlockFromOffset2600) {
   write_help(page({"In the block"}));
-  listing_buffer[region_help_text.offset - 1] = 0x5A;
-  listing_buffer[rows_offset] = 0xA5;
+  program().listing_buffer[region_help_text.offset - 1] = 0x5A;
+  program().listing_buffer[rows_offset] = 0xA5;
   show_until_keys_run_out();
-  const char* text = reinterpret_cast<const char*>(listing_buffer + region_help_text.offset);
+  const char* text = reinterpret_cast<const char*>(program().listing_buffer + region_help_text.offset);
   EXPECT_STREQ(text, "In the block\n<PAGE>\n");
-  EXPECT_EQ(listing_buffer[region_help_text.offset - 1], 0x5A);
-  EXPECT_EQ(listing_buffer[rows_offset], 0xA5);
+  EXPECT_EQ(program().listing_buffer[region_help_text.offset - 1], 0x5A);
+  EXPECT_EQ(program().listing_buffer[rows_offset], 0xA5);
 }
 
 }  // namespace

@@ -152,11 +152,11 @@ TEST_F(TreeSearch, ACriticalErrorOnTheTopDirectoryIsReported) {
 TEST_F(HelpSource, TheStartDirectoryCopyWinsOverHelpPath) {
   write_help(page({"Start copy"}), "WORK/corvina.hlp");
   write_help(page({"Other copy"}), "OTHER/corvina.hlp");
-  start_dir = "\\WORK";
-  help_path = "C:\\OTHER\\corvina.hlp";
+  program().start_dir = "\\WORK";
+  help_path() = "C:\\OTHER\\corvina.hlp";
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Start copy");
-  EXPECT_EQ(help_path, "C:\\WORK\\corvina.hlp");
+  EXPECT_EQ(help_path(), "C:\\WORK\\corvina.hlp");
   EXPECT_EQ(sim.speaker.beeps, 0);
 }
 
@@ -164,22 +164,22 @@ TEST_F(HelpSource, TheRootAsStartDirectoryGetsNoSecondBackslash) {
   write_help(page({"Root copy"}));
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Root copy");
-  EXPECT_EQ(help_path, "C:\\corvina.hlp");
+  EXPECT_EQ(help_path(), "C:\\corvina.hlp");
 }
 
 TEST_F(HelpSource, HelpPathServesWhenTheStartDirectoryHasNone) {
   fs::create_directories(sim.drive_dir('C') / "WORK");
   write_help(page({"Other copy"}), "OTHER/corvina.hlp");
-  start_dir = "\\WORK";
-  help_path = "C:\\OTHER\\corvina.hlp";
+  program().start_dir = "\\WORK";
+  help_path() = "C:\\OTHER\\corvina.hlp";
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Other copy");
-  EXPECT_EQ(help_path, "C:\\OTHER\\corvina.hlp");
+  EXPECT_EQ(help_path(), "C:\\OTHER\\corvina.hlp");
   EXPECT_EQ(sim.speaker.beeps, 0);
 }
 
 TEST_F(HelpSource, ARememberedFileThatCannotBeOpenedOffersRetryAndAbort) {
-  help_path = "C:\\GONE\\corvina.hlp";
+  help_path() = "C:\\GONE\\corvina.hlp";
   show_until_keys_run_out();
   SCOPED_TRACE(sim.screen());
   EXPECT_TRUE(screen_shows("****** Disk Error ******"));
@@ -210,7 +210,7 @@ TEST_F(HelpSource, WithNoCopyKnownTheUserIsAskedBeforeASearch) {
   show_help();
   EXPECT_EQ(sim.speaker.beeps, 1);
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(help_path(), "");
 }
 
 TEST_F(HelpSource, ASearchThatFindsNothingSaysSo) {
@@ -227,17 +227,17 @@ TEST_F(HelpSource, ASearchThatFindsNothingSaysSo) {
   sim.keys.push_text("cx");
   show_help();
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(help_path(), "");
 }
 
 TEST_F(HelpSource, ASearchFindsTheFileAndItIsRememberedForTheRun) {
   fs::create_directories(sim.drive_dir('C') / "WORK");
   write_help(page({"Found copy"}), "TOOLS/HELP/corvina.hlp");
-  start_dir = "\\WORK";
+  program().start_dir = "\\WORK";
   sim.keys.push_text("c");
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Found copy");
-  EXPECT_EQ(help_path, "C:\\TOOLS\\HELP\\corvina.hlp");
+  EXPECT_EQ(help_path(), "C:\\TOOLS\\HELP\\corvina.hlp");
 
   sim.speaker.beeps = 0;
   push({key::esc});
@@ -247,7 +247,7 @@ TEST_F(HelpSource, ASearchFindsTheFileAndItIsRememberedForTheRun) {
 
 TEST_F(HelpSource, EscTypedBeforeADrivesSearchEndsTheHelpSilently) {
   write_help(page({"Not reached"}), "TOOLS/corvina.hlp");
-  start_dir = "\\TOOLS\\NONE";
+  program().start_dir = "\\TOOLS\\NONE";
   fs::create_directories(sim.drive_dir('C') / "TOOLS" / "NONE");
   const auto before = snapshot();
   sim.keys.push_text("c");
@@ -255,12 +255,12 @@ TEST_F(HelpSource, EscTypedBeforeADrivesSearchEndsTheHelpSilently) {
   show_help();
   EXPECT_EQ(sim.speaker.beeps, 1);  // the question only
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(help_path(), "");
 }
 
 TEST_F(HelpSource, EscInsideADirectorySearchEndsWithHelpNotAvailable) {
   write_help(page({"Not reached"}), "TOOLS/corvina.hlp");
-  start_dir = "\\TOOLS\\NONE";
+  program().start_dir = "\\TOOLS\\NONE";
   fs::create_directories(sim.drive_dir('C') / "TOOLS" / "NONE");
   sim.keys.push_text("c");
   sim.keys.push(0x1E61, 0, true);  // dropped before the drive's search
@@ -269,7 +269,7 @@ TEST_F(HelpSource, EscInsideADirectorySearchEndsWithHelpNotAvailable) {
   SCOPED_TRACE(sim.screen());
   EXPECT_TRUE(screen_shows("File not found"));
   EXPECT_TRUE(screen_shows("Help file not available"));
-  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(help_path(), "");
 }
 
 platform::sim::SimOptions three_drives() {
@@ -287,18 +287,18 @@ TEST_F(DriveSearch, DrivesAreSearchedFromCUpward) {
   write_help(page({"On E"}), "../E/corvina.hlp");
   write_help(page({"On D"}), "../D/X/corvina.hlp");
   fs::create_directories(sim.drive_dir('C') / "WORK");
-  start_dir = "\\WORK";
+  program().start_dir = "\\WORK";
   sim.keys.push_text("c");
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "On D");
-  EXPECT_EQ(help_path, "D:\\X\\corvina.hlp");
+  EXPECT_EQ(help_path(), "D:\\X\\corvina.hlp");
 }
 
 TEST_F(DriveSearch, ADriveThatIsNotReadyOffersRetryAbortContinue) {
   install_critical_handler();
   write_help(page({"On E"}), "../E/corvina.hlp");
   fs::create_directories(sim.drive_dir('C') / "WORK");
-  start_dir = "\\WORK";
+  program().start_dir = "\\WORK";
   sim.fs.fail_paths(sim.drive_dir('D').string(), ENOMEDIUM);
 
   sim.keys.push_text("c");
@@ -315,20 +315,20 @@ TEST_F(DriveSearch, ADriveThatIsNotReadyOffersRetryAbortContinue) {
   EXPECT_EQ(first_line(), "On E");
 
   // Abort ends the help.
-  help_path.clear();
+  help_path().clear();
   fill_screen();
   const auto before = snapshot();
   sim.keys.push_text("ca");
   show_help();
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(help_path(), "");
   restore_critical_handler();
 }
 
 TEST_F(DriveSearch, AStartDriveThatIsNotReadyLeavesNoErrorRecordedBehind) {
   install_critical_handler();
   sim.fs.fail_paths(sim.drive_dir('D').string(), ENOMEDIUM);
-  start_drive = 3;
+  program().start_drive = 3;
   sim.keys.push_text("a");
   show_help();
   EXPECT_EQ(sim.speaker.beeps, 1);  // only the question
@@ -341,13 +341,13 @@ TEST_F(DriveSearch, AStartDriveThatIsNotReadyLeavesNoErrorRecordedBehind) {
 TEST_F(DriveSearch, TheShippedCopyIsReadWhereverItLiesAfterTheStartDirectorysCopy) {
   const fs::path share = sim.root / "share";
   write_help(page({"Shipped copy"}), "../share/corvina.hlp");
-  shipped_help_file = (share / "corvina.hlp").string();
+  shipped_help_file() = (share / "corvina.hlp").string();
   fs::create_directories(sim.drive_dir('C') / "WORK");
-  start_dir = "\\WORK";
+  program().start_dir = "\\WORK";
   show_until_keys_run_out();
   EXPECT_EQ(first_line(), "Shipped copy");
   EXPECT_EQ(sim.speaker.beeps, 0);  // no question, no search
-  EXPECT_EQ(help_path, "");
+  EXPECT_EQ(help_path(), "");
 
   write_help(page({"Start copy"}), "WORK/corvina.hlp");
   show_until_keys_run_out();
@@ -361,14 +361,14 @@ TEST_F(DriveSearch, AShippedCopyThatHasGoneMissingLeavesTheRememberedCopyAndTheS
   write_help(page({"Found copy"}), "../E/TOOLS/corvina.hlp");
   for (const char* gone : {"no-such-file", "a-directory", "a-fifo"}) {
     SCOPED_TRACE(gone);
-    shipped_help_file = (share / gone).string();
-    help_path.clear();
+    shipped_help_file() = (share / gone).string();
+    help_path().clear();
     sim.speaker.beeps = 0;
     sim.keys.push_text("c");  // the search, after the question
     show_until_keys_run_out();
     EXPECT_EQ(first_line(), "Found copy");
     EXPECT_EQ(sim.speaker.beeps, 1);
-    EXPECT_EQ(help_path, "E:\\TOOLS\\corvina.hlp");
+    EXPECT_EQ(help_path(), "E:\\TOOLS\\corvina.hlp");
 
     sim.speaker.beeps = 0;
     show_until_keys_run_out();  // the copy found is remembered

@@ -42,12 +42,12 @@ class HelpTest : public ProgramFixture {
  protected:
   explicit HelpTest(platform::sim::SimOptions options = {}) : ProgramFixture(std::move(options)) {
     allocate_listing_buffer();
-    start_drive = 2;
-    start_dir = "\\";
-    help_frame_color = frame_attr;
-    help_text_color = text_attr;
-    popup_frame_color = popup_frame_attr;
-    popup_text_color = popup_text_attr;
+    program().start_drive = 2;
+    program().start_dir = "\\";
+    program().help_frame_color = frame_attr;
+    program().help_text_color = text_attr;
+    program().popup_frame_color = popup_frame_attr;
+    program().popup_text_color = popup_text_attr;
     set_field_help(show_help);  // as the program does at its start
     fill_screen();
   }
