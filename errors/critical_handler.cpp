@@ -11,14 +11,14 @@ namespace corvina {
 
 namespace {
 
-struct critical_record {
+struct CriticalRecord {
   // The last extended error recorded by the handler; 0 when nothing was recorded
   // since the last take_critical_error.
   std::uint16_t error = 0;
   // The handler that was in force before install_critical_handler.
   platform::CriticalHandler saved_vector = nullptr;
 };
-critical_record& record() { return program_part<critical_record>(); }
+CriticalRecord& record() { return program_part<CriticalRecord>(); }
 
 }  // namespace
 

@@ -17,10 +17,10 @@ namespace corvina {
 
 namespace {
 // F1's help, installed by the program.
-struct field_help_part {
+struct FieldHelpPart {
   FieldHelpHook hook = nullptr;
 };
-FieldHelpHook& field_help() { return program_part<field_help_part>().hook; }
+FieldHelpHook& field_help() { return program_part<FieldHelpPart>().hook; }
 }  // namespace
 
 void set_field_help(FieldHelpHook hook) { field_help() = hook; }

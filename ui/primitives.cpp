@@ -29,10 +29,10 @@ struct DirectWriter {
   std::uint16_t status_port;
   int columns;
 };
-struct direct_writer_part {
+struct DirectWriterPart {
   std::optional<DirectWriter> writer;
 };
-std::optional<DirectWriter>& direct_writer() { return program_part<direct_writer_part>().writer; }
+std::optional<DirectWriter>& direct_writer() { return program_part<DirectWriterPart>().writer; }
 
 // The retrace wait cannot hang even if the status port stops toggling.
 constexpr int retrace_wait_limit = 1 << 16;
