@@ -1,8 +1,9 @@
 // The entries of a large directory stat'ed (and their attribute read) on a few
 // threads at once: each call is cheap, but thousands of them one after another are
 // most of the time a large folder takes to list. The threads share nothing but the
-// open directory and a flag that stops them all after a failure, so that a troubled
-// disk is met once, by the caller's own call, and not by every thread.
+// open directory, the count of entries handed out and a flag that stops them all
+// after a failure, so that a troubled disk is met once, by the caller's own call,
+// and not by every thread.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -23,10 +24,11 @@ namespace corvina::platform {
 
 namespace {
 
-// Below this many entries the calls are made on the caller's thread alone; each
-// further thread takes at least this many.
+// Below this many entries the calls are made on the caller's thread alone; there is
+// a further thread for each further this many.
 constexpr std::size_t entries_per_thread = 512;
-constexpr unsigned most_threads = 4;
+constexpr unsigned most_threads = 6;
+constexpr std::size_t entries_per_chunk = 64;
 
 #ifdef SYS_getxattrat
 constexpr long getxattrat_call = SYS_getxattrat;
@@ -46,7 +48,7 @@ unsigned usable_cpus() {
   return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
-// One thread's share: entries [from, to).
+// What every thread reads with; run() reads entries [from, to).
 struct Share {
   int dir_fd;
   const std::string& dir;
@@ -107,28 +109,28 @@ void PosixFs::stat_entries(int dir_fd, const std::string& dir, std::span<const s
   const Share share{dir_fd, dir, names, attr, out, !no_getxattrat_, stop, missing};
   const std::size_t threads =
       std::min<std::size_t>({count / entries_per_thread, most_threads, usable_cpus()});
-  if (threads <= 1) {
-    share.run(0, count);
-  } else {
-    // The caller's thread takes the first share; a thread that cannot be made leaves
-    // its share to the caller too.
-    const std::size_t step = (count + threads - 1) / threads;
-    std::vector<std::pair<std::size_t, std::size_t>> left;
-    {
-      std::vector<std::jthread> helpers;
-      helpers.reserve(threads - 1);
-      for (std::size_t from = step; from < count; from += step) {
-        const std::size_t to = std::min(count, from + step);
-        try {
-          helpers.emplace_back([&share, from, to] { share.run(from, to); });
-        } catch (const std::system_error&) {
-          left.emplace_back(from, to);
-        }
+  // The entries go out a chunk at a time to whichever thread is free, the caller's
+  // among them, so that a thread the system runs late holds up no more than its chunk.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&share, &next, count] {
+    for (;;) {
+      const std::size_t from = next.fetch_add(entries_per_chunk, std::memory_order_relaxed);
+      if (from >= count) return;
+      share.run(from, std::min(count, from + entries_per_chunk));
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are share the rest
       }
-      share.run(0, std::min(count, step));
-    }  // joined here
-    for (const auto& [from, to] : left) share.run(from, to);
-  }
+    }
+    work();
+  }  // joined here
   if (missing.load()) no_getxattrat_ = true;
 }
 
