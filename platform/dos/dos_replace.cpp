@@ -14,7 +14,7 @@ namespace corvina::platform {
 
 namespace {
 
-constexpr int open_flags = O_NONBLOCK | O_NOCTTY;
+constexpr int temp_open_flags = O_NONBLOCK | O_NOCTTY;
 constexpr int name_tries = 100;
 
 // `.corvina-` and six characters that differ from one call to the next.
@@ -89,7 +89,7 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
       // the handler after, with the signals back.
       const temporary_files::SignalsHeld held;
       fd = s.host(loc.drive, {true, true},
-                  [&] { return s.fs.open(temp, O_RDWR | O_CREAT | O_EXCL | open_flags, 0666); });
+                  [&] { return s.fs.open(temp, O_RDWR | O_CREAT | O_EXCL | temp_open_flags, 0666); });
       if (!fd.failed()) h.temp_slot = temporary_files::hold(temp);
     }
     if (fd.value == -EEXIST) continue;

@@ -16,7 +16,7 @@
 namespace corvina::test {
 namespace {
 
-std::set<std::string> names_in(const fs::path& dir) {
+std::set<std::string> name_set_in(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
   return names;
@@ -128,13 +128,13 @@ TEST_F(TypingInTmux, AFortyCharacterLineInOneWriteArrivesWhole) {
 TEST_F(TypingInTmux, TheCommandLineTakesUnicode) {
   TmuxSession& t = *session_;
   ASSERT_NO_FATAL_FAILURE(start_sorted_by_name());
-  const std::set<std::string> before = names_in(work_);
+  const std::set<std::string> before = name_set_in(work_);
   t.send("C-e");
   ASSERT_NO_FATAL_FAILURE(send_at_once("Enter DOS Command", "touch caf\xC3\xA9.txt \xE6\x97\xA5.txt"));
   ASSERT_TRUE(t.wait_for("touch caf\xC3\xA9.txt \xE2\x96\xA0.txt")) << t.screen();  // 日 shows as ■
   ASSERT_NO_FATAL_FAILURE(command_done());
   std::set<std::string> made;
-  for (const std::string& name : names_in(work_)) {
+  for (const std::string& name : name_set_in(work_)) {
     if (before.count(name) == 0) made.insert(name);
   }
   EXPECT_EQ(made, (std::set<std::string>{"caf\xC3\xA9.txt", "\xE6\x97\xA5.txt"}));

@@ -46,7 +46,7 @@ std::string page_report(const Video& video) {
 }
 
 // The child: the template with a listing in its window, then the parent's moves.
-void front_end(const ChildChannel& channel) {
+void moves_front_end(const ChildChannel& channel) {
   pty_test::TemplateFrontEnd screen;
   Video& video = screen.video;
   Terminal& terminal = screen.terminal;
@@ -118,16 +118,16 @@ void front_end(const ChildChannel& channel) {
 }
 
 // The emulator on the parent's side of the pseudo-terminal.
-class Emulator {
+class ScreenEmulator {
  public:
-  Emulator() : vt_(vterm_new(Video::rows, Video::columns)) {
+  ScreenEmulator() : vt_(vterm_new(Video::rows, Video::columns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  ~ScreenEmulator() { vterm_free(vt_); }
+  ScreenEmulator(const ScreenEmulator&) = delete;
+  ScreenEmulator& operator=(const ScreenEmulator&) = delete;
 
   void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
   void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
@@ -169,8 +169,8 @@ class Emulator {
 void play(bool margins) {
   PtyOptions options;
   options.left_right_margins = margins;
-  PtyTerminal pty(options, front_end);
-  Emulator emulator;
+  PtyTerminal pty(options, moves_front_end);
+  ScreenEmulator emulator;
   std::size_t bytes = 0;  // of the last frame
   auto frame = [&](const char* what) {
     const auto report = pty.next_report();
