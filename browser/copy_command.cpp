@@ -62,7 +62,7 @@ std::string enter_target_text(const CopyCommand& command) {
                      .width = box_width,
                      .frame_color = command.frame(),
                      .text_color = command.text(),
-                     .save_offset = box_save.save_offset()};
+                     .save = &box_save};
   open_popup_box(box);
   set_text_attr(command.text());
   place_cursor(pos.list_left + 4, top + 2);

@@ -71,7 +71,7 @@ CommandEnd show_host_name(BrowserState& state, std::uint16_t) {
                      .width = width,
                      .frame_color = frame,
                      .text_color = text,
-                     .save_offset = box_save.save_offset()};
+                     .save = &box_save};
   open_popup_box(box);
   set_text_attr(text);
   place_cursor(left + 3, top + 1);

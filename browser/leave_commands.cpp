@@ -43,7 +43,7 @@ CommandEnd execute_command(BrowserState& state, std::uint16_t) {
                   .width = width,
                   .frame_color = colors.popup_frame_color,
                   .text_color = colors.popup_text_color,
-                  .save_offset = box_save.save_offset()});
+                  .save = &box_save});
   clear_path_line(colors, pos);
   set_text_attr(colors.popup_text_color);
   place_cursor(pos.list_left + 5, box_row + 2);

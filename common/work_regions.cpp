@@ -1,6 +1,7 @@
 #include "common/work_regions.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "common/program_values.h"
@@ -33,6 +34,13 @@ RegionLease::~RegionLease() {
 }
 
 std::span<std::uint8_t> RegionLease::bytes() const { return work_bytes(region_.offset, region_.size); }
+
+std::span<std::uint8_t> RegionLease::first_bytes(std::size_t size) const {
+  if (size > region_.size) {
+    throw std::length_error(std::to_string(size) + " bytes asked of work region " + describe(region_));
+  }
+  return work_bytes(region_.offset, size);
+}
 
 std::span<std::uint8_t> work_bytes(std::size_t offset, std::size_t size) {
   const ProgramState& state = program();

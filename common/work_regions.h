@@ -70,7 +70,11 @@ class RegionLease {
   RegionLease& operator=(const RegionLease&) = delete;
 
   std::span<std::uint8_t> bytes() const;
-  // The region's offset, as popup_box takes its save area.
+  // The first `size` bytes of the region, for a use that needs less than all of it;
+  // empty like bytes(). Asking for more than the region holds is a fault of the
+  // program and throws std::length_error.
+  std::span<std::uint8_t> first_bytes(std::size_t size) const;
+  // The region's offset in the block.
   int save_offset() const { return static_cast<int>(region_.offset); }
 
  private:
@@ -78,8 +82,8 @@ class RegionLease {
 };
 
 // The bytes [offset, offset + size) of the block held, or an empty span when no
-// block is held or the bytes do not lie within it. A fixed region is reached
-// through its lease; this is for the box whose save area a lease holds.
+// block is held or the bytes do not lie within it: the bounds every lease keeps.
+// A fixed region is reached only through its lease.
 std::span<std::uint8_t> work_bytes(std::size_t offset, std::size_t size);
 
 // The bytes from the first row to the end of the block held (none without a block).

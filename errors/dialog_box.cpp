@@ -52,7 +52,7 @@ int show_dialog_rows(DialogRows& rows, int left_base, int frame_color, int text_
                        .width = box.width,
                        .frame_color = frame_color,
                        .text_color = text_color,
-                       .save_offset = box_save.save_offset()};
+                       .save = &box_save};
   open_popup_box(popup);
 
   set_text_attr(text_color);

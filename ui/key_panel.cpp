@@ -63,7 +63,7 @@ int confirm_exit(int frame_color, int text_color) {
                      .width = width,
                      .frame_color = frame_color,
                      .text_color = text_color,
-                     .save_offset = box_save.save_offset()};
+                     .save = &box_save};
   open_popup_box(box);
   set_text_attr(text_color);
   place_cursor(31, 12);

@@ -146,8 +146,8 @@ namespace {
 
 // The box's save area in the work block, or null where it has none or no room.
 std::uint8_t* box_save_area(const PopupBox& box) {
-  if (box.save_offset < 0 || box.height <= 0 || box.width <= 0) return nullptr;
-  return work_bytes(static_cast<std::size_t>(box.save_offset), box_save_bytes(box.height, box.width)).data();
+  if (box.save == nullptr || box.height <= 0 || box.width <= 0) return nullptr;
+  return box.save->first_bytes(box_save_bytes(box.height, box.width)).data();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/beep.h"
+#include "common/work_regions.h"
 
 namespace corvina {
 
@@ -33,8 +34,9 @@ void direct_write(int row, int column, const char* text, int attr, int page);
 // Forgets the video segment, port and columns that direct_write took at its first call.
 void reset_direct_writer();
 // A framed box over the screen: its top left cell, its size without the shadow, and
-// where in the work block the cells under it (the shadow's included) are kept while
-// it is open. Without room there it is drawn all the same and closed without a save.
+// the work region, held for as long as the box is open, where the cells under it
+// (the shadow's included) are kept. Without room there it is drawn all the same and
+// closed without a save.
 struct PopupBox {
   int top = 0;
   int left = 0;
@@ -42,8 +44,8 @@ struct PopupBox {
   int width = 0;
   int frame_color = 0;
   int text_color = 0;
-  bool shadow = true;    // one row below and two columns right, in grey on black
-  int save_offset = -1;  // none: nothing is kept, and closing puts nothing back
+  bool shadow = true;                 // one row below and two columns right, in grey on black
+  const RegionLease* save = nullptr;  // none: nothing is kept, and closing puts nothing back
 };
 // Keeps the cells under the box and draws it.
 void open_popup_box(const PopupBox& box);

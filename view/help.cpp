@@ -160,7 +160,7 @@ void run_box(const char* text, const HelpTables& tables) {
                      .width = box_width,
                      .frame_color = program().help_frame_color,
                      .text_color = program().help_text_color,
-                     .save_offset = box_save.save_offset()};
+                     .save = &box_save};
   open_popup_box(box);
   set_text_attr(program().help_frame_color);
   write_at(37, box_top, label_help);

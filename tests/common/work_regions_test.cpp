@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "listing/entry_line.h"
 #include "tests/support/program_fixture.h"
 
@@ -52,6 +54,12 @@ TEST_F(WorkRegions, ALeaseGivesItsRegionOfTheBlock) {
   EXPECT_EQ(lease.bytes().data(), block + 2600);
   EXPECT_EQ(lease.bytes().size(), 8400u);
   EXPECT_EQ(lease.save_offset(), 2600);
+
+  // A use that needs less takes the region's first bytes, and never more than it holds.
+  EXPECT_EQ(lease.first_bytes(480).data(), block + 2600);
+  EXPECT_EQ(lease.first_bytes(480).size(), 480u);
+  EXPECT_EQ(lease.first_bytes(8400).size(), 8400u);
+  EXPECT_THROW((void)lease.first_bytes(8401), std::length_error);
 }
 
 TEST_F(WorkRegions, ARegionThatSharesAByteWithOneInUseCannotBeTaken) {
@@ -69,6 +77,7 @@ TEST_F(WorkRegions, ARegionThatSharesAByteWithOneInUseCannotBeTaken) {
       {"a second browser box", region_box_save, region_box_save, true},
       {"a dialog over a dialog", region_dialog_save, region_dialog_save, true},
       {"a browser box during the layout scan", region_screen_save, region_box_save, true},
+      {"a dialog over a whole screen kept in the block", region_screen_save, region_dialog_save, true},
       {"the help over the viewer", region_viewer_text, region_help_text, true},
       {"rows 1 and 2 under the viewer's last bytes", region_viewer_text, region_probe_save, true},
       {"rows 1 and 2 inside the help text", region_help_text, region_probe_save, true},

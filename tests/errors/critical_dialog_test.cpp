@@ -100,13 +100,14 @@ TEST_F(CriticalDialog, KeysOutsideTheModeAreIgnoredAndTheCapitalIsReturned) {
 
 TEST_F(CriticalDialog, PutsBackTheScreenAndLeavesTheTextColourSet) {
   const auto before = snapshot();
+  const RegionLease browser_save(region_box_save);
   const PopupBox browser_box{.top = 8,
                              .left = 20,
                              .height = 9,
                              .width = 40,
                              .frame_color = 0x1F,
                              .text_color = 0x1F,
-                             .save_offset = static_cast<int>(region_box_save.offset)};
+                             .save = &browser_save};
   open_popup_box(browser_box);
   const auto with_browser_box = snapshot();
   sim.keys.push_text("a");

@@ -128,13 +128,14 @@ TEST_F(MessageDialog, PutsBackTheScreenAndABrowserBoxBeneath) {
   EXPECT_EQ(snapshot(), before);
 
   // A browser box (save area 0) stays intact under a message box (save area 1000).
+  const RegionLease browser_save(region_box_save);
   const PopupBox browser_box{.top = 8,
                              .left = 20,
                              .height = 9,
                              .width = 40,
                              .frame_color = 0x1F,
                              .text_color = 0x1F,
-                             .save_offset = static_cast<int>(region_box_save.offset)};
+                             .save = &browser_save};
   open_popup_box(browser_box);
   set_text_attr(0x1F);
   place_cursor(22, 10);

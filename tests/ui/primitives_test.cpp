@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/support/program_fixture.h"
@@ -211,13 +212,15 @@ TEST_F(PrimitivesTest, PopupBoxSavesDrawsAndRestoresExactlyItsRectangle) {
   const auto before = snapshot();
   const int top = 6, left = 20, height = 5, width = 38, frame = 0x4F, text = 0x1E;
   const int save = 1000;
+  const RegionLease save_area(region_dialog_save);
+  ASSERT_EQ(save_area.save_offset(), save);
   const PopupBox box{.top = top,
                      .left = left,
                      .height = height,
                      .width = width,
                      .frame_color = frame,
                      .text_color = text,
-                     .save_offset = save};
+                     .save = &save_area};
   open_popup_box(box);
 
   // 40 x 6 cells saved, not one byte more.
@@ -267,8 +270,9 @@ TEST_F(PrimitivesTest, PopupBoxWithoutShadowLeavesTheCellsAround) {
   allocate_listing_buffer();
   fill_pattern();
   const auto before = snapshot();
+  const RegionLease save_area(region_box_save);
   const PopupBox box{
-      .top = 3, .left = 5, .height = 3, .width = 4, .frame_color = 0x2F, .text_color = 0x2F, .shadow = false, .save_offset = 0};
+      .top = 3, .left = 5, .height = 3, .width = 4, .frame_color = 0x2F, .text_color = 0x2F, .shadow = false, .save = &save_area};
   open_popup_box(box);
   EXPECT_EQ(video.cell(2, 7), (Cell{187, 0x2F}));
   EXPECT_EQ(video.cell(3, 5), (Cell{221, 0x22}));  // same backgrounds: plain interior
@@ -279,10 +283,23 @@ TEST_F(PrimitivesTest, PopupBoxWithoutShadowLeavesTheCellsAround) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(PrimitivesTest, PopupBoxLargerThanItsSaveRegionIsRefusedBeforeItDraws) {
+  allocate_listing_buffer();
+  fill_pattern();
+  const auto before = snapshot();
+  const RegionLease save_area(region_box_save);
+  // 80 x 12 cells with the shadow: 1920 bytes for a region of 1000.
+  const PopupBox box{
+      .top = 5, .left = 1, .height = 11, .width = 78, .frame_color = 0x4F, .text_color = 0x4F, .save = &save_area};
+  EXPECT_THROW(open_popup_box(box), std::length_error);
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(PrimitivesTest, PopupBoxWithoutRoomInTheWorkBlockDrawsButSavesNothing) {
   allocate_listing_buffer(1200);
+  const RegionLease save_area(region_dialog_save);
   const PopupBox box{
-      .top = 5, .left = 10, .height = 5, .width = 38, .frame_color = 0x4F, .text_color = 0x4F, .save_offset = 1000};
+      .top = 5, .left = 10, .height = 5, .width = 38, .frame_color = 0x4F, .text_color = 0x4F, .save = &save_area};
   open_popup_box(box);  // needs 480 bytes from 1000
   EXPECT_EQ(sim.ch(5, 10), 201);
   close_popup_box(box);
