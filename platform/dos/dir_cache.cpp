@@ -84,36 +84,98 @@ std::uint64_t host_name_hash(std::string_view host) {
 
 // --- DirTable --------------------------------------------------------------------
 
+static_assert(sizeof(DirTable::Entry) == 48);
+
+namespace {
+
+std::string joined(std::span<const std::string_view> hosts, std::vector<std::uint32_t>& ends) {
+  std::size_t length = 0;
+  for (std::string_view host : hosts) length += host.size();
+  std::string names;
+  names.reserve(length);
+  ends.reserve(hosts.size());
+  for (std::string_view host : hosts) {
+    names.append(host);
+    ends.push_back(static_cast<std::uint32_t>(names.size()));
+  }
+  return names;
+}
+
+// Puts `items` in the order `sorted` gives (item k becomes items[sorted[k]]) in place,
+// one cycle of the permutation at a time.
+template <typename T>
+void gather_in_place(std::vector<T>& items, std::span<const std::uint32_t> sorted) {
+  std::vector<bool> done(items.size(), false);
+  for (std::size_t start = 0; start < items.size(); ++start) {
+    if (done[start]) continue;
+    T first = items[start];
+    std::size_t k = start;
+    for (;;) {
+      done[k] = true;
+      const std::size_t from = sorted[k];
+      if (from == start) {
+        items[k] = first;
+        break;
+      }
+      items[k] = items[from];
+      k = from;
+    }
+  }
+}
+
+}  // namespace
+
 DirTable::DirTable(std::string dir, std::span<const std::string_view> hosts, std::span<const std::uint8_t> types,
                    std::span<const KeptName> kept)
     : dir_(std::move(dir)) {
+  std::vector<std::uint32_t> ends;
+  arena_ = joined(hosts, ends);
+  lay_out(std::move(ends), types, kept);
+}
+
+DirTable::DirTable(std::string dir, std::string names, std::vector<std::uint32_t> ends,
+                   std::span<const std::uint8_t> types, std::span<const KeptName> kept)
+    : dir_(std::move(dir)), arena_(std::move(names)) {
+  lay_out(std::move(ends), types, kept);
+}
+
+// Each step gives up what it no longer needs before the next one takes more, so that
+// the table of a large directory costs little more than itself while it is built.
+void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uint8_t> types,
+                       std::span<const KeptName> kept) {
+  const std::size_t count = ends.size();
+  auto begin_of = [&](std::size_t i) { return i == 0 ? std::uint32_t{0} : ends[i - 1]; };
   std::vector<FcbName> given;
-  map_directory_names(hosts, given, by_name_, kept);
+  {
+    std::vector<std::string_view> hosts(count);
+    for (std::size_t i = 0; i < count; ++i) hosts[i] = std::string_view(arena_).substr(begin_of(i), ends[i] - begin_of(i));
+    map_directory_names(hosts, given, by_name_, kept);
+  }
   // The entries are laid out in the order of their DOS names, the order of a search,
   // so that a search over a large directory walks its table from start to end instead
   // of all over it.
-  const std::vector<std::uint32_t> sorted = name_order(given);
-  std::size_t length = 0;
-  for (std::string_view host : hosts) length += host.size();
-  arena_.reserve(length);
-  entries_.resize(hosts.size());
-  names_.resize(hosts.size());
-  for (std::size_t k = 0; k < sorted.size(); ++k) {
+  std::vector<std::uint32_t> sorted = name_order(given);
+  entries_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
     const std::uint32_t i = sorted[k];
     Entry& e = entries_[k];
-    e.host_offset = static_cast<std::uint32_t>(arena_.size());
-    e.host_length = static_cast<std::uint16_t>(hosts[i].size());
+    e.host_offset = begin_of(i);
+    e.host_length = static_cast<std::uint8_t>(ends[i] - begin_of(i));
     e.type = i < types.size() ? types[i] : 0;
-    arena_.append(hosts[i]);
-    names_[k] = given[i];
   }
-  std::vector<std::uint32_t> place(sorted.size());
-  for (std::size_t k = 0; k < sorted.size(); ++k) place[sorted[k]] = static_cast<std::uint32_t>(k);
-  by_name_.renumber(place, names_.data());
-  live_ = hosts.size();
-  by_host_.assign(slots_for(hosts.size()), none);
+  std::vector<std::uint32_t>().swap(ends);
+  {
+    std::vector<std::uint32_t> place(count);
+    for (std::size_t k = 0; k < count; ++k) place[sorted[k]] = static_cast<std::uint32_t>(k);
+    gather_in_place(given, sorted);
+    std::vector<std::uint32_t>().swap(sorted);
+    names_ = std::move(given);
+    by_name_.renumber(place, names_.data());
+  }
+  live_ = count;
+  by_host_.assign(slots_for(count), none);
   for (std::uint32_t k = 0; k < size(); ++k) index_host(k);
-  order_.resize(sorted.size());
+  order_.resize(count);
   std::iota(order_.begin(), order_.end(), 0u);
   order_valid_ = true;
 }
@@ -157,7 +219,7 @@ std::uint32_t DirTable::add(std::string_view host_name, const FcbName& name, std
   const auto i = static_cast<std::uint32_t>(entries_.size());
   Entry e;
   e.host_offset = static_cast<std::uint32_t>(arena_.size());
-  e.host_length = static_cast<std::uint16_t>(host_name.size());
+  e.host_length = static_cast<std::uint8_t>(host_name.size());
   e.type = type;
   arena_.append(host_name);
   entries_.push_back(e);

@@ -53,15 +53,16 @@ class DirTable {
  public:
   static constexpr std::uint32_t none = NameTable::none;
 
+  // Packed into 48 bytes: a large directory holds one a name.
   struct Entry {
     std::uint32_t host_offset = 0;
-    std::uint16_t host_length = 0;
-    std::uint8_t type = 0;   // the listing's DT_* value
-    bool removed = false;    // gone through the layer; its name may pass on
-    bool reported = false;   // a search reported it: dev and ino are the file it showed
+    std::uint8_t host_length = 0;  // a host name has at most 255 bytes
+    std::uint8_t type = 0;         // the listing's DT_* value
+    bool removed : 1 = false;      // gone through the layer; its name may pass on
+    bool reported : 1 = false;     // a search reported it: dev and ino are the file it showed
     // H, S and A as last read from the extended attribute (present false: it was not
     // there), good while the file's change time is still `attr_ctime_ns`.
-    bool attr_present = false;
+    bool attr_present : 1 = false;
     std::uint8_t attr_bits = 0;
     std::int64_t attr_ctime_ns = -1;
     dev_t dev = 0;
@@ -72,6 +73,10 @@ class DirTable {
   // Builds the table of `hosts` (every name but "." and ".."), each with its DT_*
   // type, keeping the names in `kept` (parallel, or empty).
   DirTable(std::string dir, std::span<const std::string_view> hosts, std::span<const std::uint8_t> types,
+           std::span<const KeptName> kept);
+  // The same of the names back to back in `names`, name i ending at `ends[i]`: the
+  // table keeps `names` as it is, so that a large directory's names are never copied.
+  DirTable(std::string dir, std::string names, std::vector<std::uint32_t> ends, std::span<const std::uint8_t> types,
            std::span<const KeptName> kept);
 
   const std::string& dir() const { return dir_; }
@@ -129,12 +134,13 @@ class DirTable {
   std::size_t bytes() const;
 
  private:
+  void lay_out(std::vector<std::uint32_t> ends, std::span<const std::uint8_t> types, std::span<const KeptName> kept);
   void index_host(std::uint32_t i);
   std::size_t host_slot(std::string_view host, std::uint64_t hash) const;
   void grow_host_index();
 
   std::string dir_;
-  std::string arena_;  // the host names, back to back
+  std::string arena_;  // the host names back to back, as the host listed them, then those added
   std::vector<Entry> entries_;
   std::vector<FcbName> names_;
   NameTable by_name_;

@@ -90,7 +90,7 @@ int DirTables::table_for(int drive, const std::string& dir, Access access, bool 
 
   // The names back to back, each one's end and type beside: no allocation a name.
   std::string names;
-  std::vector<std::size_t> ends;
+  std::vector<std::uint32_t> ends;
   std::vector<std::uint8_t> types;
   const HostResult listed = gate_.call(drive, access, [&] {
     names.clear();
@@ -98,7 +98,7 @@ int DirTables::table_for(int drive, const std::string& dir, Access access, bool 
     types.clear();
     return fs_.list_directory(dir, [&](const HostDirEntry& entry) {
       names.append(entry.name);
-      ends.push_back(names.size());
+      ends.push_back(static_cast<std::uint32_t>(names.size()));
       types.push_back(entry.type);
       return true;
     });
@@ -108,11 +108,7 @@ int DirTables::table_for(int drive, const std::string& dir, Access access, bool 
     return listed.error(false);
   }
   if (keeps_watch) older->watch = -1;  // the new table takes it over
-  std::vector<std::string_view> hosts(ends.size());
-  for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
-    hosts[i] = std::string_view(names).substr(begin, ends[i] - begin);
-  }
-  out = read_table(dir, stamp, started, std::move(older), hosts, types);
+  out = read_table(dir, stamp, started, std::move(older), std::move(names), std::move(ends), types);
   out->kind = kind;
   if (watch_id >= 0) watch(*out, watch_id);
   cache_.insert(out);
@@ -190,24 +186,31 @@ void DirTables::expect_own_change(const DirTable& table, std::string_view host_n
 }
 
 std::shared_ptr<DirTable> DirTables::read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
-                                                 std::shared_ptr<DirTable> older,
-                                                 std::span<const std::string_view> views,
-                                                 std::span<const std::uint8_t> types) {
-  // Names shown before stay with their entries, whatever arrived since.
-  std::vector<KeptName> kept(views.size());
+                                                 std::shared_ptr<DirTable> older, std::string names,
+                                                 std::vector<std::uint32_t> ends, std::span<const std::uint8_t> types) {
+  auto host = [&](std::size_t i) {
+    const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(names).substr(begin, ends[i] - begin);
+  };
+  // Names shown before stay with their entries, whatever arrived since. A directory
+  // read for the first time keeps none, and needs no room for them.
+  std::vector<KeptName> kept;
   NameMemo memo;
   if (older != nullptr) {
-    for (std::size_t i = 0; i < views.size(); ++i) {
-      const std::uint32_t j = older->find_host(views[i]);
+    kept.resize(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const std::uint32_t j = older->find_host(host(i));
       if (j != DirTable::none) kept[i] = KeptName{true, older->name(j)};
     }
   } else {
     memo = cache_.take_memo(dir);
     if (!memo.empty()) {
-      for (std::size_t i = 0; i < views.size(); ++i) kept[i] = memo.recall(views[i]);
+      kept.resize(ends.size());
+      for (std::size_t i = 0; i < ends.size(); ++i) kept[i] = memo.recall(host(i));
     }
   }
-  auto table = std::make_shared<DirTable>(dir, views, types, kept);
+  auto table = std::make_shared<DirTable>(dir, std::move(names), std::move(ends), types, kept);
+  std::vector<KeptName>().swap(kept);
   table->serial = next_serial_++;
   table->stamp = stamp;
   table->synced_ns = started;

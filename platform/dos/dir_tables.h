@@ -74,8 +74,8 @@ class DirTables {
 
  private:
   std::shared_ptr<DirTable> read_table(const std::string& dir, const DirStamp& stamp, std::int64_t started,
-                                       std::shared_ptr<DirTable> older, std::span<const std::string_view> hosts,
-                                       std::span<const std::uint8_t> types);
+                                       std::shared_ptr<DirTable> older, std::string names,
+                                       std::vector<std::uint32_t> ends, std::span<const std::uint8_t> types);
   FsKind kind_of_directory(const std::string& dir);
   void watch(DirTable& table, int watch_id);
   void stop_watching(DirTable& table);
