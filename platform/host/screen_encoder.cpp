@@ -65,17 +65,14 @@ void add_color(std::string& params, int color, bool background, bool direct) {
   }
 }
 
-// The columns a character takes on the terminal; anything but one leaves the
-// cursor where the encoder cannot follow it.
-bool one_column(char32_t ch) {
+}  // namespace
+
+bool ScreenEncoder::one_column(char32_t ch) const {
   if (ch < 0x7F) return ch >= 0x20;
-  static std::map<char32_t, bool> known;
-  auto [it, added] = known.try_emplace(ch, false);
+  auto [it, added] = widths_.try_emplace(ch, false);
   if (added) it->second = ::wcwidth(static_cast<wchar_t>(ch)) == 1;
   return it->second;
 }
-
-}  // namespace
 
 // One way of drawing a frame, tried on a copy of what is known of the terminal.
 struct ScreenEncoder::Drawing {
@@ -274,10 +271,10 @@ struct ScreenEncoder::Drawing {
 
   // Whether cell x of a row can be written again as it is, at a cost of its bytes,
   // right after cell x - 1.
-  static bool rewritable(std::span<const ScreenCell> next_row, int x) {
+  bool rewritable(std::span<const ScreenCell> next_row, int x) const {
     const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
     const ScreenCell& before = next_row[static_cast<std::size_t>(x - 1)];
-    if (!one_column(cell.ch)) return false;
+    if (!enc->one_column(cell.ch)) return false;
     if (plain_blank(cell)) return cell.look.bg == before.look.bg && !before.look.reverse && !before.look.underline;
     return same_pen(cell.look, before.look);
   }
@@ -401,7 +398,7 @@ struct ScreenEncoder::Drawing {
       append_utf8(out, cell.ch);
       shown[static_cast<std::size_t>(x)] = cell;
       st.col = x + 1;
-      if (!one_column(cell.ch)) {
+      if (!enc->one_column(cell.ch)) {
         st.cursor_known = false;
         if (x + 1 < columns()) shown[static_cast<std::size_t>(x + 1)].ch = unknown_char;  // a wide one covers the next
       } else if (st.col == columns() && !caps().pending_wrap) {

@@ -14,6 +14,7 @@
 // console and all their kin); which of the optional ones the terminal has comes in
 // TerminalCaps, from terminfo.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -118,6 +119,11 @@ class ScreenEncoder {
     bool look_known = false;
   };
   State state_;
+  // The columns a character takes on the terminal; anything but one leaves the
+  // cursor where the encoder cannot follow it. wcwidth's answers are kept, as each
+  // cell of a frame asks.
+  bool one_column(char32_t ch) const;
+  mutable std::map<char32_t, bool> widths_;
 
   struct Drawing;
   friend struct Drawing;
