@@ -84,8 +84,6 @@ std::uint64_t host_name_hash(std::string_view host) {
 
 // --- DirTable --------------------------------------------------------------------
 
-static_assert(sizeof(DirTable::Entry) == 48);
-
 namespace {
 
 std::string joined(std::span<const std::string_view> hosts, std::vector<std::uint32_t>& ends) {
@@ -158,7 +156,7 @@ void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uin
   entries_.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint32_t i = sorted[k];
-    Entry& e = entries_[k];
+    Slot& e = entries_[k];
     e.host_offset = begin_of(i);
     e.host_length = static_cast<std::uint8_t>(ends[i] - begin_of(i));
     e.type = i < types.size() ? types[i] : 0;
@@ -181,8 +179,23 @@ void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uin
 }
 
 std::string_view DirTable::host(std::uint32_t i) const {
-  const Entry& e = entries_[i];
+  const Slot& e = entries_[i];
   return std::string_view(arena_).substr(e.host_offset, e.host_length);
+}
+
+DirTable::Entry& DirTable::entry(std::uint32_t i) {
+  Slot& slot = entries_[i];
+  if (slot.shown == none) {
+    slot.shown = static_cast<std::uint32_t>(shown_.size());
+    shown_.emplace_back();
+  }
+  return shown_[slot.shown];
+}
+
+const DirTable::Entry& DirTable::entry(std::uint32_t i) const {
+  static const Entry nothing_shown;
+  const std::uint32_t shown = entries_[i].shown;
+  return shown == none ? nothing_shown : shown_[shown];
 }
 
 std::uint32_t DirTable::find(const FcbName& name) const {
@@ -217,7 +230,7 @@ void DirTable::grow_host_index() {
 
 std::uint32_t DirTable::add(std::string_view host_name, const FcbName& name, std::uint8_t type) {
   const auto i = static_cast<std::uint32_t>(entries_.size());
-  Entry e;
+  Slot e;
   e.host_offset = static_cast<std::uint32_t>(arena_.size());
   e.host_length = static_cast<std::uint8_t>(host_name.size());
   e.type = type;
@@ -272,7 +285,7 @@ std::size_t DirTable::position_after(const FcbName& name) {
 }
 
 std::size_t DirTable::bytes() const {
-  return sizeof(*this) + dir_.capacity() + arena_.capacity() + entries_.capacity() * sizeof(Entry) +
+  return sizeof(*this) + dir_.capacity() + arena_.capacity() + entries_.capacity() * sizeof(Slot) + shown_.size() * sizeof(Entry) +
          names_.capacity() * sizeof(FcbName) + by_name_.slot_count() * sizeof(std::uint32_t) +
          by_host_.capacity() * sizeof(std::uint32_t) + order_.capacity() * sizeof(std::uint32_t);
 }

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -53,16 +54,13 @@ class DirTable {
  public:
   static constexpr std::uint32_t none = NameTable::none;
 
-  // Packed into 48 bytes: a large directory holds one a name.
+  // What a search showed of an entry's file, and its attribute memo. Only the entries
+  // that have any hold one: most of a large directory is never shown.
   struct Entry {
-    std::uint32_t host_offset = 0;
-    std::uint8_t host_length = 0;  // a host name has at most 255 bytes
-    std::uint8_t type = 0;         // the listing's DT_* value
-    bool removed : 1 = false;      // gone through the layer; its name may pass on
-    bool reported : 1 = false;     // a search reported it: dev and ino are the file it showed
+    bool reported = false;  // a search reported it: dev and ino are the file it showed
     // H, S and A as last read from the extended attribute (present false: it was not
     // there), good while the file's change time is still `attr_ctime_ns`.
-    bool attr_present : 1 = false;
+    bool attr_present = false;
     std::uint8_t attr_bits = 0;
     std::int64_t attr_ctime_ns = -1;
     dev_t dev = 0;
@@ -100,8 +98,13 @@ class DirTable {
   std::uint32_t find_host(std::string_view host) const;
   std::string_view host(std::uint32_t i) const;
   const FcbName& name(std::uint32_t i) const { return names_[i]; }
-  Entry& entry(std::uint32_t i) { return entries_[i]; }
-  const Entry& entry(std::uint32_t i) const { return entries_[i]; }
+  // What entry i showed, given a record of its own for what is written to it; the
+  // record stays where it is for the life of the table.
+  Entry& entry(std::uint32_t i);
+  // What entry i showed, or a record of nothing shown.
+  const Entry& entry(std::uint32_t i) const;
+  std::uint8_t type(std::uint32_t i) const { return entries_[i].type; }  // the listing's DT_* value
+  bool removed(std::uint32_t i) const { return entries_[i].removed; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
 
   // An entry made through the layer, shown as `name`; gives its number.
@@ -126,7 +129,7 @@ class DirTable {
   template <typename Visit>
   void each_live(Visit visit) const {
     for (std::uint32_t i = 0; i < size(); ++i) {
-      if (!entries_[i].removed) visit(Shown{host(i), names_[i], &entries_[i]});
+      if (!entries_[i].removed) visit(Shown{host(i), names_[i], &entry(i)});
     }
   }
 
@@ -141,7 +144,18 @@ class DirTable {
 
   std::string dir_;
   std::string arena_;  // the host names back to back, as the host listed them, then those added
-  std::vector<Entry> entries_;
+  // Where an entry's host name lies, its type, whether it is gone, and its record of
+  // what it showed (none: nothing yet).
+  struct Slot {
+    std::uint32_t host_offset = 0;
+    std::uint8_t host_length = 0;  // a host name has at most 255 bytes
+    std::uint8_t type = 0;
+    bool removed = false;  // gone through the layer; its name may pass on
+    std::uint32_t shown = none;
+  };
+  static_assert(sizeof(Slot) == 12);
+  std::vector<Slot> entries_;
+  std::deque<Entry> shown_;  // a deque, so that a record stays put while others are added
   std::vector<FcbName> names_;
   NameTable by_name_;
   std::vector<std::uint32_t> by_host_;  // open addressing over host names

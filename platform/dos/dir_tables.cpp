@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dos/fs_kinds.h"
 
@@ -240,20 +241,24 @@ void recall_reported(DirTable& table, const NameMemo& memo) {
 void carry_over(DirTable& table, const DirTable& older) {
   if (same_directory(older, table.stamp)) table.inside = older.inside;
   for (std::uint32_t i = 0; i < table.size(); ++i) {
-    DirTable::Entry& entry = table.entry(i);
     // What a name showed stays what it is checked against, also when the name has
     // passed to another host entry since.
     const std::uint32_t by_name = older.find(table.name(i));
-    if (by_name != DirTable::none && older.entry(by_name).reported) {
-      const DirTable::Entry& shown = older.entry(by_name);
-      entry.reported = true;
-      entry.dev = shown.dev;
-      entry.ino = shown.ino;
-      entry.facts = shown.facts;
-    }
+    const bool shown = by_name != DirTable::none && older.entry(by_name).reported;
     // The attribute memo belongs to the host entry, while it keeps its name.
     const std::uint32_t same = older.find_host(table.host(i));
-    if (same != DirTable::none && same == by_name) {
+    const bool memo = same != DirTable::none && same == by_name && older.entry(same).attr_ctime_ns != -1;
+    // Only an entry with something to carry takes a record of its own.
+    if (!shown && !memo) continue;
+    DirTable::Entry& entry = table.entry(i);
+    if (shown) {
+      const DirTable::Entry& before = older.entry(by_name);
+      entry.reported = true;
+      entry.dev = before.dev;
+      entry.ino = before.ino;
+      entry.facts = before.facts;
+    }
+    if (memo) {
       const DirTable::Entry& before = older.entry(same);
       entry.attr_present = before.attr_present;
       entry.attr_bits = before.attr_bits;
@@ -306,8 +311,8 @@ void DirTables::close_held() {
 
 void DirTables::own_change_made(DirTable& table, std::uint32_t index, const std::string& path) {
   if (index == DirTable::none || index >= table.size()) return;
+  if (!std::as_const(table).entry(index).reported) return;
   DirTable::Entry& entry = table.entry(index);
-  if (!entry.reported) return;
   struct stat st;
   // The layer's own change leaves the name reporting the file it changed: its new
   // size and times are still the file the listing showed.

@@ -90,7 +90,7 @@ bool Dos::State::attributes_of(const Located& loc, Access access, std::uint8_t& 
 void Dos::State::entry_moved(const Located& source, const Located& target, const std::string& new_host) {
   std::uint8_t type = DT_UNKNOWN;
   if (source.entry != DirTable::none) {
-    type = source.table->entry(source.entry).type;
+    type = source.table->type(source.entry);
     source.table->remove(source.entry);
   }
   // A target replaced in place keeps its entry; a new name gets one.

@@ -44,7 +44,7 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   };
   DirTable::Entry& entry = table.entry(index);
   struct stat st;
-  bool is_link = entry.type == DT_LNK;
+  bool is_link = table.type(index) == DT_LNK;
   // What the batch read ahead serves where it succeeded; a failure is met here again.
   const HostEntryFacts* ahead = read_ahead.take(table.serial, index);
   if (ahead != nullptr && ahead->stat_result != 0) ahead = nullptr;
@@ -52,7 +52,7 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   const HostResult found = ahead != nullptr ? HostResult{} : stat_entry(st, true);
   if (found.critical != 0) return found.critical;
   bool known = !found.failed();
-  if (found.failed() || entry.type == DT_UNKNOWN) {
+  if (found.failed() || table.type(index) == DT_UNKNOWN) {
     struct stat own;
     const HostResult link = stat_entry(own, false);
     if (link.critical != 0) return link.critical;
@@ -68,7 +68,7 @@ int Dos::State::read_entry(int drive, DirTable& table, std::uint32_t index, Entr
   }
   const bool stat_ok = !found.failed();
   // What cannot be stat'ed at all is listed as the kind its directory says it is.
-  const mode_t mode = known ? st.st_mode : (entry.type == DT_DIR ? S_IFDIR | 0755 : S_IFREG | 0644);
+  const mode_t mode = known ? st.st_mode : (table.type(index) == DT_DIR ? S_IFDIR | 0755 : S_IFREG | 0644);
   if (!known) st = {};
 
   // The file this name reports is what a later destructive call is checked against.

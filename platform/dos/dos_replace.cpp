@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_state.h"
 #include "platform/dos/host_paths.h"
@@ -214,7 +216,7 @@ int Dos::State::put_in_place(HandleState& h) {
   std::shared_ptr<DirTable> links;
   if (!h.link_host.empty() && tables.table_for(h.drive, h.link_dir, {true, true}, false, links) == 0) {
     const std::uint32_t link = links->find_host(h.link_host);
-    if (link != DirTable::none && links->entry(link).reported) {
+    if (link != DirTable::none && std::as_const(*links).entry(link).reported) {
       links->entry(link).dev = h.new_dev;
       links->entry(link).ino = h.new_ino;
       tables.own_change_made(*links, link, child_path(h.link_dir, h.link_host));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/dos/host_paths.h"
 
@@ -263,7 +264,7 @@ bool PathResolver::entry_inside(const Located& loc, Access access) {
   if (!directory_inside(loc, access)) return false;
   if (loc.root) return true;
   std::uint8_t type = DT_UNKNOWN;
-  if (loc.table != nullptr && loc.entry != DirTable::none) type = loc.table->entry(loc.entry).type;
+  if (loc.table != nullptr && loc.entry != DirTable::none) type = loc.table->type(loc.entry);
   if (type != DT_LNK && type != DT_UNKNOWN) return true;
   if (type == DT_UNKNOWN) {
     struct stat own;
@@ -278,7 +279,7 @@ bool PathResolver::entry_inside(const Located& loc, Access access) {
 
 bool PathResolver::same_as_listed(const Located& loc) const {
   if (loc.table == nullptr || loc.entry == DirTable::none) return true;
-  const DirTable::Entry& entry = loc.table->entry(loc.entry);
+  const DirTable::Entry& entry = std::as_const(*loc.table).entry(loc.entry);
   // A name no search has reported was never shown: there is nothing to compare.
   if (!entry.reported) return true;
   if (entry.dev != loc.st.st_dev || entry.ino != loc.st.st_ino) return false;
