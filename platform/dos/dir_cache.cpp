@@ -162,14 +162,13 @@ void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uin
     e.type = i < types.size() ? types[i] : 0;
   }
   std::vector<std::uint32_t>().swap(ends);
-  {
-    std::vector<std::uint32_t> place(count);
-    for (std::size_t k = 0; k < count; ++k) place[sorted[k]] = static_cast<std::uint32_t>(k);
-    gather_in_place(given, sorted);
-    std::vector<std::uint32_t>().swap(sorted);
-    names_ = std::move(given);
-    by_name_.renumber(place, names_.data());
-  }
+  gather_in_place(given, sorted);
+  std::vector<std::uint32_t>().swap(sorted);
+  names_ = std::move(given);
+  // In name order the names are found by halving; the index of the naming goes, and
+  // one for the entries added later takes its place when there are any.
+  by_name_ = NameTable{};
+  in_name_order_ = count;
   live_ = count;
   by_host_.assign(slots_for(count), none);
   for (std::uint32_t k = 0; k < size(); ++k) index_host(k);
@@ -199,8 +198,14 @@ const DirTable::Entry& DirTable::entry(std::uint32_t i) const {
 }
 
 std::uint32_t DirTable::find(const FcbName& name) const {
-  const std::uint32_t found = by_name_.find(name);
-  return found == none || entries_[found].removed ? none : found;
+  // An entry added later holds a name that passed on from one laid out before.
+  const std::uint32_t added = by_name_.find(name);
+  if (added != none && !entries_[added].removed) return added;
+  const auto end = names_.begin() + static_cast<std::ptrdiff_t>(in_name_order_);
+  const auto at = std::lower_bound(names_.begin(), end, name, name_less);
+  if (at == end || *at != name) return none;
+  const auto found = static_cast<std::uint32_t>(at - names_.begin());
+  return entries_[found].removed ? none : found;
 }
 
 std::size_t DirTable::host_slot(std::string_view host_name, std::uint64_t hash) const {
@@ -237,9 +242,10 @@ std::uint32_t DirTable::add(std::string_view host_name, const FcbName& name, std
   arena_.append(host_name);
   entries_.push_back(e);
   names_.push_back(name);
-  if (by_name_.full_for(entries_.size())) {
-    by_name_.reset(entries_.size() * 2, names_.data());
-    for (std::uint32_t j = 0; j < i; ++j) {
+  const std::size_t added = entries_.size() - in_name_order_;
+  if (by_name_.full_for(added)) {
+    by_name_.reset(added * 2, names_.data());
+    for (std::uint32_t j = static_cast<std::uint32_t>(in_name_order_); j < i; ++j) {
       if (!entries_[j].removed) by_name_.put(names_[j], j);
     }
   } else {

@@ -157,7 +157,8 @@ class DirTable {
   std::vector<Slot> entries_;
   std::deque<Entry> shown_;  // a deque, so that a record stays put while others are added
   std::vector<FcbName> names_;
-  NameTable by_name_;
+  std::size_t in_name_order_ = 0;  // the entries laid out in name order, the first ones
+  NameTable by_name_;              // of the entries added after those
   std::vector<std::uint32_t> by_host_;  // open addressing over host names
   std::size_t live_ = 0;
   std::vector<std::uint32_t> order_;

@@ -180,13 +180,6 @@ void NameTable::reset(std::size_t count, const FcbName* names) {
   names_ = names;
 }
 
-void NameTable::renumber(std::span<const std::uint32_t> number, const FcbName* names) {
-  for (std::uint32_t& slot : slots_) {
-    if (slot != none) slot = number[slot];
-  }
-  names_ = names;
-}
-
 std::size_t NameTable::slot_of(const FcbName& name) const {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (char c : name) {

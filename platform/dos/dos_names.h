@@ -51,9 +51,6 @@ class NameTable {
   void reset(std::size_t count, const FcbName* names);
   // After the names moved (their vector grew): the same slots over the new place.
   void rebind(const FcbName* names) { names_ = names; }
-  // After the entries were laid out anew: entry e is now `number[e]`, its name at
-  // `names[number[e]]`.
-  void renumber(std::span<const std::uint32_t> number, const FcbName* names);
   // True when `count` names no longer fit without a reset.
   bool full_for(std::size_t count) const { return count * 2 > slots_.size(); }
   std::uint32_t find(const FcbName& name) const;
