@@ -155,10 +155,12 @@ void enter_full_screen(State& s) {
   }
   sync_size(s);
   enter_curses();  // the alternate screen, the program's modes
+  // The terminal answers while the frame is made and written, not after it.
+  if (!s.queried) ask_terminal(s);
   s.shown_valid = false;
   draw_frame(s);
   refresh_screen(s);  // the whole frame
-  if (!s.queried) query_terminal(s);
+  await_answer(s);
   write_all(out_fd, keyboard_on(s));
   update_caps(s);  // the margin mode, now on where the terminal has it
   s.full_screen = true;

@@ -84,10 +84,17 @@ void read_input(State& s, bool hang_up_on_end) {
 // The terminal answers the kitty query only if it speaks the protocol, and the margin
 // mode request only if it knows the mode; every terminal answers the device
 // attributes request that follows.
-void query_terminal(State& s) {
+void ask_terminal(State& s) {
   s.queried = true;
   write_all(out_fd, terminal_query);
-  const std::uint64_t deadline = now_ms() + query_timeout_ms;
+  s.answer_due = true;
+  s.answer_deadline_ms = now_ms() + query_timeout_ms;
+}
+
+void await_answer(State& s) {
+  if (!s.answer_due) return;
+  s.answer_due = false;
+  const std::uint64_t deadline = s.answer_deadline_ms;
   while (!s.decoder.device_attributes_seen()) {
     const std::uint64_t now = now_ms();
     if (now >= deadline) break;

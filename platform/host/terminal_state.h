@@ -36,6 +36,8 @@ struct TerminalState {
   bool full_screen = false;
   bool key_mode = false;   // raw input on the ordinary screen
   bool queried = false;    // the keyboard protocol query has been made
+  bool answer_due = false;  // ... and its answer not yet read
+  std::uint64_t answer_deadline_ms = 0;
   bool kitty = false;      // the terminal speaks the kitty keyboard protocol
   bool margins = false;    // the terminal scrolls between left and right margins
 
@@ -87,7 +89,8 @@ void delete_screen(TerminalState& s);
 void set_key_mode(TerminalState& s, bool on);
 void reapply_key_mode(TerminalState& s);  // after something else may have changed the modes
 void read_input(TerminalState& s, bool hang_up_on_end);
-void query_terminal(TerminalState& s);
+void ask_terminal(TerminalState& s);   // the keyboard protocol query, answered meanwhile
+void await_answer(TerminalState& s);   // what it answered, or its time is up
 
 // terminal.cpp
 void enter_full_screen(TerminalState& s);
