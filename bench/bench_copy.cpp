@@ -412,6 +412,9 @@ int main(int argc, char** argv) {
   const char* rounds_asked = std::getenv("CORVINA_BENCH_ROUNDS");
   const int small_rounds = rounds_asked != nullptr ? std::max(1, std::atoi(rounds_asked)) : 5;
   const int big_rounds = rounds_asked != nullptr ? small_rounds : 3;
+  // The 1 GiB copies vary most from run to run on a shared machine (the page cache
+  // and the disk's write-back are everyone's): more rounds for their medians.
+  const int dense_rounds = rounds_asked != nullptr ? small_rounds : 5;
   const auto empty = [&] { f.empty_target(); };
   const auto refill = [&] {
     f.empty_target();
@@ -432,15 +435,24 @@ int main(int argc, char** argv) {
         small_rounds, empty, [](std::string& e) { return corvina_copy("small", small_files, false, false, e); },
         [&](std::string& e) { return timed([&](std::string& e2) { return run_program(cp, e2); }, e); }, small_copied);
     add_ratio(table, "copy 2,000 marked 4 KB files, verify off", p, "cp -p", 1.25);
-    // The same ten times over: the growth, against the 2,000 figure.
+    // The same ten times over: the growth, against the 2,000 figure; and the growth
+    // of `cp -p` on the same files beside it, which shows what the file system's own
+    // work on a larger folder adds.
+    std::vector<std::string> cp_many = {"cp", "-p", "-t", f.d.string()};
+    for (const auto& e : fs::directory_iterator(f.c / "many")) cp_many.push_back(e.path().string());
     std::vector<double> many;
+    std::vector<double> peer_many;
     std::string error = p.error;
     for (int r = 0; r < big_rounds && error.empty(); ++r) {
-      f.empty_target();
-      ::sync();
-      const auto t = corvina_copy("many", many_files, false, false, error);
-      if (t && fs::is_empty(f.d)) error = "nothing was copied";
-      if (t && error.empty()) many.push_back(*t);
+      for (int side = 0; side < 2 && error.empty(); ++side) {
+        f.empty_target();
+        ::sync();
+        const bool corvina_turn = (side == 0) == (r % 2 == 0);
+        const auto t = corvina_turn ? corvina_copy("many", many_files, false, false, error)
+                                    : timed([&](std::string& e2) { return run_program(cp_many, e2); }, error);
+        if (t && fs::is_empty(f.d)) error = "nothing was copied";
+        if (t && error.empty()) (corvina_turn ? many : peer_many).push_back(*t);
+      }
     }
     if (!error.empty()) {
       table.failed("copy 20,000 marked 4 KB files, verify off", error);
@@ -448,6 +460,10 @@ int main(int argc, char** argv) {
       const double ratio = bs::median(many) / bs::median(p.ours);
       table.add({"copy 20,000 marked 4 KB files, verify off (growth)", bs::secs(bs::median(many)),
                  "Corvina 2,000 " + bs::secs(bs::median(p.ours)), bs::ratio_text(ratio), "<= 11", ratio <= 11, ""});
+      const double peer_ratio = bs::median(peer_many) / bs::median(p.theirs);
+      table.add({"  cp -p from 2,000 to 20,000 (its growth, reported)", "",
+                 "cp -p " + bs::secs(bs::median(peer_many)) + " / " + bs::secs(bs::median(p.theirs)),
+                 bs::ratio_text(peer_ratio), "reported", true, ""});
     }
   }
   if (wanted("verified")) {
@@ -505,12 +521,12 @@ int main(int argc, char** argv) {
     const auto copied = [&](std::string& e) { return target_holds({"big.dat"}, dense_size, e); };
     const std::string source = (f.c / "dense" / "big.dat").string();
     const Pair off = rounds(
-        big_rounds, empty, [](std::string& e) { return corvina_copy("dense", 1, false, false, e); },
+        dense_rounds, empty, [](std::string& e) { return corvina_copy("dense", 1, false, false, e); },
         [&](std::string& e) { return timed([&](std::string& e2) { return run_program({"cp", source, copy.string()}, e2); }, e); },
         copied);
     add_ratio(table, "copy a 1 GiB file, verify off", off, "cp", 1.1);
     const Pair on = rounds(
-        big_rounds, empty, [](std::string& e) { return corvina_copy("dense", 1, true, false, e); },
+        dense_rounds, empty, [](std::string& e) { return corvina_copy("dense", 1, true, false, e); },
         [&](std::string& e) {
           return timed(
               [&](std::string& e2) { return run_program({"cp", source, copy.string()}, e2) && run_program({"sync", copy.string()}, e2); },
