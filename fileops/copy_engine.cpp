@@ -53,7 +53,7 @@ int write_result(int critical) { return critical != 0 ? critical : copy_write_fa
 // included) unless finish() put it in place, and an old target stays as it was.
 class PartialTarget {
  public:
-  PartialTarget(const char* target, const char* source) : handle_(dos().create_whole(target, source)) {}
+  PartialTarget(const char* target, int source) : handle_(dos().create_whole(target, source)) {}
   ~PartialTarget() { discard(); }
   PartialTarget(const PartialTarget&) = delete;
   PartialTarget& operator=(const PartialTarget&) = delete;
@@ -169,7 +169,7 @@ CopyResult transfer(const LayoutColors& colors, const LayoutPos& pos, const char
     }
     if (kind == TransferKind::move && rename_in_place(source, target)) return {0, true, true};
 
-    PartialTarget to(target, source);
+    PartialTarget to(target, from.get());
     if (!to.created()) return {copy_target_failed, true};
     // Best effort: the copy is complete without them.
     quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });

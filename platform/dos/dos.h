@@ -4,6 +4,7 @@
 // extended_error() and in the runtime's last error number; critical conditions go
 // through the critical-error vector first.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -133,6 +134,9 @@ class Dos {
   // set them, its owner and group; a target reached through a symbolic link is the
   // file the link names. Refused as create() refuses; `source` as for create().
   int create_whole(std::string_view path, std::string_view source);
+  // The same with the source an open handle (open()): its host name is known, not
+  // looked for again.
+  int create_whole(std::string_view path, int source_handle);
   // Closes a handle without putting a create_whole() file in place: it is removed.
   void discard(int handle);
   // The date of the file read at `from` carried to the file written at `to` as the
@@ -174,6 +178,10 @@ class Dos {
 
  private:
   struct State;
+  // create_whole() with the host name a new target takes from its source, asked for
+  // only when the target is new.
+  int create_whole_from(std::string_view path, const std::function<std::string()>& source_host);
+
   HostParts& host_;
   int& last_error_;
   std::unique_ptr<State> state_;

@@ -305,9 +305,12 @@ bool Dos::same_file(std::string_view a, std::string_view b, bool& same) {
   State& s = *state_;
   Located first;
   Located second;
-  if (int error = s.paths.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
+  // `b` first: a copy asks this of a target that is mostly not there yet, and then
+  // `a` need not be looked for.
   if (int error = s.paths.locate_entry(b, second, {}, dos_file_not_found, true)) return s.fail(error);
-  if (first.stat_result != 0 || second.stat_result != 0) return s.fail(dos_file_not_found);
+  if (second.stat_result != 0) return s.fail(dos_file_not_found);
+  if (int error = s.paths.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
+  if (first.stat_result != 0) return s.fail(dos_file_not_found);
   same = first.st.st_dev == second.st.st_dev && first.st.st_ino == second.st.st_ino;
   return true;
 }

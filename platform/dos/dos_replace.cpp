@@ -38,6 +38,17 @@ std::string_view leaf(const std::string& path) { return std::string_view(path).s
 }  // namespace
 
 int Dos::create_whole(std::string_view path, std::string_view source) {
+  return create_whole_from(path, [&] { return state_->source_host_name(source); });
+}
+
+int Dos::create_whole(std::string_view path, int source_handle) {
+  return create_whole_from(path, [&] {
+    const HandleState* source = state_->handles.find(source_handle);
+    return source != nullptr && !source->path.empty() ? std::string(leaf(source->path)) : std::string();
+  });
+}
+
+int Dos::create_whole_from(std::string_view path, const std::function<std::string()>& source_host) {
   State& s = *state_;
   Located loc;
   const int number = s.place_for_new_file(path, loc);
@@ -72,7 +83,7 @@ int Dos::create_whole(std::string_view path, std::string_view source) {
     }
   } else {
     h.final_dir = loc.dir;
-    h.final_host = s.created_name(loc.name, s.source_host_name(source), loc.table.get());
+    h.final_host = s.created_name(loc.name, source_host(), loc.table.get());
   }
 
   // The temporary name never shows in the table; the folder's own change times and
