@@ -30,6 +30,9 @@ bool same_pen(const CellLook& a, const CellLook& b) {
          a.reverse == b.reverse;
 }
 
+// The bytes append_utf8 writes for `ch`.
+std::size_t utf8_length(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+
 void add_number(std::string& out, int n) { out += std::to_string(n); }
 
 // CSI n <final>, with n left out where it is 1 (the default of every sequence used so).
@@ -304,9 +307,7 @@ struct ScreenEncoder::Drawing {
         std::size_t bytes = 0;
         for (int x = run.end; x < next_change && cheap; ++x) {
           cheap = rewritable(next_row, x);
-          std::string ch;
-          append_utf8(ch, next_row[static_cast<std::size_t>(x)].ch);
-          bytes += ch.size();
+          bytes += utf8_length(next_row[static_cast<std::size_t>(x)].ch);
         }
         if (!cheap || bytes > static_cast<std::size_t>(counted_cost(gap))) break;
         run.end = next_change + 1;
@@ -364,19 +365,25 @@ struct ScreenEncoder::Drawing {
 
   // A plain blank is written with the look of the next cell of its run that shows
   // its foreground on the same background, so that one change of attributes serves both.
-  CellLook run_pen(std::span<const ScreenCell> next_row, int x, int end) const {
+  // `after_blanks` is the first column past x that is no blank of x's background; it
+  // holds for the rest of those blanks, so that a long stretch of them is looked
+  // along once, not once for each of its cells.
+  CellLook run_pen(std::span<const ScreenCell> next_row, int x, int end, int& after_blanks) const {
     const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
     if (!plain_blank(cell)) return cell.look;
-    for (int y = x + 1; y < end; ++y) {
-      const ScreenCell& later = next_row[static_cast<std::size_t>(y)];
-      if (plain_blank(later)) {
-        if (later.look.bg != cell.look.bg) break;
-        continue;
+    if (after_blanks <= x) {
+      int y = x + 1;
+      while (y < end && plain_blank(next_row[static_cast<std::size_t>(y)]) &&
+             next_row[static_cast<std::size_t>(y)].look.bg == cell.look.bg) {
+        ++y;
       }
-      if (later.look.bg == cell.look.bg && !later.look.reverse && !later.look.underline) {
+      after_blanks = y;
+    }
+    if (after_blanks < end) {
+      const ScreenCell& later = next_row[static_cast<std::size_t>(after_blanks)];
+      if (!plain_blank(later) && later.look.bg == cell.look.bg && !later.look.reverse && !later.look.underline) {
         if (!st.pen_known || st.pen.bg != cell.look.bg) return later.look;
       }
-      break;
     }
     return pen_for(st, cell);
   }
@@ -389,12 +396,13 @@ struct ScreenEncoder::Drawing {
       for (int x = run.start; x < columns(); ++x) shown[static_cast<std::size_t>(x)] = next_row[static_cast<std::size_t>(x)];
       return;
     }
+    int after_blanks = run.start;
     for (int x = run.start; x < run.end; ++x) {
       const ScreenCell& cell = next_row[static_cast<std::size_t>(x)];
       // Without a pending wrap, the last cell of the screen would scroll it: left as it is.
       if (!caps().pending_wrap && run.row == rows() - 1 && x == columns() - 1) return;
       go(run.row, x);
-      set_pen(run_pen(next_row, x, run.end));
+      set_pen(run_pen(next_row, x, run.end, after_blanks));
       append_utf8(out, cell.ch);
       shown[static_cast<std::size_t>(x)] = cell;
       st.col = x + 1;
