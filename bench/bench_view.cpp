@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -129,6 +130,10 @@ struct Measured {
   double paging_seconds = 0; // the 100 page downs, added up
   double bytes_per_page = 0;
   double first_page_bytes = 0;
+  // Corvina's start in parts (printed, not compared): from the start to the last byte
+  // of its listing, and the time between the program's last byte and each key typed.
+  double listing_seconds = 0;
+  double gap_seconds = 0;
 };
 
 // Types PgDn `pages` times, each once the page before is shown, and counts the bytes
@@ -179,6 +184,12 @@ std::optional<Measured> view_session(std::string& error) {
     error = "the listing did not come";
     return std::nullopt;
   }
+  const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  m.listing_seconds = seconds(s.terminal.started(), s.last_piece);
+  m.gap_seconds = seconds(s.last_piece, Clock::now());
+  const Clock::time_point before_bar = Clock::now();
   s.terminal.type("\x1b[6;5~");
   if (!s.terminal.read_until_waiting(frame_limit)) {
     error = "the program did not wait after Ctrl+PgDn";
@@ -186,6 +197,7 @@ std::optional<Measured> view_session(std::string& error) {
   }
   const long long before = s.bytes;
   const Clock::time_point typed = Clock::now();
+  m.gap_seconds += seconds(std::max(s.last_piece, before_bar), typed);
   s.terminal.type("\x16");  // Ctrl+V
   if (!s.wait_for([&] { return page_shown(s.screen, 1, viewer_lines, viewer_status(1)); })) {
     error = "the viewer's first page did not come";
@@ -248,7 +260,11 @@ int main() {
       (ours ? view_start : less_start).push_back(m->start_seconds);
       (ours ? view_paging : less_paging).push_back(m->paging_seconds);
       (ours ? view_bytes : less_bytes).push_back(m->bytes_per_page);
-      if (ours) std::printf("  round %d: Ctrl+V to the first page %.2f ms (not compared)\n", r + 1, m->open_seconds * 1e3);
+      if (ours) {
+        std::printf("  round %d (not compared): listing %.2f ms from the start, Ctrl+V to the first page %.2f ms, "
+                    "program waiting to key typed %.2f ms\n",
+                    r + 1, m->listing_seconds * 1e3, m->open_seconds * 1e3, m->gap_seconds * 1e3);
+      }
     }
   }
   if (!error.empty()) {

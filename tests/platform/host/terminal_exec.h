@@ -158,8 +158,11 @@ class ProgramTerminal {
         if (!read_available()) return false;
         return true;
       }
+      // New output, or a short while before the next look: a look each millisecond
+      // would let the wait itself add up to a millisecond to every key typed so.
       pollfd p{master_, POLLIN, 0};
-      ::poll(&p, 1, 1);  // new output, or a millisecond before the next look
+      const timespec look_again{0, 50'000};
+      ::ppoll(&p, 1, &look_again, nullptr);
     }
     return false;
   }
