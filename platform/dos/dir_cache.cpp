@@ -50,6 +50,8 @@ std::size_t slots_for(std::size_t count) {
   return capacity;
 }
 
+constexpr std::size_t index_all_hosts_below = 8192;
+
 // Giving up a table this large hands its pages back to the system at once, so that
 // leaving a large directory leaves the program as small as before.
 constexpr std::size_t trim_from = 256 * 1024;
@@ -144,15 +146,20 @@ void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uin
   const std::size_t count = ends.size();
   auto begin_of = [&](std::size_t i) { return i == 0 ? std::uint32_t{0} : ends[i - 1]; };
   std::vector<FcbName> given;
+  std::vector<bool> natural;
   {
     std::vector<std::string_view> hosts(count);
     for (std::size_t i = 0; i < count; ++i) hosts[i] = std::string_view(arena_).substr(begin_of(i), ends[i] - begin_of(i));
-    map_directory_names(hosts, given, by_name_, kept);
+    map_directory_names(hosts, given, by_name_, kept, &natural);
   }
   // The entries are laid out in the order of their DOS names, the order of a search,
   // so that a search over a large directory walks its table from start to end instead
   // of all over it.
   std::vector<std::uint32_t> sorted = name_order(given);
+  // A small directory indexes every host name, for the quickest lookups; in a large
+  // one such an index would cost megabytes, and the names that show as their host
+  // names give them are found through those.
+  const bool index_all = count < index_all_hosts_below;
   entries_.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint32_t i = sorted[k];
@@ -160,7 +167,9 @@ void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uin
     e.host_offset = begin_of(i);
     e.host_length = static_cast<std::uint8_t>(ends[i] - begin_of(i));
     e.type = i < types.size() ? types[i] : 0;
+    e.by_host = index_all || !natural[i];
   }
+  std::vector<bool>().swap(natural);
   std::vector<std::uint32_t>().swap(ends);
   gather_in_place(given, sorted);
   std::vector<std::uint32_t>().swap(sorted);
@@ -170,8 +179,7 @@ void DirTable::lay_out(std::vector<std::uint32_t> ends, std::span<const std::uin
   by_name_ = NameTable{};
   in_name_order_ = count;
   live_ = count;
-  by_host_.assign(slots_for(count), none);
-  for (std::uint32_t k = 0; k < size(); ++k) index_host(k);
+  grow_host_index();
   order_.resize(count);
   std::iota(order_.begin(), order_.end(), 0u);
   order_valid_ = true;
@@ -201,11 +209,7 @@ std::uint32_t DirTable::find(const FcbName& name) const {
   // An entry added later holds a name that passed on from one laid out before.
   const std::uint32_t added = by_name_.find(name);
   if (added != none && !entries_[added].removed) return added;
-  const auto end = names_.begin() + static_cast<std::ptrdiff_t>(in_name_order_);
-  const auto at = std::lower_bound(names_.begin(), end, name, name_less);
-  if (at == end || *at != name) return none;
-  const auto found = static_cast<std::uint32_t>(at - names_.begin());
-  return entries_[found].removed ? none : found;
+  return find_laid_out(name);
 }
 
 std::size_t DirTable::host_slot(std::string_view host_name, std::uint64_t hash) const {
@@ -216,9 +220,21 @@ std::size_t DirTable::host_slot(std::string_view host_name, std::uint64_t hash) 
 }
 
 std::uint32_t DirTable::find_host(std::string_view host_name) const {
-  if (by_host_.empty()) return none;
-  const std::uint32_t found = by_host_[host_slot(host_name, host_name_hash(host_name))];
-  return found == none || entries_[found].removed ? none : found;
+  if (!by_host_.empty()) {
+    const std::uint32_t found = by_host_[host_slot(host_name, host_name_hash(host_name))];
+    if (found != none && !entries_[found].removed) return found;
+  }
+  // Any other entry shows as the name its host name gives by itself.
+  const std::uint32_t named = find_laid_out(natural_name(host_name));
+  return named != none && !entries_[named].by_host && host(named) == host_name ? named : none;
+}
+
+std::uint32_t DirTable::find_laid_out(const FcbName& name) const {
+  const auto end = names_.begin() + static_cast<std::ptrdiff_t>(in_name_order_);
+  const auto at = std::lower_bound(names_.begin(), end, name, name_less);
+  if (at == end || *at != name) return none;
+  const auto found = static_cast<std::uint32_t>(at - names_.begin());
+  return entries_[found].removed ? none : found;
 }
 
 void DirTable::index_host(std::uint32_t i) {
@@ -227,9 +243,16 @@ void DirTable::index_host(std::uint32_t i) {
 }
 
 void DirTable::grow_host_index() {
-  by_host_.assign(slots_for(entries_.size() * 2), none);
+  std::size_t indexed = 0;
+  for (const Slot& e : entries_) indexed += e.by_host && !e.removed ? 1 : 0;
+  by_host_count_ = indexed;
+  if (indexed == 0) {
+    std::vector<std::uint32_t>().swap(by_host_);
+    return;
+  }
+  by_host_.assign(slots_for(indexed + 1), none);
   for (std::uint32_t i = 0; i < size(); ++i) {
-    if (!entries_[i].removed) index_host(i);
+    if (entries_[i].by_host && !entries_[i].removed) index_host(i);
   }
 }
 
@@ -239,6 +262,7 @@ std::uint32_t DirTable::add(std::string_view host_name, const FcbName& name, std
   e.host_offset = static_cast<std::uint32_t>(arena_.size());
   e.host_length = static_cast<std::uint8_t>(host_name.size());
   e.type = type;
+  e.by_host = true;
   arena_.append(host_name);
   entries_.push_back(e);
   names_.push_back(name);
@@ -252,8 +276,12 @@ std::uint32_t DirTable::add(std::string_view host_name, const FcbName& name, std
     by_name_.rebind(names_.data());
   }
   by_name_.put(name, i);
-  if (entries_.size() * 2 > by_host_.size()) grow_host_index();
-  index_host(i);
+  if ((by_host_count_ + 1) * 2 > by_host_.size()) {
+    grow_host_index();
+  } else {
+    index_host(i);
+    ++by_host_count_;
+  }
   ++live_;
   order_valid_ = false;
   ++version_;

@@ -138,6 +138,7 @@ class DirTable {
 
  private:
   void lay_out(std::vector<std::uint32_t> ends, std::span<const std::uint8_t> types, std::span<const KeptName> kept);
+  std::uint32_t find_laid_out(const FcbName& name) const;
   void index_host(std::uint32_t i);
   std::size_t host_slot(std::string_view host, std::uint64_t hash) const;
   void grow_host_index();
@@ -151,6 +152,9 @@ class DirTable {
     std::uint8_t host_length = 0;  // a host name has at most 255 bytes
     std::uint8_t type = 0;
     bool removed = false;  // gone through the layer; its name may pass on
+    // Found by its host name through the index: its DOS name is not the one its host
+    // name gives by itself, or it was added later.
+    bool by_host = false;
     std::uint32_t shown = none;
   };
   static_assert(sizeof(Slot) == 12);
@@ -159,7 +163,8 @@ class DirTable {
   std::vector<FcbName> names_;
   std::size_t in_name_order_ = 0;  // the entries laid out in name order, the first ones
   NameTable by_name_;              // of the entries added after those
-  std::vector<std::uint32_t> by_host_;  // open addressing over host names
+  std::vector<std::uint32_t> by_host_;  // open addressing over the host names of those marked by_host
+  std::size_t by_host_count_ = 0;       // the entries put in it
   std::size_t live_ = 0;
   std::vector<std::uint32_t> order_;
   bool order_valid_ = false;

@@ -246,8 +246,8 @@ void carry_over(DirTable& table, const DirTable& older) {
     const std::uint32_t by_name = older.find(table.name(i));
     const bool shown = by_name != DirTable::none && older.entry(by_name).reported;
     // The attribute memo belongs to the host entry, while it keeps its name.
-    const std::uint32_t same = older.find_host(table.host(i));
-    const bool memo = same != DirTable::none && same == by_name && older.entry(same).attr_ctime_ns != -1;
+    const bool memo = by_name != DirTable::none && older.host(by_name) == table.host(i) &&
+                      older.entry(by_name).attr_ctime_ns != -1;
     // Only an entry with something to carry takes a record of its own.
     if (!shown && !memo) continue;
     DirTable::Entry& entry = table.entry(i);
@@ -259,7 +259,7 @@ void carry_over(DirTable& table, const DirTable& older) {
       entry.facts = before.facts;
     }
     if (memo) {
-      const DirTable::Entry& before = older.entry(same);
+      const DirTable::Entry& before = older.entry(by_name);
       entry.attr_present = before.attr_present;
       entry.attr_bits = before.attr_bits;
       entry.attr_ctime_ns = before.attr_ctime_ns;

@@ -235,6 +235,7 @@ class DirectoryNaming {
       out_[i] = kept[i].name;
       table_.put(out_[i], i);
       holds_[i] = holds_kept;
+      if (out_[i] != natural_name(hosts_[i])) unnatural_[i] = true;
     }
     return fresh;
   }
@@ -284,7 +285,16 @@ class DirectoryNaming {
     std::sort(collided.begin(), collided.end(),
               [&](std::uint32_t a, std::uint32_t b) { return hosts_[a] < hosts_[b]; });
     for (std::uint32_t i : collided) {
+      unnatural_[i] = true;
       if (!place_hashed(i)) place_numbered(i);
+    }
+  }
+
+  // Whether each name is the one natural_name() gives.
+  void tell_natural(std::vector<bool>& natural) const {
+    natural.assign(count_, true);
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      if (unnatural_[i]) natural[i] = false;
     }
   }
 
@@ -302,6 +312,7 @@ class DirectoryNaming {
     const std::uint32_t loser = i_wins ? held : i;
     if (i_wins) table_.put(out_[i], i);
     holds_[loser] = 0;
+    unnatural_[loser] = true;  // its natural name is the short one it lost
     return loser;
   }
 
@@ -336,17 +347,19 @@ class DirectoryNaming {
   NameTable& table_;
   std::uint32_t count_;
   std::vector<std::uint8_t> holds_;
+  std::vector<bool> unnatural_ = std::vector<bool>(count_, false);
   std::uint32_t number_ = 0;
 };
 
 }  // namespace
 
 void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
-                         NameTable& table, std::span<const KeptName> kept) {
+                         NameTable& table, std::span<const KeptName> kept, std::vector<bool>* natural) {
   DirectoryNaming naming(hosts, out, table);
   const std::vector<std::uint32_t> fresh = naming.place_kept(kept);
   const std::vector<std::uint32_t> long_names = naming.place_short(fresh);
   naming.place_further(naming.place_aliases(long_names));
+  if (natural != nullptr) naming.tell_natural(*natural);
 }
 
 }  // namespace corvina::platform

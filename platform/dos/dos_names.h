@@ -78,9 +78,11 @@ struct KeptName {
 // its alias, and colliding aliases are told apart by the further hashes, the first in
 // byte order keeping the usual alias. A kept name is never given to another entry.
 // `out[i]` is the name of `hosts[i]`; `table` indexes them; `kept`, when not empty,
-// runs parallel to `hosts`.
+// runs parallel to `hosts`. `natural`, when given, tells for each whether its name is
+// its natural_name() below.
 void map_directory_names(std::span<const std::string_view> hosts, std::vector<FcbName>& out,
-                         NameTable& table, std::span<const KeptName> kept = {});
+                         NameTable& table, std::span<const KeptName> kept = {},
+                         std::vector<bool>* natural = nullptr);
 
 // The name an entry shows when nothing else in its directory competes for it: its
 // short form, else its usual alias.

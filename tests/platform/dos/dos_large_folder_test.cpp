@@ -163,5 +163,55 @@ TEST(DirTableLayout, EntriesInNameOrderFoundByEitherName) {
   EXPECT_EQ(table.order()[0], i);
 }
 
+// Every host name is found, in a small table (which indexes them all) and in a large
+// one (which finds most through the DOS names they give): names that show as their
+// own short form or alias, the case twin and the colliding alias that show as another,
+// a name kept from before, and entries removed and added again.
+TEST(DirTableLayout, EachHostNameIsFoundWhateverItsDosName) {
+  const auto [first, second] = testing::colliding_names();
+  for (int fillers : {50, 20'000}) {
+    SCOPED_TRACE(fillers);
+    std::vector<std::string> hosts = {first, second, "readme.txt", "README.TXT", "Kept Long Name.txt", "plain.dat"};
+    for (int i = 0; i < fillers; ++i) hosts.push_back(i % 2 == 0 ? "f" + std::to_string(i) + ".txt" : "Long file " + std::to_string(i) + ".text");
+    const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+    const std::vector<std::uint8_t> types(hosts.size(), DT_REG);
+    std::vector<KeptName> kept(hosts.size());
+    FcbName kept_name;
+    ASSERT_TRUE(parse_dos_name("KEPT.TXT", kept_name, false));
+    kept[4] = KeptName{true, kept_name};
+    DirTable table("/d", views, types, kept);
+    for (const std::string& host : hosts) {
+      const std::uint32_t found = table.find_host(host);
+      ASSERT_NE(found, DirTable::none) << host;
+      EXPECT_EQ(table.host(found), host);
+      EXPECT_EQ(table.find(table.name(found)), found) << host;
+    }
+    EXPECT_EQ(table.name(table.find_host("Kept Long Name.txt")), kept_name);
+    EXPECT_NE(table.name(table.find_host(second)), alias_form(second, 1)) << "the later of the pair shows as another";
+    EXPECT_EQ(table.find_host("plain.DAT"), DirTable::none) << "host names are told apart by case";
+    EXPECT_EQ(table.find_host("missing.txt"), DirTable::none);
+
+    // Removed, a name is no longer found; added again, it is the new entry.
+    for (const std::string& host : {std::string("plain.dat"), second, std::string("f0.txt")}) {
+      const std::uint32_t before = table.find_host(host);
+      const FcbName name = table.name(before);
+      table.remove(before);
+      EXPECT_EQ(table.find_host(host), DirTable::none) << host;
+      EXPECT_EQ(table.find(name), DirTable::none) << host;
+      const std::uint32_t again = table.add(host, name, DT_REG);
+      EXPECT_EQ(table.find_host(host), again) << host;
+      EXPECT_EQ(table.find(name), again) << host;
+    }
+    // Many added names grow the index; each is still found.
+    for (int i = 0; i < 300; ++i) {
+      const std::string host = "added " + std::to_string(i) + ".txt";
+      const std::uint32_t added = table.add(host, alias_form(host, 3), DT_REG);
+      ASSERT_EQ(table.find_host(host), added) << host;
+    }
+    EXPECT_NE(table.find_host("added 0.txt"), DirTable::none);
+    EXPECT_NE(table.find_host(first), DirTable::none);
+  }
+}
+
 }  // namespace
 }  // namespace corvina::platform
