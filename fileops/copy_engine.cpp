@@ -89,10 +89,14 @@ class PartialTarget {
   DosHandle handle_;
 };
 
-// Whether the target is the source's own host file, however the path reaches it.
-bool onto_itself(const char* source, const char* target) {
+// Whether the target is the source's own host file, however the path reaches it;
+// `missing` when the target was not found at all, with no critical error on the way:
+// then it does not exist, and nothing else need ask.
+bool onto_itself(const char* source, const char* target, bool& missing) {
   bool same = false;
-  const bool known = critical_call([&] { return dos().same_file(source, target, same); }).value;
+  bool found = true;
+  const auto [known, critical] = critical_call([&] { return dos().same_file(source, target, same, found); });
+  missing = !found && critical == 0;
   return known && same;
 }
 
@@ -156,10 +160,11 @@ CopyResult transfer(const LayoutColors& colors, const LayoutPos& pos, const char
     DosHandle from = DosHandle::open(source, platform::open_read);
     if (!from.is_open()) return {copy_source_failed};
     // Before anything is opened for writing: a copy onto itself would truncate it.
-    if (onto_itself(source, target)) return {copy_onto_itself};
+    bool missing = false;
+    if (onto_itself(source, target, missing)) return {copy_onto_itself};
 
     bool exists = false;
-    const TargetStep step = overwrite_policy(colors, from.get(), target, exists);
+    const TargetStep step = missing ? TargetStep::write : overwrite_policy(colors, from.get(), target, exists);
     if (step == TargetStep::fail) return {copy_target_failed};
     if (step == TargetStep::skip) {
       from = DosHandle{};

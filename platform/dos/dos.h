@@ -94,6 +94,9 @@ class Dos {
   // however they reach it: ".", "..", another drive mapped to the same folder, a hard
   // or a symbolic link. False, with the DOS error, when either is not there.
   bool same_file(std::string_view a, std::string_view b, bool& same);
+  // The same, with `b_found` false when `b` could not be found at all: no entry, no
+  // folder for it (get_attributes of it fails then too).
+  bool same_file(std::string_view a, std::string_view b, bool& same, bool& b_found);
   // A move within one host file system: the file at `from` takes the name `to`
   // without its data being copied. Its host name follows the rules of a new name (a
   // long name stays where it shows as `to`); an existing target is replaced only with

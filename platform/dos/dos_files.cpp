@@ -302,12 +302,21 @@ bool Dos::disk_free(int drive, DiskFree& out) {
 }
 
 bool Dos::same_file(std::string_view a, std::string_view b, bool& same) {
+  bool b_found = true;
+  return same_file(a, b, same, b_found);
+}
+
+bool Dos::same_file(std::string_view a, std::string_view b, bool& same, bool& b_found) {
   State& s = *state_;
   Located first;
   Located second;
   // `b` first: a copy asks this of a target that is mostly not there yet, and then
   // `a` need not be looked for.
-  if (int error = s.paths.locate_entry(b, second, {}, dos_file_not_found, true)) return s.fail(error);
+  b_found = true;
+  if (int error = s.paths.locate_entry(b, second, {}, dos_file_not_found, true)) {
+    b_found = false;
+    return s.fail(error);
+  }
   if (second.stat_result != 0) return s.fail(dos_file_not_found);
   if (int error = s.paths.locate_entry(a, first, {}, dos_file_not_found, true)) return s.fail(error);
   if (first.stat_result != 0) return s.fail(dos_file_not_found);

@@ -263,6 +263,9 @@ void PosixFs::take_changes(std::vector<HostChange>& out, bool& lost) {
       if ((event->mask & IN_ATTRIB) != 0 && event->len > 0) continue;
       out.push_back(HostChange{event->wd, event->len > 0 ? std::string(event->name) : std::string()});
     }
+    // Room left for the longest event: the read took all there was, and asking again
+    // would only hear EAGAIN (a copy makes three changes a file).
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
   }
 }
 
