@@ -191,18 +191,16 @@ std::string_view DirTable::host(std::uint32_t i) const {
 }
 
 DirTable::Entry& DirTable::entry(std::uint32_t i) {
-  Slot& slot = entries_[i];
-  if (slot.shown == none) {
-    slot.shown = static_cast<std::uint32_t>(shown_.size());
-    shown_.emplace_back();
-  }
-  return shown_[slot.shown];
+  const std::size_t chunk = i / shown_chunk;
+  if (chunk >= shown_.size()) shown_.resize(chunk + 1);
+  if (shown_[chunk] == nullptr) shown_[chunk] = std::make_unique<ShownChunk>();
+  return (*shown_[chunk])[i % shown_chunk];
 }
 
 const DirTable::Entry& DirTable::entry(std::uint32_t i) const {
   static const Entry nothing_shown;
-  const std::uint32_t shown = entries_[i].shown;
-  return shown == none ? nothing_shown : shown_[shown];
+  const std::size_t chunk = i / shown_chunk;
+  return chunk < shown_.size() && shown_[chunk] != nullptr ? (*shown_[chunk])[i % shown_chunk] : nothing_shown;
 }
 
 std::uint32_t DirTable::find(const FcbName& name) const {
@@ -318,8 +316,14 @@ std::size_t DirTable::position_after(const FcbName& name) {
       sorted.begin());
 }
 
+std::size_t DirTable::shown_bytes() const {
+  std::size_t bytes = shown_.capacity() * sizeof(shown_[0]);
+  for (const auto& chunk : shown_) bytes += chunk != nullptr ? sizeof(ShownChunk) : 0;
+  return bytes;
+}
+
 std::size_t DirTable::bytes() const {
-  return sizeof(*this) + dir_.capacity() + arena_.capacity() + entries_.capacity() * sizeof(Slot) + shown_.size() * sizeof(Entry) +
+  return sizeof(*this) + dir_.capacity() + arena_.capacity() + entries_.capacity() * sizeof(Slot) + shown_bytes() +
          names_.capacity() * sizeof(FcbName) + by_name_.slot_count() * sizeof(std::uint32_t) +
          by_host_.capacity() * sizeof(std::uint32_t) + order_.capacity() * sizeof(std::uint32_t);
 }

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -145,8 +145,7 @@ class DirTable {
 
   std::string dir_;
   std::string arena_;  // the host names back to back, as the host listed them, then those added
-  // Where an entry's host name lies, its type, whether it is gone, and its record of
-  // what it showed (none: nothing yet).
+  // Where an entry's host name lies, its type and whether it is gone.
   struct Slot {
     std::uint32_t host_offset = 0;
     std::uint8_t host_length = 0;  // a host name has at most 255 bytes
@@ -155,11 +154,16 @@ class DirTable {
     // Found by its host name through the index: its DOS name is not the one its host
     // name gives by itself, or it was added later.
     bool by_host = false;
-    std::uint32_t shown = none;
   };
-  static_assert(sizeof(Slot) == 12);
+  static_assert(sizeof(Slot) == 8);
   std::vector<Slot> entries_;
-  std::deque<Entry> shown_;  // a deque, so that a record stays put while others are added
+  // The records of what entries showed, in chunks of neighbours, made when one of
+  // them is written: a search shows entries in their order, so that most of a large
+  // directory never shown has none. A record stays put while others are made.
+  static constexpr std::size_t shown_chunk = 64;
+  using ShownChunk = std::array<Entry, shown_chunk>;
+  std::vector<std::unique_ptr<ShownChunk>> shown_;
+  std::size_t shown_bytes() const;
   std::vector<FcbName> names_;
   std::size_t in_name_order_ = 0;  // the entries laid out in name order, the first ones
   NameTable by_name_;              // of the entries added after those
