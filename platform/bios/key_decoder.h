@@ -62,6 +62,14 @@ class KeyDecoder {
   enum class Discard { none, csi_params, csi_marked_params, csi_intermediates, ss3 };
 
  private:
+  // One step of reading: a key, a wait for more bytes, or neither (read on).
+  struct Step {
+    std::optional<Key> key;
+    bool waits = false;
+  };
+  Step step_pasted();
+  Step step_discarded(bool timed_out);
+  Step step_parsed(bool timed_out);
   bool skip_discarded();  // true once the dropped sequence has ended
   std::optional<Key> next_pasted();
 
