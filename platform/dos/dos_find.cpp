@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_state.h"
@@ -170,6 +174,15 @@ bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta
     const HostResult found = s.host(loc.drive, {}, [&] { return s.fs.stat(above, parent); });
     if (found.critical != 0) return s.fail(found.critical);
     search.parent_stamp = found.failed() ? dos_stamp_first : dos_stamp(parent.st_mtime);
+  }
+  // A batch read ahead in another directory is of no more use: a large one's memory
+  // goes back to the system, so that leaving a large folder leaves the program small.
+  if (s.read_ahead.table_serial != 0 && s.read_ahead.table_serial != loc.table->serial) {
+    const bool large = s.read_ahead.facts.capacity() >= read_ahead_from;
+    s.read_ahead = EntryReadAhead{};
+#ifdef __GLIBC__
+    if (large) ::malloc_trim(0);
+#endif
   }
   search.id = s.searches.new_id();
   const int found = s.next_match(search, dta);
