@@ -63,6 +63,30 @@ std::array<Pair, 255> build_reverse() {
   return pairs;
 }
 
+// What the lead byte of a sequence of two to four bytes says: the sequence's length,
+// the code point's bits it carries, and the range the second byte must lie in, which
+// keeps out overlong forms, surrogates and code points above U+10FFFF. None for a
+// byte that leads no sequence.
+struct Utf8Lead {
+  int length = 0;
+  char32_t bits = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+std::optional<Utf8Lead> utf8_lead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return Utf8Lead{2, lead & 0x1Fu};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return Utf8Lead{3, lead & 0x0Fu, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                    static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return Utf8Lead{4, lead & 0x07u, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                    static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t ch) { return unicode_of[ch]; }
@@ -99,34 +123,16 @@ int utf8_sequence(std::string_view bytes, char32_t& cp) {
     cp = lead;
     return 1;
   }
-  int length = 0;
-  // The range the second byte must lie in keeps out overlong forms, surrogates and
-  // code points above U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (int k = 1; k < length; ++k) {
+  const std::optional<Utf8Lead> first = utf8_lead(lead);
+  if (!first) return 0;
+  cp = first->bits;
+  for (int k = 1; k < first->length; ++k) {
     if (static_cast<std::size_t>(k) >= bytes.size()) return -1;
     const auto next = static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)]);
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    if (next < (k == 1 ? first->low : 0x80) || next > (k == 1 ? first->high : 0xBF)) return 0;
     cp = (cp << 6) | (next & 0x3F);
   }
-  return length;
+  return first->length;
 }
 
 }  // namespace corvina::platform

@@ -129,6 +129,70 @@ void close_streams(State& s) {
   s.out_file = s.in_file = nullptr;
 }
 
+// The encoder told of the terminal's size and what it offers, when it changed or is
+// not known yet.
+void fit_encoder(State& s, int rows, int columns) {
+  if (!s.caps_known || s.encoder.rows() != rows || s.encoder.columns() != columns) {
+    s.encoder.reset(terminal_caps(s), rows, columns);
+    s.caps_known = true;
+  }
+}
+
+// The notice of a window too small, from the top left corner.
+void put_size_notice(std::vector<ScreenCell>& grid, int columns, int rows) {
+  const std::string notice = size_notice(columns, rows);
+  for (std::size_t c = 0; c < notice.size() && c < grid.size() && c < static_cast<std::size_t>(columns); ++c) {
+    grid[c].ch = static_cast<unsigned char>(notice[c]);
+  }
+}
+
+// The colours the page is shown in: the monochrome adapter's in mode 7.
+ColorModel shown_model(const State& s, const Video& video) {
+  const bool mono = video.mode() == 7 || s.model == ColorModel::monochrome;
+  return mono ? ColorModel::monochrome : s.model;
+}
+
+// The lines the terminal may move instead of drawing them again; none where what it
+// shows is not the page of the last frame (the encoder then draws it whole).
+std::optional<MovedLines> lines_moved_since_shown(State& s, const Video& video) {
+  if (!s.shown_valid || s.shown_mode != video.mode()) {
+    s.encoder.forget();
+    s.scrolls_drawn = video.scroll_count();
+    return std::nullopt;
+  }
+  const auto m = moved_lines(s, video);
+  if (!m) return std::nullopt;
+  return MovedLines{m->window.top, m->window.left, m->window.bottom, m->window.right, m->lines};
+}
+
+// Page 0 in the top left corner of the grid, the screen's black around it where the
+// window is larger.
+void put_page(const Video& video, ColorModel model, int columns, std::vector<ScreenCell>& grid) {
+  ScreenCell black;
+  black.look.bg = look_of(0x00, model).bg;
+  std::fill(grid.begin(), grid.end(), black);
+  for (int r = 0; r < Video::rows; ++r) {
+    for (int c = 0; c < Video::columns; ++c) {
+      const Cell cell = video.cell(r, c);
+      ScreenCell& shown = grid[static_cast<std::size_t>(r * columns + c)];
+      shown.look = look_of(cell.attr, model);
+      shown.ch = shown.look.invisible ? U' ' : cp437_to_unicode(cell.ch);
+      shown.look.invisible = false;
+    }
+  }
+}
+
+// The page's cursor, hidden where it is off the screen or has no shape.
+CursorWish cursor_wish(const Video& video) {
+  CursorWish cursor;
+  if (video.cursor_on_screen() && video.cursor_shape() != cursor_none) {
+    cursor.row = video.cursor_row();
+    cursor.col = video.cursor_col();
+    cursor.look = video.cursor_shape() == cursor_solid ? CursorLook::strong : CursorLook::normal;
+  }
+  return cursor;
+}
+
 }  // namespace
 
 std::string terminfo_string(const char* name) {
@@ -204,49 +268,20 @@ void draw_frame(State& s) {
   const Video& video = *s.video;
   const int rows = LINES;
   const int columns = COLS;
-  if (!s.caps_known || s.encoder.rows() != rows || s.encoder.columns() != columns) {
-    s.encoder.reset(terminal_caps(s), rows, columns);
-    s.caps_known = true;
-  }
+  fit_encoder(s, rows, columns);
   std::vector<ScreenCell>& grid = s.grid;
   grid.assign(static_cast<std::size_t>(rows * columns), ScreenCell{});
   CursorWish cursor;
   std::optional<MovedLines> moved;
   if (rows < Video::rows || columns < Video::columns) {
-    const std::string notice = size_notice(columns, rows);
-    for (std::size_t c = 0; c < notice.size() && c < grid.size() && c < static_cast<std::size_t>(columns); ++c) {
-      grid[c].ch = static_cast<unsigned char>(notice[c]);
-    }
+    put_size_notice(grid, columns, rows);
     s.shown_valid = false;
   } else {
-    const bool mono = video.mode() == 7 || s.model == ColorModel::monochrome;
-    const ColorModel model = mono ? ColorModel::monochrome : s.model;
-    if (!s.shown_valid || s.shown_mode != video.mode()) {
-      s.encoder.forget();
-      s.scrolls_drawn = video.scroll_count();
-    } else if (const auto m = moved_lines(s, video)) {
-      moved = MovedLines{m->window.top, m->window.left, m->window.bottom, m->window.right, m->lines};
-    }
-    // Around a screen smaller than the window, the screen's black.
-    ScreenCell black;
-    black.look.bg = look_of(0x00, model).bg;
-    std::fill(grid.begin(), grid.end(), black);
-    for (int r = 0; r < Video::rows; ++r) {
-      for (int c = 0; c < Video::columns; ++c) {
-        const Cell cell = video.cell(r, c);
-        ScreenCell& shown = grid[static_cast<std::size_t>(r * columns + c)];
-        shown.look = look_of(cell.attr, model);
-        shown.ch = shown.look.invisible ? U' ' : cp437_to_unicode(cell.ch);
-        shown.look.invisible = false;
-      }
-    }
+    moved = lines_moved_since_shown(s, video);
+    put_page(video, shown_model(s, video), columns, grid);
     s.shown_valid = true;
     s.shown_mode = video.mode();
-    if (video.cursor_on_screen() && video.cursor_shape() != cursor_none) {
-      cursor.row = video.cursor_row();
-      cursor.col = video.cursor_col();
-      cursor.look = video.cursor_shape() == cursor_solid ? CursorLook::strong : CursorLook::normal;
-    }
+    cursor = cursor_wish(video);
   }
   s.pending += s.encoder.frame(grid, cursor, moved);
 }
