@@ -157,7 +157,10 @@ struct ScreenEncoder::Drawing {
   // few backspaces are cheaper than any address), or always the run the cursor
   // reaches for the fewest bytes next.
   enum class Order { rows, columns, nearest };
-  void draw(std::span<const ScreenCell> next, Order order);
+  // The runs of what differs between the cells known and `next`: the same for every
+  // order, so worked out once for all of them.
+  std::vector<Run> changed_runs(std::span<const ScreenCell> next) const;
+  void draw(std::span<const ScreenCell> next, Order order, std::vector<Run> runs);
   // This drawing continued in each order, the one of fewest bytes kept.
   Drawing cheapest_order(std::span<const ScreenCell> next) const;
 

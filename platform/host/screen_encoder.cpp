@@ -60,6 +60,12 @@ int incoming_background(std::span<const ScreenCell> next, const MovedLines& m, i
 
 bool ScreenEncoder::one_column(char32_t ch) const {
   if (ch < 0x7F) return ch >= 0x20;
+  if (ch < first_far_char) {
+    if (near_widths_.empty()) near_widths_.assign(first_far_char, -1);
+    std::int8_t& known = near_widths_[ch];
+    if (known < 0) known = ::wcwidth(static_cast<wchar_t>(ch)) == 1 ? 1 : 0;
+    return known == 1;
+  }
   auto [it, added] = widths_.try_emplace(ch, false);
   if (added) it->second = ::wcwidth(static_cast<wchar_t>(ch)) == 1;
   return it->second;

@@ -123,6 +123,10 @@ class ScreenEncoder {
   // cursor where the encoder cannot follow it. wcwidth's answers are kept, as each
   // cell of a frame asks.
   bool one_column(char32_t ch) const;
+  // Below first_far_char (code page 437's characters and their neighbours) by the
+  // character's number, found in one step for each cell; the rest in the map.
+  static constexpr char32_t first_far_char = 0x3000;
+  mutable std::vector<std::int8_t> near_widths_;
   mutable std::map<char32_t, bool> widths_;
 
   struct Drawing;

@@ -124,12 +124,20 @@ void ScreenEncoder::Drawing::emit(const Run& run, std::span<ScreenCell> shown, s
   }
 }
 
-void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order) {
+std::vector<ScreenEncoder::Drawing::Run> ScreenEncoder::Drawing::changed_runs(std::span<const ScreenCell> next) const {
+  const auto width = static_cast<std::size_t>(columns());
+  std::vector<Run> runs;
+  for (int r = 0; r < rows(); ++r) {
+    const auto offset = static_cast<std::size_t>(r) * width;
+    add_runs(RowChange{r, std::span<const ScreenCell>(cells).subspan(offset, width), next.subspan(offset, width)}, runs);
+  }
+  return runs;
+}
+
+void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order, std::vector<Run> runs) {
   const auto width = static_cast<std::size_t>(columns());
   const auto shown_row = [&](int r) { return std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width); };
   const auto next_row = [&](int r) { return next.subspan(static_cast<std::size_t>(r) * width, width); };
-  std::vector<Run> runs;
-  for (int r = 0; r < rows(); ++r) add_runs(RowChange{r, shown_row(r), next_row(r)}, runs);
   constexpr std::size_t most_for_nearest = 600;
   if (order == Order::columns) {
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
@@ -158,11 +166,12 @@ void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order)
 }
 
 ScreenEncoder::Drawing ScreenEncoder::Drawing::cheapest_order(std::span<const ScreenCell> next) const {
+  const std::vector<Run> runs = changed_runs(next);
   Drawing cheapest = *this;
-  cheapest.draw(next, Order::rows);
+  cheapest.draw(next, Order::rows, runs);
   for (const Order order : {Order::columns, Order::nearest}) {
     Drawing other = *this;
-    other.draw(next, order);
+    other.draw(next, order, runs);
     if (other.cost() < cheapest.cost()) cheapest = std::move(other);
   }
   return cheapest;
