@@ -1,6 +1,7 @@
 #include "browser/copy_command.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "browser/browser.h"
@@ -124,6 +125,43 @@ void probe_target(const std::string& path) {
   critical_call([&] { return platform::machine().dos.get_attributes(path, attrs); });
 }
 
+// What a copy's result means for the row without an error dialog: done, stopped (the
+// highlight held where the copy was abandoned), or the answer to the message that
+// the file would be copied onto itself. None for a failure.
+std::optional<RowEnd> end_without_dialog(CopyCommand& command, MarkWalk& walk, int index, int result) {
+  if (result == 0) return RowEnd::done;
+  if (result == copy_abandoned) {
+    hold_highlight_on(walk, index);
+    return RowEnd::stop;
+  }
+  // Esc inside the file ends the run as Esc between files does.
+  if (result == copy_stopped) return RowEnd::stop;
+  if (result == copy_onto_itself) {
+    const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
+    return key == 'A' ? RowEnd::stop : RowEnd::flagged;
+  }
+  return std::nullopt;
+}
+
+// A failure offered with Retry, Abort and Continue: how the row ends, none for Retry.
+std::optional<RowEnd> offer_failure(CopyCommand& command, MarkWalk& walk, int index, int result) {
+  // A target directory that is not there: the create found no file of that name.
+  // A target that is there but is no longer the file listed keeps its own error.
+  platform::Runtime& runtime = platform::machine().runtime;
+  if (result == copy_target_failed && runtime.last_error() == platform::dos_file_not_found) {
+    const bool there = folder_there(command.target);
+    runtime.set_last_error(there ? platform::dos_file_not_found : platform::dos_path_not_found);
+  }
+  const int key = critical_error_dialog(command.frame(), command.text(), device_disk,
+                                        respond_retry_abort_continue, result > 0 ? result : 0, "");
+  if (key == 'R') return std::nullopt;
+  if (key == 'A') {
+    hold_highlight_on(walk, index);
+    return RowEnd::stop;
+  }
+  return RowEnd::flagged;
+}
+
 // Copies or moves one file, offering a failure with Retry, Abort and Continue.
 RowEnd transfer_row(CopyCommand& command, MarkWalk& walk, int index, const std::string& source,
                      const std::string& target, CopyResult& copied) {
@@ -131,33 +169,8 @@ RowEnd transfer_row(CopyCommand& command, MarkWalk& walk, int index, const std::
   for (;;) {
     copied = command.move ? move_file_to(colors, command.state.pos, source.c_str(), target.c_str())
                           : copy_file(colors, command.state.pos, source.c_str(), target.c_str());
-    const int result = copied.code;
-    if (result == 0) return RowEnd::done;
-    if (result == copy_abandoned) {
-      hold_highlight_on(walk, index);
-      return RowEnd::stop;
-    }
-    // Esc inside the file ends the run as Esc between files does.
-    if (result == copy_stopped) return RowEnd::stop;
-    if (result == copy_onto_itself) {
-      const int key = message_dialog(msg_same_directory, command.frame(), command.text(), respond_continue_abort);
-      return key == 'A' ? RowEnd::stop : RowEnd::flagged;
-    }
-    // A target directory that is not there: the create found no file of that name.
-    // A target that is there but is no longer the file listed keeps its own error.
-    platform::Runtime& runtime = platform::machine().runtime;
-    if (result == copy_target_failed && runtime.last_error() == platform::dos_file_not_found) {
-      const bool there = folder_there(command.target);
-      runtime.set_last_error(there ? platform::dos_file_not_found : platform::dos_path_not_found);
-    }
-    const int key = critical_error_dialog(command.frame(), command.text(), device_disk,
-                                          respond_retry_abort_continue, result > 0 ? result : 0, "");
-    if (key == 'R') continue;
-    if (key == 'A') {
-      hold_highlight_on(walk, index);
-      return RowEnd::stop;
-    }
-    return RowEnd::flagged;
+    if (const std::optional<RowEnd> end = end_without_dialog(command, walk, index, copied.code)) return *end;
+    if (const std::optional<RowEnd> end = offer_failure(command, walk, index, copied.code)) return *end;
   }
 }
 

@@ -58,84 +58,101 @@ int Dos::create_whole_from(std::string_view path, const std::function<std::strin
   h.drive = loc.drive;
   h.final_name = loc.name;
   h.replaces = loc.exists();
-  struct stat old {};
   if (h.replaces) {
-    // Replaced only where a create would have written over it.
-    if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || s.read_only(loc.st)) return s.refuse(dos_access_denied);
-    if (!s.paths.entry_inside(loc, for_change)) return s.refuse(dos_access_denied);
-    if (!s.paths.same_as_listed(loc)) return s.refuse(dos_file_not_found);
-    old = loc.st;
-    h.replaced_dev = old.st_dev;
-    h.replaced_ino = old.st_ino;
-    const std::string listed = loc.path();
-    struct stat link;
-    std::string real;
-    // A link keeps pointing where it did: what it names is the file replaced.
-    if (s.fs.lstat(listed, link) == 0 && S_ISLNK(link.st_mode)) {
-      if (s.fs.realpath(listed, real) != 0) return s.refuse(dos_file_not_found);
-      h.final_dir = parent_path(real);
-      h.final_host = std::string(leaf(real));
-      h.link_dir = loc.dir;
-      h.link_host = loc.host_name;
-    } else {
-      h.final_dir = loc.dir;
-      h.final_host = loc.host_name;
-    }
+    if (const int error = s.replaced_file_target(loc, h)) return s.refuse(error);
   } else {
     h.final_dir = loc.dir;
     h.final_host = s.created_name(loc.name, source_host(), loc.table.get());
   }
+  if (const int error = s.open_temporary(loc, h)) return s.refuse(error);
+  if (const int error = s.take_temporary(h, loc.st)) return s.refuse(error);
+  h.readable = true;
+  h.writable = true;
+  h.written = true;
+  s.handles.slot(number) = std::move(h);
+  return number;
+}
 
+int Dos::State::replaced_file_target(const Located& loc, HandleState& h) {
+  // Replaced only where a create would have written over it.
+  if (loc.stat_result != 0 || !S_ISREG(loc.st.st_mode) || read_only(loc.st)) return dos_access_denied;
+  if (!paths.entry_inside(loc, for_change)) return dos_access_denied;
+  if (!paths.same_as_listed(loc)) return dos_file_not_found;
+  h.replaced_dev = loc.st.st_dev;
+  h.replaced_ino = loc.st.st_ino;
+  const std::string listed = loc.path();
+  struct stat link;
+  // A link keeps pointing where it did: what it names is the file replaced.
+  if (fs.lstat(listed, link) != 0 || !S_ISLNK(link.st_mode)) {
+    h.final_dir = loc.dir;
+    h.final_host = loc.host_name;
+    return 0;
+  }
+  std::string real;
+  if (fs.realpath(listed, real) != 0) return dos_file_not_found;
+  h.final_dir = parent_path(real);
+  h.final_host = std::string(leaf(real));
+  h.link_dir = loc.dir;
+  h.link_host = loc.host_name;
+  return 0;
+}
+
+HostResult Dos::State::make_temporary(const Located& loc, HandleState& h, std::string& temp) {
   // The temporary name never shows in the table; the folder's own change times and
   // watch events for it are the layer's.
   // The process id is asked once: every copied file makes a name.
   static const std::uint64_t process_bits = static_cast<std::uint64_t>(::getpid()) << 32;
   std::uint64_t seed = static_cast<std::uint64_t>(wall_clock_ns()) ^ process_bits;
   HostResult fd{-EEXIST, 0};
-  std::string temp;
   const bool same_folder = h.final_dir == loc.dir;
   for (int i = 0; i < name_tries; ++i) {
     temp = child_path(h.final_dir, temporary_name(seed));
-    if (same_folder) s.tables.expect_own_change(*loc.table, leaf(temp));
+    if (same_folder) tables.expect_own_change(*loc.table, leaf(temp));
     {
       // Made and held with no signal in between; a critical condition is offered to
       // the handler after, with the signals back.
       const temporary_files::SignalsHeld held;
-      fd = s.host(loc.drive, {true, true},
-                  [&] { return s.fs.open(temp, O_RDWR | O_CREAT | O_EXCL | temp_open_flags, 0666); });
+      fd = host(loc.drive, {true, true},
+                [&] { return fs.open(temp, O_RDWR | O_CREAT | O_EXCL | temp_open_flags, 0666); });
       if (!fd.failed()) h.temp_slot = temporary_files::hold(temp);
     }
     if (fd.value == -EEXIST) continue;
-    if (fd.critical == 0 || s.raise(fd.critical, loc.drive, true) != CriticalAction::retry) break;
+    if (fd.critical == 0 || raise(fd.critical, loc.drive, true) != CriticalAction::retry) break;
   }
+  return fd;
+}
+
+int Dos::State::open_temporary(const Located& loc, HandleState& h) {
+  std::string temp;
+  const HostResult fd = make_temporary(loc, h, temp);
+  const bool same_folder = h.final_dir == loc.dir;
   if (fd.failed()) {
-    if (same_folder) s.tables.table_changed(loc.drive, *loc.table);
-    return s.refuse(fd.error(true));
+    if (same_folder) tables.table_changed(loc.drive, *loc.table);
+    return fd.error(true);
   }
-  const int descriptor = static_cast<int>(fd.value);
-  h.fd = descriptor;
+  h.fd = static_cast<int>(fd.value);
   h.temp_path = temp;
-  if (same_folder) s.tables.table_changed(loc.drive, *loc.table);
+  if (same_folder) tables.table_changed(loc.drive, *loc.table);
+  return 0;
+}
+
+int Dos::State::take_temporary(HandleState& h, const struct stat& old) {
   struct stat st;
-  if (s.fs.fstat(descriptor, st) != 0 || !S_ISREG(st.st_mode)) {
-    s.fs.close(descriptor);
-    s.remove_temporary(h);
-    return s.refuse(dos_access_denied);
+  if (fs.fstat(h.fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    fs.close(h.fd);
+    remove_temporary(h);
+    return dos_access_denied;
   }
   h.new_dev = st.st_dev;
   h.new_ino = st.st_ino;
   if (h.replaces && (st.st_uid != old.st_uid || st.st_gid != old.st_gid)) {
     // Best effort: only the superuser gives a file away; an owner may give it any of
     // their groups.
-    if (s.fs.fchown(descriptor, old.st_uid, old.st_gid) != 0 && st.st_gid != old.st_gid) {
-      s.fs.fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    if (fs.fchown(h.fd, old.st_uid, old.st_gid) != 0 && st.st_gid != old.st_gid) {
+      fs.fchown(h.fd, static_cast<uid_t>(-1), old.st_gid);
     }
   }
-  h.readable = true;
-  h.writable = true;
-  h.written = true;
-  s.handles.slot(number) = std::move(h);
-  return number;
+  return 0;
 }
 
 void Dos::discard(int handle) {

@@ -155,6 +155,15 @@ struct Dos::State {
   // table kept in step.
   int put_in_place(HandleState& h);
   void remove_temporary(HandleState& h);
+  // The steps of create_whole(), each 0 or the DOS error: where the complete file is
+  // to go when it replaces the file at `loc` (only a regular file a create would
+  // write over, through a link to what the link names); its temporary file made
+  // beside that and held, tried under new names while one is taken; the temporary
+  // file checked and given the owner of the file it replaces (`old`).
+  int replaced_file_target(const Located& loc, HandleState& h);
+  HostResult make_temporary(const Located& loc, HandleState& h, std::string& temp);
+  int open_temporary(const Located& loc, HandleState& h);
+  int take_temporary(HandleState& h, const struct stat& old);
 
   // Where a create puts a new file at `path`: the entry located for change, its
   // folder inside the drive and a free handle number, else -1 with the DOS error.
