@@ -72,7 +72,7 @@ struct ScreenEncoder::Drawing {
   // The pen a cell is written with: a plain blank keeps what it can of the pen now.
   CellLook pen_for(const State& s, const ScreenCell& cell) const;
   void set_pen(const CellLook& pen) {
-    out += sgr(st, pen);
+    if (!st.pen_known || !screen_bytes::same_pen(st.pen, pen)) out += sgr(st, pen);
     st.pen = pen;
     st.pen_known = true;
   }

@@ -139,6 +139,10 @@ void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order,
   const auto shown_row = [&](int r) { return std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width); };
   const auto next_row = [&](int r) { return next.subspan(static_cast<std::size_t>(r) * width, width); };
   constexpr std::size_t most_for_nearest = 600;
+  // Room for the cells as box characters (three bytes), a few attributes and moves.
+  std::size_t written = 0;
+  for (const Run& run : runs) written += static_cast<std::size_t>(run.end - run.start);
+  out.reserve(out.size() + 4 * written);
   if (order == Order::columns) {
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
   }
