@@ -92,8 +92,14 @@ struct ScreenEncoder::Drawing {
   // None where only an address can take the cursor anywhere.
   std::optional<MoveStart> move_start() const;
   std::string cursor_address(int r, int c) const;
-  // The ways along one line from column `from` to `to`.
-  void horizontal(std::vector<std::string>& ways, const std::string& before, int from, int to) const;
+  // The ways along one line, and down to another row, in the order move_to tries
+  // them: the first of the fewest bytes is taken, an address where none is cheaper.
+  enum class Across { none, absolute, right, back_spaces, left, return_then_right };
+  enum class Down { none, relative, absolute, feeds };
+  // Calls way(kind, bytes) for each way along one line from column `from` to `to`.
+  template <typename Way>
+  void each_way_across(int from, int to, Way way) const;
+  void add_across(std::string& s, Across across, int from, int to) const;
   // Whether line feeds can take the cursor from row `from` down to `to` without
   // scrolling anything.
   bool feeds_down(int from, int to) const;

@@ -38,34 +38,55 @@ std::string ScreenEncoder::Drawing::cursor_address(int r, int c) const {
   return s + "H";
 }
 
-void ScreenEncoder::Drawing::horizontal(std::vector<std::string>& ways, const std::string& before, int from,
-                                        int to) const {
+namespace {
+
+// The bytes of a number in decimal, and of CSI n <final> as add_counted writes it,
+// for any number.
+int number_length(int n) {
+  int length = 1;
+  for (; n >= 10; n /= 10) ++length;
+  return length;
+}
+int counted_length(int n) { return n == 1 ? 3 : 3 + number_length(n); }
+
+}  // namespace
+
+template <typename Way>
+void ScreenEncoder::Drawing::each_way_across(int from, int to, Way way) const {
   if (from == to) {
-    ways.push_back(before);
+    way(Across::none, 0);
     return;
   }
-  if (caps().absolute_column) {
-    std::string s = before + "\x1b[";
-    add_number(s, to + 1);
-    ways.push_back(s + "G");
-  }
-  if (to > from && caps().relative_moves) {
-    std::string s = before;
-    add_counted(s, to - from, 'C');
-    ways.push_back(s);
-  }
+  if (caps().absolute_column) way(Across::absolute, 3 + number_length(to + 1));
+  if (to > from && caps().relative_moves) way(Across::right, counted_length(to - from));
   if (to < from) {
-    if (caps().back_space && from - to <= 4) ways.push_back(before + std::string(static_cast<std::size_t>(from - to), '\b'));
-    if (caps().relative_moves) {
-      std::string s = before;
-      add_counted(s, from - to, 'D');
-      ways.push_back(s);
-    }
+    if (caps().back_space && from - to <= 4) way(Across::back_spaces, from - to);
+    if (caps().relative_moves) way(Across::left, counted_length(from - to));
     if (caps().plain_return) {
-      std::string s = before + "\r";
-      if (to > 0 && caps().relative_moves) add_counted(s, to, 'C');
-      if (to == 0 || caps().relative_moves) ways.push_back(s);
+      if (to == 0) {
+        way(Across::return_then_right, 1);
+      } else if (caps().relative_moves) {
+        way(Across::return_then_right, 1 + counted_length(to));
+      }
     }
+  }
+}
+
+void ScreenEncoder::Drawing::add_across(std::string& s, Across across, int from, int to) const {
+  switch (across) {
+    case Across::none: break;
+    case Across::absolute:
+      s += "\x1b[";
+      add_number(s, to + 1);
+      s += 'G';
+      break;
+    case Across::right: add_counted(s, to - from, 'C'); break;
+    case Across::back_spaces: s.append(static_cast<std::size_t>(from - to), '\b'); break;
+    case Across::left: add_counted(s, from - to, 'D'); break;
+    case Across::return_then_right:
+      s += '\r';
+      if (to > 0) add_counted(s, to, 'C');
+      break;
   }
 }
 
@@ -77,39 +98,60 @@ bool ScreenEncoder::Drawing::feeds_down(int from, int to) const {
   return true;
 }
 
+// Each way is reckoned in bytes; only the one taken is written out.
 std::string ScreenEncoder::Drawing::move_to(int r, int c) const {
-  std::string best = cursor_address(r, c);
   const std::optional<MoveStart> begin = move_start();
-  if (!begin) return best;
-  const std::string start = begin->returns ? "\r" : "";
+  if (!begin) return cursor_address(r, c);
+  const int start = begin->returns ? 1 : 0;
   const int from_col = begin->from_col;
-  std::vector<std::string> ways;
+  int best = r == 0 && c == 0 ? 3 : c == 0 ? 3 + number_length(r + 1) : 4 + number_length(r + 1) + number_length(c + 1);
+  bool addressed = true;
+  Down best_down = Down::none;
+  Across best_across = Across::none;
+  const auto consider = [&](Down d, int down_bytes, Across a, int across_bytes) {
+    if (start + down_bytes + across_bytes < best) {
+      best = start + down_bytes + across_bytes;
+      best_down = d;
+      best_across = a;
+      addressed = false;
+    }
+  };
   const int down = r - st.row;
+  const bool returns = caps().line_feed == LineFeed::down_return;
+  const int feeds_from = returns ? 0 : from_col;
   if (down == 0) {
-    horizontal(ways, start, from_col, c);
+    each_way_across(from_col, c, [&](Across a, int n) { consider(Down::none, 0, a, n); });
   } else {
     if (caps().relative_moves) {
-      std::string s = start;
-      add_counted(s, down > 0 ? down : -down, down > 0 ? 'B' : 'A');
-      horizontal(ways, s, from_col, c);
+      const int bytes = counted_length(down > 0 ? down : -down);
+      each_way_across(from_col, c, [&](Across a, int n) { consider(Down::relative, bytes, a, n); });
     }
     if (caps().absolute_row) {
-      std::string s = start + "\x1b[";
-      add_number(s, r + 1);
-      horizontal(ways, s + "d", from_col, c);
+      const int bytes = 3 + number_length(r + 1);
+      each_way_across(from_col, c, [&](Across a, int n) { consider(Down::absolute, bytes, a, n); });
     }
     if (down > 0 && feeds_down(st.row, r)) {
-      const std::string feeds = start + std::string(static_cast<std::size_t>(down), '\n');
-      horizontal(ways, feeds, caps().line_feed == LineFeed::down_return ? 0 : from_col, c);
+      const int bytes = down * (returns ? 2 : 1);  // a line feed the tty makes CR LF costs two
+      each_way_across(feeds_from, c, [&](Across a, int n) { consider(Down::feeds, bytes, a, n); });
     }
   }
-  for (const std::string& w : ways) {
-    if (enc->cost(w) < enc->cost(best)) best = w;
+  if (addressed) return cursor_address(r, c);
+  std::string s = start != 0 ? "\r" : "";
+  switch (best_down) {
+    case Down::none: break;
+    case Down::relative: add_counted(s, down > 0 ? down : -down, down > 0 ? 'B' : 'A'); break;
+    case Down::absolute:
+      s += "\x1b[";
+      add_number(s, r + 1);
+      s += 'd';
+      break;
+    case Down::feeds: s.append(static_cast<std::size_t>(down), '\n'); break;
   }
-  return best;
+  add_across(s, best_across, best_down == Down::feeds ? feeds_from : from_col, c);
+  return s;
 }
 
-// What horizontal's cheapest way costs.
+// What the cheapest way along a line costs.
 int ScreenEncoder::Drawing::across_cost(int from, int to) const {
   if (from == to) return 0;
   int best = no_way;
