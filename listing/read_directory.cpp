@@ -49,6 +49,9 @@ struct Reader {
   // The listing is full: tell the user once and keep what was read.
   bool room_left() const {
     if (view.row_count < static_cast<int>(program().entry_capacity)) return true;
+    // The rest of a large folder is not read: the memory held for reading it goes
+    // before the user is told.
+    platform::machine().dos.search_given_up();
     message_dialog(msg_listing_truncated, frame_color, text_color, respond_any_key);
     return false;
   }

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cctype>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/dos/dos_state.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host_api/host_parts.h"
@@ -172,6 +176,14 @@ bool Dos::host_name(std::string_view path, std::string& out) {
   if (loc.root || !s.paths.same_as_listed(loc)) return s.fail(dos_file_not_found);
   out = loc.host_name;
   return true;
+}
+
+void Dos::search_given_up() {
+  const bool large = state_->read_ahead.facts.capacity() >= read_ahead_from;
+  state_->read_ahead = EntryReadAhead{};
+#ifdef __GLIBC__
+  if (large) ::malloc_trim(0);
+#endif
 }
 
 bool Dos::enter_host_directory(const std::string& host_path) {

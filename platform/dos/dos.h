@@ -173,6 +173,9 @@ class Dos {
   // names of its parts, on the drive whose root is its longest prefix; false when
   // no drive can name all of it. Nothing changes.
   bool dos_directory_of(const std::string& host_path, std::string& out);
+  // The program reads no further in the search it has open (a listing that is full):
+  // what was read ahead for it goes, and a large batch's pages back to the system.
+  void search_given_up();
   // The host's name of the file or directory a DOS path names, as the last search
   // reported it (the names the listing shows are DOS names). Fails with "File not
   // found" (2) for a drive's root and for a name that no longer names the file the

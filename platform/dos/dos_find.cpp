@@ -6,10 +6,6 @@
 
 #include <algorithm>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_attributes.h"
 #include "platform/dos/dos_state.h"
@@ -175,15 +171,9 @@ bool Dos::find_first(std::string_view pattern, std::uint8_t attrs, FindData& dta
     if (found.critical != 0) return s.fail(found.critical);
     search.parent_stamp = found.failed() ? dos_stamp_first : dos_stamp(parent.st_mtime);
   }
-  // A batch read ahead in another directory is of no more use: a large one's memory
-  // goes back to the system, so that leaving a large folder leaves the program small.
-  if (s.read_ahead.table_serial != 0 && s.read_ahead.table_serial != loc.table->serial) {
-    const bool large = s.read_ahead.facts.capacity() >= read_ahead_from;
-    s.read_ahead = EntryReadAhead{};
-#ifdef __GLIBC__
-    if (large) ::malloc_trim(0);
-#endif
-  }
+  // A batch read ahead in another directory is of no more use: its memory goes back,
+  // so that leaving a large folder leaves the program small.
+  if (s.read_ahead.table_serial != 0 && s.read_ahead.table_serial != loc.table->serial) s.read_ahead = EntryReadAhead{};
   search.id = s.searches.new_id();
   const int found = s.next_match(search, dta);
   if (found != 0) return s.fail(found);
