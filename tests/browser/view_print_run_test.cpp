@@ -56,7 +56,7 @@ class ViewPrintRun : public BrowserFixture {
     redraw_highlight(state);
   }
   void mark(std::initializer_list<int> rows) {
-    for (const int row : rows) set_row_mark(listing_row(row), 251, state.totals);
+    for (const int row : rows) set_row_mark(listing_row(row), mark_set, state.totals);
     draw_status_panel(state.colors, state.pos, state.totals, state.view);
     refill_window(state.view, state.pos, state.colors.list_color);
   }

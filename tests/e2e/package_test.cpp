@@ -14,6 +14,7 @@
 
 #include "platform/sim/temp_folder.h"
 #include "tests/support/run_output.h"
+#include "tests/support/sanitized.h"
 
 namespace corvina::test {
 namespace {
@@ -37,7 +38,7 @@ bool has_tool(const char* tool) { return !run_output(std::string("command -v ") 
 class PackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if CORVINA_ASAN
     GTEST_SKIP() << "the package is made of the normal build, and tested there";
 #endif
     for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "lintian", "cmake"}) {

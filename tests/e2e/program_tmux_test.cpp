@@ -19,6 +19,7 @@
 #include "platform/sim/temp_folder.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_output.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/tmux_session.h"
 
 namespace corvina::test {
@@ -195,7 +196,7 @@ TEST_F(ProgramInTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
 // An error the program does not expect (here: no descriptor left for the terminal)
 // puts the terminal back and is named on one line.
 TEST_F(ProgramInTmux, AnErrorOfTheProgramIsNamedAndTheTerminalPutBack) {
-#if defined(__SANITIZE_ADDRESS__)
+#if CORVINA_ASAN
   GTEST_SKIP() << "the sanitizers' own runtime needs descriptors the limit takes away";
 #endif
   session_->start(work_, wrapped("", "ulimit -n 4; "));

@@ -54,6 +54,8 @@ FolderGraph read_folder_graph() {
       std::string line;
       std::smatch match;
       while (std::getline(in, line)) {
+        // The expression is slow without optimisation; most lines have no include.
+        if (line.find("include") == std::string::npos) continue;
         if (!std::regex_search(line, match, include_line)) continue;
         const std::string to = folder_of(match[1].str());
         if (from != to) graph[from].emplace(to, EdgeExample{relative, match[1].str()});
