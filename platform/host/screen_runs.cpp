@@ -150,6 +150,13 @@ void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order,
     for (const Run& run : runs) emit(run, shown_row(run.row), next_row(run.row));
     return;
   }
+  // No move to another row costs less than this: one byte a line feed where they
+  // serve, three for any other way (an address, a count, a row number). A run whose
+  // row is too far to be cheaper than the best one yet is passed over unreckoned.
+  const auto least_move = [this](int row) {
+    const int down = row - st.row;
+    return down == 0 ? 0 : down > 0 && down <= 2 ? down : 3;
+  };
   std::vector<bool> done(runs.size(), false);
   for (std::size_t left = runs.size(); left > 0; --left) {
     std::size_t best = 0;
@@ -157,6 +164,7 @@ void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order,
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (done[i]) continue;
       const Run& run = runs[i];
+      if (least_move(run.row) >= best_cost) continue;
       const CellLook& look = next_row(run.row)[static_cast<std::size_t>(run.start)].look;
       const int cost = move_cost(run.row, run.start) + (st.pen_known && screen_bytes::same_pen(st.pen, look) ? 0 : 6);
       if (cost < best_cost) {

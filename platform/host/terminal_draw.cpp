@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -168,14 +169,17 @@ std::optional<MovedLines> lines_moved_since_shown(State& s, const Video& video) 
 // Page 0 in the top left corner of the grid, the screen's black around it where the
 // window is larger.
 void put_page(const Video& video, ColorModel model, int columns, std::vector<ScreenCell>& grid) {
+  // The look of every attribute worked out once for the page, not once for each cell.
+  std::array<CellLook, 256> looks;
+  for (std::size_t attr = 0; attr < looks.size(); ++attr) looks[attr] = look_of(static_cast<std::uint8_t>(attr), model);
   ScreenCell black;
-  black.look.bg = look_of(0x00, model).bg;
+  black.look.bg = looks[0x00].bg;
   std::fill(grid.begin(), grid.end(), black);
   for (int r = 0; r < Video::rows; ++r) {
     for (int c = 0; c < Video::columns; ++c) {
       const Cell cell = video.cell(r, c);
       ScreenCell& shown = grid[static_cast<std::size_t>(r * columns + c)];
-      shown.look = look_of(cell.attr, model);
+      shown.look = looks[cell.attr];
       shown.ch = shown.look.invisible ? U' ' : cp437_to_unicode(cell.ch);
       shown.look.invisible = false;
     }
