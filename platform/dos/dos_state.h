@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -141,6 +143,23 @@ struct Dos::State {
   bool full_disk_refusal(const HandleState& h, long long result, std::size_t count);
   // The error a write kept for the next call: raised, failed and given (0: none).
   int take_pending_error(HandleState& h);
+
+  // The steps of Dos::copy_data() (platform/dos/dos_transfer.cpp), on the piece of one
+  // call: a step that ends the call gives what the call answers, else nothing. The
+  // source's blocks weighed against its length once; where the piece's data ends,
+  // for a source that is one extent and for one whose holes are searched (the next
+  // data found past a hole, a hole at the end made by setting the target's length);
+  // the piece moved by the host's own copy, and what it leaves by reads and writes.
+  struct CopyPiece;
+  void weigh_source_blocks(const HandleState& in, CopyRun& run);
+  std::optional<bool> dense_piece(CopyPiece& p);
+  std::optional<bool> sparse_piece(CopyPiece& p);
+  std::optional<bool> next_data(CopyPiece& p, long long position);
+  std::optional<bool> hole_at_end(CopyPiece& p, long long position);
+  std::optional<bool> copy_by_host(CopyPiece& p);
+  bool copy_by_reads(CopyPiece& p, std::span<char> buffer);
+  bool read_piece(CopyPiece& p, std::span<char> rest, std::size_t& got);
+  bool store_piece(CopyPiece& p, std::span<char> rest, std::size_t got);
 
   // The steps of a close (platform/dos/dos_close.cpp); an error sets `error` when it
   // is still 0. A written file: synced with `verify`, and given A.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/dos/dos.h"
@@ -36,6 +37,17 @@ bool next_extent(HostFs& fs, int fd, long long position, Extent& out) {
 
 }  // namespace
 
+// One call's piece of a copy: its two files, how far it may go, and how much of it
+// was a hole passed over or data moved by the host's own copy.
+struct Dos::State::CopyPiece {
+  HandleState& in;
+  HandleState& out;
+  CopyRun& run;
+  std::size_t limit = 0;     // the most bytes of data this call moves
+  std::uint64_t passed = 0;  // of a hole before the data, passed over on both sides
+  std::size_t moved = 0;     // by the host's own copy
+};
+
 bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
   State& s = *state_;
   if (run.dense) run.position += static_cast<long long>(run.bytes);
@@ -54,138 +66,185 @@ bool Dos::copy_data(int from, int to, std::span<char> buffer, CopyRun& run) {
 
   // Past the data extent copied so far: a hole is passed over on both sides, so the
   // target gets the same hole; a hole at the end is the target's length.
-  std::size_t limit = run.by_reads ? buffer.size() : std::max(buffer.size(), run.host_call_bytes);
-  std::uint64_t passed = 0;
-  if (!run.looked && !run.no_extents) {
-    // A source with blocks for all of its length has no hole to look for: most files
-    // are such, and each is one extent to its length, which spares a small file the
-    // searches and the seeks back.
-    run.looked = true;
-    struct stat st;
-    if (s.fs.fstat(in->fd, st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<long long>(st.st_blocks) * 512 >= static_cast<long long>(st.st_size)) {
-      const long long position = s.fs.seek(in->fd, 0, SEEK_CUR);
-      if (position >= 0) {
-        run.dense = true;
-        run.position = position;
-        run.data_end = st.st_size;
-      }
-    }
-  }
+  State::CopyPiece piece{*in, *out, run, run.by_reads ? buffer.size() : std::max(buffer.size(), run.host_call_bytes)};
+  if (!run.looked && !run.no_extents) s.weigh_source_blocks(*in, run);
+  std::optional<bool> ended;
   if (run.dense) {
-    if (run.position >= run.data_end) {
-      // The end of the length it had, unless it has grown since.
-      struct stat st;
-      if (s.fs.fstat(in->fd, st) != 0 || st.st_size <= run.position) {
-        run.end = CopyEnd::source_end;
-        return true;
-      }
-      run.data_end = st.st_size;
-    }
-    const long long left = run.data_end - run.position;
-    if (static_cast<unsigned long long>(left) < limit) limit = static_cast<std::size_t>(left);
+    ended = s.dense_piece(piece);
   } else if (!run.no_extents) {
-    const long long position = s.fs.seek(in->fd, 0, SEEK_CUR);
-    Extent extent;
-    if (position < 0) {
-      run.no_extents = true;
-    } else if (position >= run.data_end) {
-      if (!next_extent(s.fs, in->fd, position, extent)) {
-        run.no_extents = true;
-        s.fs.seek(in->fd, position, SEEK_SET);
-      } else if (extent.at_end) {
-        struct stat st;
-        if (s.fs.fstat(in->fd, st) != 0) {
-          run.no_extents = true;
-          s.fs.seek(in->fd, position, SEEK_SET);
-        } else {
-          const long long size = st.st_size;
-          if (size > position) {
-            const HostResult cut = s.host(out->drive, for_change, [&] { return s.fs.ftruncate(out->fd, size); });
-            if (cut.failed() && no_room(cut.value)) {
-              run.end = CopyEnd::disk_full;
-              return true;
-            }
-            if (cut.failed()) {
-              run.end = CopyEnd::write_failed;
-              return s.fail(cut.error(true));
-            }
-            s.fs.seek(in->fd, size, SEEK_SET);
-            s.fs.seek(out->fd, size, SEEK_SET);
-            run.bytes = static_cast<std::uint64_t>(size - position);
-          }
-          run.end = CopyEnd::source_end;
-          return true;
-        }
-      } else {
-        // The search moved the source's position: it goes to the data, and so does
-        // the target's past a hole.
-        if (s.fs.seek(in->fd, extent.start, SEEK_SET) != extent.start ||
-            (extent.start > position && s.fs.seek(out->fd, extent.start, SEEK_SET) != extent.start)) {
-          run.end = CopyEnd::write_failed;
-          return s.fail(dos_seek_error);
-        }
-        passed = static_cast<std::uint64_t>(extent.start - position);
-        run.data_end = extent.end;
-      }
-    }
-    if (!run.no_extents) {
-      const long long left = run.data_end - (position + static_cast<long long>(passed));
-      if (left > 0 && static_cast<unsigned long long>(left) < limit) limit = static_cast<std::size_t>(left);
-    }
+    ended = s.sparse_piece(piece);
   }
+  if (!ended) ended = s.copy_by_host(piece);
+  if (ended) return *ended;
+  return s.copy_by_reads(piece, buffer);
+}
 
-  // The host's own copy: the data never passes through the program.
-  std::size_t moved = 0;
-  while (!run.by_reads && moved < limit) {
-    const long long n = s.fs.copy_range(in->fd, out->fd, limit - moved);
+// A source with blocks for all of its length has no hole to look for: most files are
+// such, and each is one extent to its length, which spares a small file the searches
+// and the seeks back.
+void Dos::State::weigh_source_blocks(const HandleState& in, CopyRun& run) {
+  run.looked = true;
+  struct stat st;
+  if (fs.fstat(in.fd, st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<long long>(st.st_blocks) * 512 < static_cast<long long>(st.st_size)) {
+    return;
+  }
+  const long long position = fs.seek(in.fd, 0, SEEK_CUR);
+  if (position < 0) return;
+  run.dense = true;
+  run.position = position;
+  run.data_end = st.st_size;
+}
+
+std::optional<bool> Dos::State::dense_piece(CopyPiece& p) {
+  CopyRun& run = p.run;
+  if (run.position >= run.data_end) {
+    // The end of the length it had, unless it has grown since.
+    struct stat st;
+    if (fs.fstat(p.in.fd, st) != 0 || st.st_size <= run.position) {
+      run.end = CopyEnd::source_end;
+      return true;
+    }
+    run.data_end = st.st_size;
+  }
+  const long long left = run.data_end - run.position;
+  if (static_cast<unsigned long long>(left) < p.limit) p.limit = static_cast<std::size_t>(left);
+  return std::nullopt;
+}
+
+std::optional<bool> Dos::State::sparse_piece(CopyPiece& p) {
+  CopyRun& run = p.run;
+  const long long position = fs.seek(p.in.fd, 0, SEEK_CUR);
+  if (position < 0) {
+    run.no_extents = true;
+    return std::nullopt;
+  }
+  if (position >= run.data_end) {
+    const std::optional<bool> ended = next_data(p, position);
+    if (ended) return ended;
+  }
+  if (!run.no_extents) {
+    const long long left = run.data_end - (position + static_cast<long long>(p.passed));
+    if (left > 0 && static_cast<unsigned long long>(left) < p.limit) p.limit = static_cast<std::size_t>(left);
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> Dos::State::next_data(CopyPiece& p, long long position) {
+  CopyRun& run = p.run;
+  Extent extent;
+  if (!next_extent(fs, p.in.fd, position, extent)) {
+    run.no_extents = true;
+    fs.seek(p.in.fd, position, SEEK_SET);
+    return std::nullopt;
+  }
+  if (extent.at_end) return hole_at_end(p, position);
+  // The search moved the source's position: it goes to the data, and so does the
+  // target's past a hole.
+  if (fs.seek(p.in.fd, extent.start, SEEK_SET) != extent.start ||
+      (extent.start > position && fs.seek(p.out.fd, extent.start, SEEK_SET) != extent.start)) {
+    run.end = CopyEnd::write_failed;
+    return fail(dos_seek_error);
+  }
+  p.passed = static_cast<std::uint64_t>(extent.start - position);
+  run.data_end = extent.end;
+  return std::nullopt;
+}
+
+std::optional<bool> Dos::State::hole_at_end(CopyPiece& p, long long position) {
+  CopyRun& run = p.run;
+  struct stat st;
+  if (fs.fstat(p.in.fd, st) != 0) {
+    run.no_extents = true;
+    fs.seek(p.in.fd, position, SEEK_SET);
+    return std::nullopt;
+  }
+  const long long size = st.st_size;
+  if (size > position) {
+    const HostResult cut = host(p.out.drive, for_change, [&] { return fs.ftruncate(p.out.fd, size); });
+    if (cut.failed() && no_room(cut.value)) {
+      run.end = CopyEnd::disk_full;
+      return true;
+    }
+    if (cut.failed()) {
+      run.end = CopyEnd::write_failed;
+      return fail(cut.error(true));
+    }
+    fs.seek(p.in.fd, size, SEEK_SET);
+    fs.seek(p.out.fd, size, SEEK_SET);
+    run.bytes = static_cast<std::uint64_t>(size - position);
+  }
+  run.end = CopyEnd::source_end;
+  return true;
+}
+
+// The host's own copy: the data never passes through the program.
+std::optional<bool> Dos::State::copy_by_host(CopyPiece& p) {
+  CopyRun& run = p.run;
+  while (!run.by_reads && p.moved < p.limit) {
+    const long long n = fs.copy_range(p.in.fd, p.out.fd, p.limit - p.moved);
     if (n == 0) {
-      run.bytes = passed + moved;
+      run.bytes = p.passed + p.moved;
       run.end = CopyEnd::source_end;
       return true;
     }
     if (no_room(n)) {
-      run.bytes = passed + moved;
+      run.bytes = p.passed + p.moved;
       run.end = CopyEnd::disk_full;
       return true;
     }
     // Not for these files, or an error that does not say which side failed: reads
     // and writes go on from where it stopped, and meet the error again on its side.
     if (n < 0) run.by_reads = true;
-    if (n > 0) moved += static_cast<std::size_t>(n);
+    if (n > 0) p.moved += static_cast<std::size_t>(n);
   }
-  if (moved == limit) {
-    run.bytes = passed + moved;
+  if (p.moved == p.limit) {
+    run.bytes = p.passed + p.moved;
     return true;
   }
+  return std::nullopt;
+}
 
-  const std::span<char> rest = buffer.first(std::min(buffer.size(), limit - moved));
+bool Dos::State::copy_by_reads(CopyPiece& p, std::span<char> buffer) {
+  const std::span<char> rest = buffer.first(std::min(buffer.size(), p.limit - p.moved));
   std::size_t got = 0;
+  if (!read_piece(p, rest, got)) return false;
+  return store_piece(p, rest, got);
+}
+
+// Reads until `rest` is full or the source ends.
+bool Dos::State::read_piece(CopyPiece& p, std::span<char> rest, std::size_t& got) {
   while (got < rest.size()) {
     const HostResult n =
-        s.host(in->drive, {false, false}, [&] { return s.fs.read(in->fd, rest.data() + got, rest.size() - got); });
+        host(p.in.drive, {false, false}, [&] { return fs.read(p.in.fd, rest.data() + got, rest.size() - got); });
     if (n.failed()) {
-      run.bytes = passed + moved;
-      run.end = CopyEnd::read_failed;
-      return s.fail(n.error(true));
+      p.run.bytes = p.passed + p.moved;
+      p.run.end = CopyEnd::read_failed;
+      return fail(n.error(true));
     }
     if (n.value == 0) break;
     got += static_cast<std::size_t>(n.value);
   }
+  return true;
+}
 
-  const long long put = s.store(*out, rest.data(), got);
+// Writes the `got` bytes read into `rest`: a short store is a full disk, and a read
+// short of `rest` the source's end.
+bool Dos::State::store_piece(CopyPiece& p, std::span<char> rest, std::size_t got) {
+  CopyRun& run = p.run;
+  const long long put = store(p.out, rest.data(), got);
   if (put < 0) {
-    run.bytes = passed + moved;
+    run.bytes = p.passed + p.moved;
     run.end = CopyEnd::write_failed;
     return false;
   }
-  run.bytes = passed + moved + static_cast<std::size_t>(put);
+  run.bytes = p.passed + p.moved + static_cast<std::size_t>(put);
   // An error after part of the piece was stored (the handler has heard of it) fails
   // the copy now, with what it stored.
-  if (out->pending_error != 0) {
+  if (p.out.pending_error != 0) {
     run.end = CopyEnd::write_failed;
-    const int code = std::exchange(out->pending_error, 0);
-    return s.fail(code);
+    const int code = std::exchange(p.out.pending_error, 0);
+    return fail(code);
   }
   if (static_cast<std::size_t>(put) < got) {
     run.end = CopyEnd::disk_full;
