@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "errors/critical.h"
@@ -152,52 +153,81 @@ bool rename_in_place(const char* source, const char* target) {
   return critical_call([&] { return dos().move_file(source, target, true); }).value;
 }
 
+// One file's copy or move, through every try at it.
+struct Transfer {
+  const LayoutColors& colors;
+  const LayoutPos& pos;
+  const char* source;
+  const char* target;
+  TransferKind kind;
+  std::unique_ptr<char[]> buffer;  // made for the first data copied, kept for the tries after
+};
+
+// The file skipped: the source closed first, and the name shown for its second.
+CopyResult skip_file(const Transfer& t, DosHandle& from) {
+  from = DosHandle{};
+  show_path_action(t.colors, t.pos, "Skipping: ", t.source, 4);
+  platform::machine().runtime.delay(skip_pause_ms);
+  return {0, false};
+}
+
+// The source's date as the host keeps it; its DOS date where that cannot be had.
+void carry_date(int from, int to) {
+  if (dos().carry_file_time(from, to)) return;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  if (dos().file_time(from, date, time)) dos().set_file_time(to, date, time);
+}
+
+// A full disk: the source closed and the target given up before the question; none
+// when the user put in a new disk, for the whole file again.
+std::optional<CopyResult> ask_at_disk_full(const Transfer& t, DosHandle& from, PartialTarget& to) {
+  from = DosHandle{};
+  to.discard();
+  const int key = message_dialog(msg_disk_full, t.colors.popup_frame_color, t.colors.popup_text_color,
+                                 respond_continue_abort);
+  if (key == 'A') return CopyResult{copy_abandoned, true};
+  return std::nullopt;
+}
+
+// The target written from the open source, dated and put in place; none as for
+// ask_at_disk_full().
+std::optional<CopyResult> write_target(Transfer& t, DosHandle& from) {
+  PartialTarget to(t.target, from.get());
+  if (!to.created()) return CopyResult{copy_target_failed, true};
+  // Best effort: the copy is complete without them.
+  quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
+  if (!t.buffer) t.buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
+  const DataResult data = copy_data(t.colors, t.pos, from.get(), to.get(), {t.buffer.get(), host_io_bytes});
+  if (data.disk_full) return ask_at_disk_full(t, from, to);
+  if (data.stopped) return CopyResult{copy_stopped, true};
+  if (data.result != 0) return CopyResult{data.result, true};
+  carry_date(from.get(), to.get());
+  return CopyResult{to.finish(t.kind == TransferKind::move), true};
+}
+
+// One try at the file, from opening its source; none as for ask_at_disk_full().
+std::optional<CopyResult> try_transfer(Transfer& t) {
+  show_path_action(t.colors, t.pos, "Copying:  ", t.source, 4);
+  DosHandle from = DosHandle::open(t.source, platform::open_read);
+  if (!from.is_open()) return CopyResult{copy_source_failed};
+  // Before anything is opened for writing: a copy onto itself would truncate it.
+  bool missing = false;
+  if (onto_itself(t.source, t.target, missing)) return CopyResult{copy_onto_itself};
+
+  bool exists = false;
+  const TargetStep step = missing ? TargetStep::write : overwrite_policy(t.colors, from.get(), t.target, exists);
+  if (step == TargetStep::fail) return CopyResult{copy_target_failed};
+  if (step == TargetStep::skip) return skip_file(t, from);
+  if (t.kind == TransferKind::move && rename_in_place(t.source, t.target)) return CopyResult{0, true, true};
+  return write_target(t, from);
+}
+
 CopyResult transfer(const LayoutColors& colors, const LayoutPos& pos, const char* source, const char* target,
-                     TransferKind kind) {
-  std::unique_ptr<char[]> buffer;
+                    TransferKind kind) {
+  Transfer t{colors, pos, source, target, kind, {}};
   for (;;) {
-    show_path_action(colors, pos, "Copying:  ", source, 4);
-    DosHandle from = DosHandle::open(source, platform::open_read);
-    if (!from.is_open()) return {copy_source_failed};
-    // Before anything is opened for writing: a copy onto itself would truncate it.
-    bool missing = false;
-    if (onto_itself(source, target, missing)) return {copy_onto_itself};
-
-    bool exists = false;
-    const TargetStep step = missing ? TargetStep::write : overwrite_policy(colors, from.get(), target, exists);
-    if (step == TargetStep::fail) return {copy_target_failed};
-    if (step == TargetStep::skip) {
-      from = DosHandle{};
-      show_path_action(colors, pos, "Skipping: ", source, 4);
-      platform::machine().runtime.delay(skip_pause_ms);
-      return {0, false};
-    }
-    if (kind == TransferKind::move && rename_in_place(source, target)) return {0, true, true};
-
-    PartialTarget to(target, from.get());
-    if (!to.created()) return {copy_target_failed, true};
-    // Best effort: the copy is complete without them.
-    quietly([&] { dos().copy_execute_bits(from.get(), to.get()); });
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(host_io_bytes);
-    const DataResult data = copy_data(colors, pos, from.get(), to.get(), {buffer.get(), host_io_bytes});
-    if (data.disk_full) {
-      from = DosHandle{};
-      to.discard();
-      const int key = message_dialog(msg_disk_full, colors.popup_frame_color, colors.popup_text_color,
-                                     respond_continue_abort);
-      if (key == 'A') return {copy_abandoned, true};
-      continue;  // a new disk: the whole file again
-    }
-    if (data.stopped) return {copy_stopped, true};
-    if (data.result != 0) return {data.result, true};
-
-    // The source's date as the host keeps it; its DOS date where that cannot be had.
-    if (!dos().carry_file_time(from.get(), to.get())) {
-      std::uint16_t date = 0;
-      std::uint16_t time = 0;
-      if (dos().file_time(from.get(), date, time)) dos().set_file_time(to.get(), date, time);
-    }
-    return {to.finish(kind == TransferKind::move), true};
+    if (const std::optional<CopyResult> done = try_transfer(t)) return *done;
   }
 }
 
