@@ -117,13 +117,96 @@ class PageArea {
   std::span<std::uint8_t> bytes_;
 };
 
-enum class Step { wait, show, load, leave };
+// What the viewer does after a key: wait for the next, draw again, read a page and
+// draw it, or end with what it hands back.
+enum class Step { wait, show, load, leave, stop_all, fail };
+
+// Home, Left, Right and End move the 80 columns shown across the 255 read.
+Step slide_columns(Viewer& v, std::uint16_t key) {
+  switch (key) {
+    case key_code("Home"):
+      if (v.column <= 0) return Step::wait;
+      v.column = 0;
+      return Step::show;
+    case key_code("Left"):
+      if (v.column <= 0) return Step::wait;
+      v.column -= viewer_slide;
+      return Step::show;
+    case key_code("Right"):
+      if (v.column >= slide_right_below) return Step::wait;
+      v.column += viewer_slide;
+      return Step::show;
+    default:  // End
+      v.column = viewer_last_column;
+      return Step::show;
+  }
+}
+
+// PgUp, PgDn, Ctrl+PgUp and Ctrl+PgDn move through the pages; a position that
+// cannot be set ends the view.
+Step turn_pages(Viewer& v, std::uint16_t key) {
+  const bool more_after = !v.at_end && v.page < viewer_last_page;
+  switch (key) {
+    case key_code("Ctrl+PgUp"):
+      if (v.page <= 0) return Step::wait;
+      return v.go_back_to(0) ? Step::load : Step::fail;
+    case key_code("PgUp"):
+      if (v.page <= 0) return Step::wait;
+      return v.go_back_to(v.page - 1) ? Step::load : Step::fail;
+    case key_code("PgDn"):
+      if (!more_after) return Step::wait;
+      ++v.page;
+      return Step::load;
+    default:  // Ctrl+PgDn
+      if (!more_after) return Step::wait;
+      return v.skip_to_last_page() ? Step::load : Step::fail;
+  }
+}
+
+Step act_on_key(Viewer& v, std::uint16_t key) {
+  switch (key) {
+    case key_code("Esc"):
+      return ctrl_alone_held() ? Step::stop_all : Step::leave;
+    case key_code("Home"):
+    case key_code("Left"):
+    case key_code("Right"):
+    case key_code("End"):
+      return slide_columns(v, key);
+    case key_code("PgUp"):
+    case key_code("PgDn"):
+    case key_code("Ctrl+PgUp"):
+    case key_code("Ctrl+PgDn"):
+      return turn_pages(v, key);
+    default:
+      beep();
+      return Step::wait;
+  }
+}
+
+bool ends_view(Step step) { return step == Step::leave || step == Step::stop_all || step == Step::fail; }
+
+int view_result(Step last) {
+  if (last == Step::stop_all) return view_stop_all;
+  return last == Step::fail ? view_failed : 0;
+}
+
+// Reads, draws and answers keys until a key or a failed read ends the view.
+Step run_keys(Viewer& v, const char* name) {
+  platform::Machine& m = platform::machine();
+  Step next = Step::load;
+  while (!ends_view(next)) {
+    if (next == Step::load && !v.load_page()) return Step::fail;
+    if (next != Step::wait) v.show(name);
+    place_cursor(0, 0);
+    next = act_on_key(v, m.keyboard.read_key());
+  }
+  return next;
+}
 
 }  // namespace
 
 int view_file(const char* name) {
-  platform::Machine& m = platform::machine();
-  const std::unique_ptr<platform::TextFile> file = m.runtime.open_text(name);
+  const std::unique_ptr<platform::TextFile> file = platform::machine().runtime.open_text(name);
   if (file == nullptr) return view_failed;
   const std::string blanks(screen_columns, ' ');
   direct_write(blank_row, 1, blanks.c_str(), viewer_text_attr, 0);
@@ -131,83 +214,9 @@ int view_file(const char* name) {
   TextSource source(*file);
   PageArea area;
   Viewer v{source, area.bytes()};
-  int result = 0;
-  Step next = Step::load;
-  while (next != Step::leave) {
-    if (next == Step::load) {
-      if (!v.load_page()) {
-        result = view_failed;
-        break;
-      }
-      next = Step::show;
-    }
-    if (next == Step::show) v.show(name);
-    place_cursor(0, 0);
-    const std::uint16_t key = m.keyboard.read_key();
-    next = Step::wait;
-    bool moved = true;  // false when a position could not be set
-    switch (key) {
-      case key_code("Ctrl+PgUp"):
-        if (v.page > 0) {
-          moved = v.go_back_to(0);
-          next = Step::load;
-        }
-        break;
-      case key_code("Esc"):
-        result = ctrl_alone_held() ? view_stop_all : 0;
-        next = Step::leave;
-        break;
-      case key_code("Home"):
-        if (v.column > 0) {
-          v.column = 0;
-          next = Step::show;
-        }
-        break;
-      case key_code("PgUp"):
-        if (v.page > 0) {
-          moved = v.go_back_to(v.page - 1);
-          next = Step::load;
-        }
-        break;
-      case key_code("Left"):
-        if (v.column > 0) {
-          v.column -= viewer_slide;
-          next = Step::show;
-        }
-        break;
-      case key_code("Right"):
-        if (v.column < slide_right_below) {
-          v.column += viewer_slide;
-          next = Step::show;
-        }
-        break;
-      case key_code("End"):
-        v.column = viewer_last_column;
-        next = Step::show;
-        break;
-      case key_code("PgDn"):
-        if (!v.at_end && v.page < viewer_last_page) {
-          ++v.page;
-          next = Step::load;
-        }
-        break;
-      case key_code("Ctrl+PgDn"):
-        if (!v.at_end && v.page < viewer_last_page) {
-          moved = v.skip_to_last_page();
-          next = Step::load;
-        }
-        break;
-      default:
-        beep();
-        break;
-    }
-    if (!moved) {
-      result = view_failed;
-      break;
-    }
-  }
+  const Step last = run_keys(v, name);
   set_text_attr(viewer_text_attr);
-  return result;
+  return view_result(last);
 }
 
 }  // namespace corvina
