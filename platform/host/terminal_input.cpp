@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_signals.h"
@@ -45,6 +46,38 @@ void read_available(State& s) {
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
     read_input(s, true);
   }
+}
+
+// A key already read: one kept while the terminal's answer was awaited, or one the
+// decoder holds whole.
+std::optional<Key> key_already_read(State& s) {
+  if (!s.early.empty()) {
+    const Key k = s.early.front();
+    s.early.pop_front();
+    return k;
+  }
+  return s.decoder.next();
+}
+
+// How long the bytes of a partial escape sequence may wait for the rest: -1 when none
+// is partial, 0 when its time is up and a lone Esc is the Esc key.
+int escape_time_left(const State& s) {
+  if (!s.decoder.pending()) return -1;
+  const std::uint64_t waited = now_ms() - s.last_byte_ms;
+  if (waited >= escape_timeout_ms) return 0;
+  return static_cast<int>(escape_timeout_ms - waited);
+}
+
+// Waits up to timeout_ms (-1: for ever) for input or a signal's wake-up, then takes
+// in what came.
+void wait_for_input(State& s, int timeout_ms) {
+  const int wake = host_signals::wake_fd();
+  pollfd p[2] = {{in_fd, POLLIN, 0}, {wake, POLLIN, 0}};
+  const int ready = ::poll(p, wake >= 0 ? 2 : 1, timeout_ms);
+  if (ready < 0 && errno != EINTR) hang_up();
+  if (ready <= 0) return;
+  if (p[1].revents & POLLIN) handle_wake(s);
+  if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input(s, true);
 }
 
 }  // namespace
@@ -136,28 +169,13 @@ Key Terminal::wait_key() {
     set_key_mode(s, true);
   }
   for (;;) {
-    if (!s.early.empty()) {
-      const Key k = s.early.front();
-      s.early.pop_front();
-      return k;
+    if (auto k = key_already_read(s)) return *k;
+    const int timeout = escape_time_left(s);
+    if (timeout == 0) {
+      if (auto k = s.decoder.next(true)) return *k;
+      continue;
     }
-    if (auto k = s.decoder.next()) return *k;
-    int timeout = -1;
-    if (s.decoder.pending()) {
-      const std::uint64_t waited = now_ms() - s.last_byte_ms;
-      if (waited >= escape_timeout_ms) {
-        if (auto k = s.decoder.next(true)) return *k;
-        continue;
-      }
-      timeout = static_cast<int>(escape_timeout_ms - waited);
-    }
-    const int wake = host_signals::wake_fd();
-    pollfd p[2] = {{in_fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int ready = ::poll(p, wake >= 0 ? 2 : 1, timeout);
-    if (ready < 0 && errno != EINTR) hang_up();
-    if (ready <= 0) continue;
-    if (p[1].revents & POLLIN) handle_wake(s);
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input(s, true);
+    wait_for_input(s, timeout);
   }
 }
 
