@@ -103,6 +103,17 @@ struct ScreenEncoder::Drawing {
   // Whether line feeds can take the cursor from row `from` down to `to` without
   // scrolling anything.
   bool feeds_down(int from, int to) const;
+  // The way move_to takes: down, then along, after the return a pending wrap needs;
+  // an address where no way is cheaper.
+  struct Move {
+    bool addressed = true;
+    Down down = Down::none;
+    Across across = Across::none;
+  };
+  Move cheapest_move(int r, int c, const MoveStart& begin) const;
+  // The column line feeds leave the cursor in: the first where the tty adds a return.
+  int feeds_column(const MoveStart& begin) const;
+  void add_down(std::string& s, Down down_way, int r) const;
   std::string move_to(int r, int c) const;
   void go(int r, int c) {
     if (st.cursor_known && st.row == r && st.col == c) return;

@@ -48,6 +48,11 @@ int number_length(int n) {
   return length;
 }
 int counted_length(int n) { return n == 1 ? 3 : 3 + number_length(n); }
+// The bytes of cursor_address(r, c).
+int address_length(int r, int c) {
+  if (r == 0 && c == 0) return 3;
+  return c == 0 ? 3 + number_length(r + 1) : 4 + number_length(r + 1) + number_length(c + 1);
+}
 
 }  // namespace
 
@@ -98,46 +103,45 @@ bool ScreenEncoder::Drawing::feeds_down(int from, int to) const {
   return true;
 }
 
-// Each way is reckoned in bytes; only the one taken is written out.
-std::string ScreenEncoder::Drawing::move_to(int r, int c) const {
-  const std::optional<MoveStart> begin = move_start();
-  if (!begin) return cursor_address(r, c);
-  const int start = begin->returns ? 1 : 0;
-  const int from_col = begin->from_col;
-  int best = r == 0 && c == 0 ? 3 : c == 0 ? 3 + number_length(r + 1) : 4 + number_length(r + 1) + number_length(c + 1);
-  bool addressed = true;
-  Down best_down = Down::none;
-  Across best_across = Across::none;
+// Each way is reckoned in bytes; the first of the fewest is taken.
+ScreenEncoder::Drawing::Move ScreenEncoder::Drawing::cheapest_move(int r, int c, const MoveStart& begin) const {
+  const int start = begin.returns ? 1 : 0;
+  int best = address_length(r, c);
+  Move move;
   const auto consider = [&](Down d, int down_bytes, Across a, int across_bytes) {
     if (start + down_bytes + across_bytes < best) {
       best = start + down_bytes + across_bytes;
-      best_down = d;
-      best_across = a;
-      addressed = false;
+      move = Move{false, d, a};
     }
   };
   const int down = r - st.row;
-  const bool returns = caps().line_feed == LineFeed::down_return;
-  const int feeds_from = returns ? 0 : from_col;
   if (down == 0) {
-    each_way_across(from_col, c, [&](Across a, int n) { consider(Down::none, 0, a, n); });
-  } else {
-    if (caps().relative_moves) {
-      const int bytes = counted_length(down > 0 ? down : -down);
-      each_way_across(from_col, c, [&](Across a, int n) { consider(Down::relative, bytes, a, n); });
-    }
-    if (caps().absolute_row) {
-      const int bytes = 3 + number_length(r + 1);
-      each_way_across(from_col, c, [&](Across a, int n) { consider(Down::absolute, bytes, a, n); });
-    }
-    if (down > 0 && feeds_down(st.row, r)) {
-      const int bytes = down * (returns ? 2 : 1);  // a line feed the tty makes CR LF costs two
-      each_way_across(feeds_from, c, [&](Across a, int n) { consider(Down::feeds, bytes, a, n); });
-    }
+    each_way_across(begin.from_col, c, [&](Across a, int n) { consider(Down::none, 0, a, n); });
+    return move;
   }
-  if (addressed) return cursor_address(r, c);
-  std::string s = start != 0 ? "\r" : "";
-  switch (best_down) {
+  if (caps().relative_moves) {
+    const int bytes = counted_length(down > 0 ? down : -down);
+    each_way_across(begin.from_col, c, [&](Across a, int n) { consider(Down::relative, bytes, a, n); });
+  }
+  if (caps().absolute_row) {
+    const int bytes = 3 + number_length(r + 1);
+    each_way_across(begin.from_col, c, [&](Across a, int n) { consider(Down::absolute, bytes, a, n); });
+  }
+  if (down > 0 && feeds_down(st.row, r)) {
+    const bool returns = caps().line_feed == LineFeed::down_return;
+    const int bytes = down * (returns ? 2 : 1);  // a line feed the tty makes CR LF costs two
+    each_way_across(feeds_column(begin), c, [&](Across a, int n) { consider(Down::feeds, bytes, a, n); });
+  }
+  return move;
+}
+
+int ScreenEncoder::Drawing::feeds_column(const MoveStart& begin) const {
+  return caps().line_feed == LineFeed::down_return ? 0 : begin.from_col;
+}
+
+void ScreenEncoder::Drawing::add_down(std::string& s, Down down_way, int r) const {
+  const int down = r - st.row;
+  switch (down_way) {
     case Down::none: break;
     case Down::relative: add_counted(s, down > 0 ? down : -down, down > 0 ? 'B' : 'A'); break;
     case Down::absolute:
@@ -147,7 +151,17 @@ std::string ScreenEncoder::Drawing::move_to(int r, int c) const {
       break;
     case Down::feeds: s.append(static_cast<std::size_t>(down), '\n'); break;
   }
-  add_across(s, best_across, best_down == Down::feeds ? feeds_from : from_col, c);
+}
+
+// Only the way taken is written out.
+std::string ScreenEncoder::Drawing::move_to(int r, int c) const {
+  const std::optional<MoveStart> begin = move_start();
+  if (!begin) return cursor_address(r, c);
+  const Move move = cheapest_move(r, c, *begin);
+  if (move.addressed) return cursor_address(r, c);
+  std::string s = begin->returns ? "\r" : "";
+  add_down(s, move.down, r);
+  add_across(s, move.across, move.down == Down::feeds ? feeds_column(*begin) : begin->from_col, c);
   return s;
 }
 
