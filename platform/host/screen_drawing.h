@@ -177,6 +177,16 @@ struct ScreenEncoder::Drawing {
   // The runs of what differs between the cells known and `next`: the same for every
   // order, so worked out once for all of them.
   std::vector<Run> changed_runs(std::span<const ScreenCell> next) const;
+  // Writes `run` of `next`, keeping what its row shows.
+  void emit_from(const Run& run, std::span<const ScreenCell> next);
+  // Room in `out` for the bytes the runs are likely to take.
+  void reserve_for(const std::vector<Run>& runs);
+  // The run not done yet that the cursor reaches for the fewest bytes, a change of
+  // attributes counted as six.
+  std::size_t nearest_run(std::span<const ScreenCell> next, const std::vector<Run>& runs,
+                          const std::vector<bool>& done) const;
+  // The runs in Order::nearest.
+  void draw_nearest_first(std::span<const ScreenCell> next, const std::vector<Run>& runs);
   void draw(std::span<const ScreenCell> next, Order order, std::vector<Run> runs);
   // This drawing continued in each order, the one of fewest bytes kept.
   Drawing cheapest_order(std::span<const ScreenCell> next) const;

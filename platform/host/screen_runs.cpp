@@ -134,47 +134,70 @@ std::vector<ScreenEncoder::Drawing::Run> ScreenEncoder::Drawing::changed_runs(st
   return runs;
 }
 
-void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order, std::vector<Run> runs) {
+namespace {
+
+// No move to another row costs less than this: one byte a line feed where they
+// serve, three for any other way (an address, a count, a row number). A run whose
+// row is too far to be cheaper than the best one yet is passed over unreckoned.
+int least_move(int from_row, int row) {
+  const int down = row - from_row;
+  return down == 0 ? 0 : down > 0 && down <= 2 ? down : 3;
+}
+
+}  // namespace
+
+void ScreenEncoder::Drawing::emit_from(const Run& run, std::span<const ScreenCell> next) {
   const auto width = static_cast<std::size_t>(columns());
-  const auto shown_row = [&](int r) { return std::span<ScreenCell>(cells).subspan(static_cast<std::size_t>(r) * width, width); };
-  const auto next_row = [&](int r) { return next.subspan(static_cast<std::size_t>(r) * width, width); };
-  constexpr std::size_t most_for_nearest = 600;
+  const auto offset = static_cast<std::size_t>(run.row) * width;
+  emit(run, std::span<ScreenCell>(cells).subspan(offset, width), next.subspan(offset, width));
+}
+
+void ScreenEncoder::Drawing::reserve_for(const std::vector<Run>& runs) {
   // Room for the cells as box characters (three bytes), a few attributes and moves.
   std::size_t written = 0;
   for (const Run& run : runs) written += static_cast<std::size_t>(run.end - run.start);
   out.reserve(out.size() + 4 * written);
+}
+
+std::size_t ScreenEncoder::Drawing::nearest_run(std::span<const ScreenCell> next, const std::vector<Run>& runs,
+                                                const std::vector<bool>& done) const {
+  const auto width = static_cast<std::size_t>(columns());
+  std::size_t best = 0;
+  int best_cost = 1 << 30;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (done[i]) continue;
+    const Run& run = runs[i];
+    if (least_move(st.row, run.row) >= best_cost) continue;
+    const CellLook& look = next[static_cast<std::size_t>(run.row) * width + static_cast<std::size_t>(run.start)].look;
+    const int cost = move_cost(run.row, run.start) + (st.pen_known && screen_bytes::same_pen(st.pen, look) ? 0 : 6);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void ScreenEncoder::Drawing::draw_nearest_first(std::span<const ScreenCell> next, const std::vector<Run>& runs) {
+  std::vector<bool> done(runs.size(), false);
+  for (std::size_t left = runs.size(); left > 0; --left) {
+    const std::size_t best = nearest_run(next, runs, done);
+    done[best] = true;
+    emit_from(runs[best], next);
+  }
+}
+
+void ScreenEncoder::Drawing::draw(std::span<const ScreenCell> next, Order order, std::vector<Run> runs) {
+  constexpr std::size_t most_for_nearest = 600;
+  reserve_for(runs);
   if (order == Order::columns) {
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
   }
   if (order != Order::nearest || runs.size() > most_for_nearest) {
-    for (const Run& run : runs) emit(run, shown_row(run.row), next_row(run.row));
+    for (const Run& run : runs) emit_from(run, next);
     return;
   }
-  // No move to another row costs less than this: one byte a line feed where they
-  // serve, three for any other way (an address, a count, a row number). A run whose
-  // row is too far to be cheaper than the best one yet is passed over unreckoned.
-  const auto least_move = [this](int row) {
-    const int down = row - st.row;
-    return down == 0 ? 0 : down > 0 && down <= 2 ? down : 3;
-  };
-  std::vector<bool> done(runs.size(), false);
-  for (std::size_t left = runs.size(); left > 0; --left) {
-    std::size_t best = 0;
-    int best_cost = 1 << 30;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (done[i]) continue;
-      const Run& run = runs[i];
-      if (least_move(run.row) >= best_cost) continue;
-      const CellLook& look = next_row(run.row)[static_cast<std::size_t>(run.start)].look;
-      const int cost = move_cost(run.row, run.start) + (st.pen_known && screen_bytes::same_pen(st.pen, look) ? 0 : 6);
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = i;
-      }
-    }
-    done[best] = true;
-    emit(runs[best], shown_row(runs[best].row), next_row(runs[best].row));
-  }
+  draw_nearest_first(next, runs);
 }
 
 ScreenEncoder::Drawing ScreenEncoder::Drawing::cheapest_order(std::span<const ScreenCell> next) const {
