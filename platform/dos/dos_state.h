@@ -126,6 +126,27 @@ struct Dos::State {
     DosStamp stamp;
   };
   int read_entry(int drive, DirTable& table, std::uint32_t index, EntryFacts& out);
+  // The steps of read_entry(), with `place` the entry: what the host says of it,
+  // links followed and not (0, -1 when it went away, or a critical code), and the
+  // attributes, size and date reported of it.
+  struct EntryStat {
+    struct stat st {};
+    mode_t mode = 0;        // as listed: the directory's word for what cannot be stat'ed
+    bool known = false;     // `st` is what the host says of the entry or of the link itself
+    bool followed = false;  // the stat with links followed succeeded
+    bool is_link = false;
+  };
+  HostResult stat_entry(int drive, const EntryPlace& place, struct stat& st, bool follow);
+  int stat_listed_entry(int drive, const DirTable& table, std::uint32_t index, const EntryPlace& place,
+                        EntryStat& out);
+  int stat_entry_itself(int drive, const EntryPlace& place, EntryStat& out);
+  int report_entry(int drive, DirTable::Entry& entry, const EntryPlace& place, const EntryStat& found,
+                   EntryFacts& out);
+  // The steps of next_match(): the table found again, "." and "..", and one entry of
+  // the table (0 when reported, a critical code, or a negative number to go on).
+  int pick_up_table(Search& search, std::shared_ptr<DirTable>& table);
+  bool report_dot_entry(Search& search, bool parent, FindData& dta);
+  int match_listed_entry(Search& search, DirTable& table, std::uint32_t index, std::size_t position, FindData& dta);
 
   // Names for new host entries.
   // With `table` (of the folder that gets the name), a source that is one of two
