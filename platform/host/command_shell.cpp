@@ -177,6 +177,73 @@ std::string final_directory(const DirectoryReport& report, const std::string& cw
   return dir;
 }
 
+// The two pipes of a run, both ends close-on-exec (the child gets its end on a number
+// of its own): the one the interpreter reports its directory on, and the one an
+// interactive session reads its startup commands from.
+struct RunPipes {
+  host_io::PipeEnds record = host_io::make_pipe(O_CLOEXEC);
+  host_io::PipeEnds startup = host_io::make_pipe(O_CLOEXEC);
+};
+
+// An interactive session that is to report where it ends reads its startup commands
+// from a descriptor of its own: bash through --rcfile, the others through ENV. False
+// when the session cannot be given them.
+bool hand_startup_commands(ShellKind kind, RunPipes& pipes, ChildSetup& setup) {
+  if (kind == ShellKind::sh || !pipes.record.valid() || !pipes.startup.valid() ||
+      !host_io::write_fully(pipes.startup.write.get(), interactive_startup(kind)).ok()) {
+    return false;
+  }
+  pipes.startup.write.reset();
+  setup.extra_fds.emplace_back(pipes.startup.read.get(), startup_fd);
+  const std::string startup_path = "/dev/fd/" + std::to_string(startup_fd);
+  if (kind == ShellKind::bash) {
+    setup.argv.push_back("--rcfile");
+    setup.argv.push_back(startup_path);
+  } else {
+    set_variable(setup.env, "ENV", startup_path);
+  }
+  return true;
+}
+
+// The interpreter's arguments for `line` (empty: an interactive session); true when
+// it is to report the directory it ends in.
+bool command_arguments(std::string_view line, ShellKind kind, RunPipes& pipes, ChildSetup& setup) {
+  bool reports = false;
+  if (!line.empty()) {
+    setup.argv.push_back("-c");
+    reports = kind != ShellKind::other && pipes.record.valid();
+    setup.argv.push_back(reports ? command_script(line) : std::string(line));
+  } else if (kind != ShellKind::other) {
+    reports = hand_startup_commands(kind, pipes, setup);
+    // -i: interactive even when the program's input is not a terminal.
+    setup.argv.push_back("-i");
+  }
+  if (reports) setup.extra_fds.emplace_back(pipes.record.write.get(), record_fd);
+  return reports;
+}
+
+// Starts the interpreter with the terminal handed over and waits for it to end,
+// reading its report as it comes.
+ChildStarted start_and_wait(ChildSetup& setup, RunPipes& pipes, bool reports, DirectoryReport& report) {
+  const QuietInterrupts quiet;
+  const TerminalHandover handover;
+  setup.own_terminal = handover.active();
+  ChildStarted started = start_child(setup);
+  // Only the interpreter holds the write end now: its end is the interpreter's end.
+  pipes.record.write.reset();
+  pipes.startup.read.reset();
+  if (started.pid > 0) {
+    ChildWatch watch;
+    if (reports) {
+      ::fcntl(pipes.record.read.get(), F_SETFL, O_NONBLOCK);
+      watch.fd = pipes.record.read.get();
+      watch.readable = [&] { return read_report(pipes.record.read.get(), started.pid, report); };
+    }
+    wait_child(started.pid, setup.own_terminal, watch);
+  }
+  return started;
+}
+
 }  // namespace
 
 CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
@@ -197,54 +264,12 @@ CommandOutcome HostShell::run(std::string_view line, const std::string& cwd) {
   if (!cwd.empty() && cwd.front() == '/') set_variable(setup.env, "PWD", cwd);
 
   const ShellKind kind = kind_of(name);
-  // Both ends close-on-exec; the child gets its end on a number of its own.
-  host_io::PipeEnds record = host_io::make_pipe(O_CLOEXEC);
-  host_io::PipeEnds startup = host_io::make_pipe(O_CLOEXEC);
-  bool reports = false;
-  if (!line.empty()) {
-    setup.argv.push_back("-c");
-    reports = kind != ShellKind::other && record.valid();
-    setup.argv.push_back(reports ? command_script(line) : std::string(line));
-  } else if (kind != ShellKind::other) {
-    if (kind != ShellKind::sh && record.valid() && startup.valid() &&
-        host_io::write_fully(startup.write.get(), interactive_startup(kind)).ok()) {
-      reports = true;
-      startup.write.reset();
-      setup.extra_fds.emplace_back(startup.read.get(), startup_fd);
-      const std::string startup_path = "/dev/fd/" + std::to_string(startup_fd);
-      if (kind == ShellKind::bash) {
-        setup.argv.push_back("--rcfile");
-        setup.argv.push_back(startup_path);
-      } else {
-        set_variable(setup.env, "ENV", startup_path);
-      }
-    }
-    // -i: interactive even when the program's input is not a terminal.
-    setup.argv.push_back("-i");
-  }
-  if (reports) setup.extra_fds.emplace_back(record.write.get(), record_fd);
+  RunPipes pipes;
+  const bool reports = command_arguments(line, kind, pipes, setup);
 
   DirectoryReport report;
   tty_.begin_child();
-  ChildStarted started;
-  {
-    const QuietInterrupts quiet;
-    const TerminalHandover handover;
-    setup.own_terminal = handover.active();
-    started = start_child(setup);
-    // Only the interpreter holds the write end now: its end is the interpreter's end.
-    record.write.reset();
-    startup.read.reset();
-    if (started.pid > 0) {
-      ChildWatch watch;
-      if (reports) {
-        ::fcntl(record.read.get(), F_SETFL, O_NONBLOCK);
-        watch.fd = record.read.get();
-        watch.readable = [&] { return read_report(record.read.get(), started.pid, report); };
-      }
-      wait_child(started.pid, setup.own_terminal, watch);
-    }
-  }
+  const ChildStarted started = start_and_wait(setup, pipes, reports, report);
   tty_.end_child();
 
   if (started.pid < 0) {
