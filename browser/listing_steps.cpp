@@ -54,9 +54,14 @@ CommandEnd reload_listing(BrowserState& state) {
     state.result = -1;
     return CommandEnd::leave;
   }
-  // The rows of a larger listing read before are not kept in memory.
-  platform::machine().runtime.far_release_tail(
-      program().listing_buffer, rows_offset + sizeof(EntryLine) * static_cast<std::size_t>(view.row_count));
+  // The rows of a larger listing read before are not kept in memory. Handing their
+  // pages back takes longer than drawing the new listing, so it waits until that is
+  // on the screen.
+  platform::Machine& m = platform::machine();
+  m.keyboard.when_idle([&m, block = program().listing_buffer,
+                        from = rows_offset + sizeof(EntryLine) * static_cast<std::size_t>(view.row_count)] {
+    m.runtime.far_release_tail(block, from);
+  });
   refresh_disk_figures(totals);
   resort_listing(state);
   return CommandEnd::next_key;

@@ -1,6 +1,7 @@
 #include "platform/bios/keyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvina::platform {
 
@@ -9,7 +10,15 @@ void Keyboard::collect() {
   if (!paste_open_) std::erase_if(queue_, [](const Key& k) { return k.pasted; });
 }
 
+void Keyboard::run_idle_work() {
+  if (!idle_work_) return;
+  const std::function<void()> work = std::exchange(idle_work_, nullptr);
+  if (queue_.empty()) source_.show_screen();
+  work();
+}
+
 std::uint16_t Keyboard::read_key() {
+  run_idle_work();
   for (;;) {
     Key key;
     if (!queue_.empty()) {

@@ -13,6 +13,7 @@
 // ignored.
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "platform/host_api/host_parts.h"
 
@@ -29,16 +30,21 @@ class Keyboard {
   // The Unicode character of the last key read when it is not ASCII (its BIOS code
   // holds only the PC's form of it, or ■); 0 for every other key.
   char32_t typed_text() const { return text_; }
+  // Work nobody waits for, done once before the next key is taken: when no key is
+  // waiting, after the screen is brought up to date. A later call replaces it.
+  void when_idle(std::function<void()> work) { idle_work_ = std::move(work); }
 
  private:
   friend class TypedLine;
   void collect();  // the source's waiting keys into the queue, without an unwanted paste
+  void run_idle_work();
 
   KeySource& source_;
   std::deque<Key> queue_;
   std::uint8_t shift_ = 0;
   char32_t text_ = 0;
   bool paste_open_ = false;
+  std::function<void()> idle_work_;
 };
 
 // A typed line, for as long as it lives. Opening it drops the keys already
