@@ -27,7 +27,7 @@ std::string start_directory(HostFs& fs) {
 }  // namespace
 
 HostMachine::HostMachine()
-    : printer(HostPrinter::configured_setting()),
+    : printer(HostPrinter::FromEnvironment{}),
       shell(terminal),
       machine(HostParts{terminal, terminal, terminal, clock, printer, shell, fs}) {
   terminal.attach(machine.video);

@@ -81,7 +81,19 @@ class HeldSigpipe {
 
 }  // namespace
 
-HostPrinter::HostPrinter(std::string setting) : setting_(std::move(setting)) {
+HostPrinter::HostPrinter(std::string setting) : setting_(std::move(setting)) { anchor_file_name(); }
+
+HostPrinter::HostPrinter(FromEnvironment) {
+  const char* value = std::getenv("CORVINA_PRINTER");
+  if (value != nullptr && *value != '\0') {
+    setting_ = value;
+    anchor_file_name();
+  } else {
+    default_unsettled_ = true;
+  }
+}
+
+void HostPrinter::anchor_file_name() {
   // A relative file name means the directory the program started in, not whichever
   // directory is current when a job begins.
   if (!setting_.empty() && !is_pipe() && setting_.front() != '/') {
@@ -92,6 +104,12 @@ HostPrinter::HostPrinter(std::string setting) : setting_(std::move(setting)) {
 
 HostPrinter::~HostPrinter() { abandon(); }
 
+void HostPrinter::settle_default() {
+  if (!default_unsettled_) return;
+  default_unsettled_ = false;
+  setting_ = configured_setting();
+}
+
 std::string HostPrinter::configured_setting() {
   const char* value = std::getenv("CORVINA_PRINTER");
   if (value != nullptr && *value != '\0') return value;
@@ -100,6 +118,7 @@ std::string HostPrinter::configured_setting() {
 }
 
 bool HostPrinter::open() {
+  settle_default();
   reap_left_running();
   if (fd_.valid() || child_ > 0) return true;
   if (setting_.empty()) return false;
@@ -189,6 +208,7 @@ void HostPrinter::reap_left_running() {
 }
 
 std::uint8_t HostPrinter::status() {
+  settle_default();
   reap_left_running();
   if (fd_.valid() || child_ > 0) return status_ready;
   if (setting_.empty()) return status_not_ready;

@@ -28,6 +28,10 @@ class HostPrinter : public PrinterSink {
 
   // `setting` has the form of CORVINA_PRINTER; empty: no printer.
   explicit HostPrinter(std::string setting);
+  // CORVINA_PRINTER as the program found it; the default, which searches the PATH,
+  // is looked for only when the printer is first used.
+  struct FromEnvironment {};
+  explicit HostPrinter(FromEnvironment);
   ~HostPrinter() override;
   HostPrinter(const HostPrinter&) = delete;
   HostPrinter& operator=(const HostPrinter&) = delete;
@@ -48,8 +52,11 @@ class HostPrinter : public PrinterSink {
   bool open_file();
   bool open_pipe();
   void reap_left_running();
+  void anchor_file_name();
+  void settle_default();
 
   std::string setting_;
+  bool default_unsettled_ = false;  // no CORVINA_PRINTER: lp not looked for yet
   host_io::OwnedFd fd_;  // the open job's file or pipe, until its bytes end
   pid_t child_ = -1;     // the print command of a pipe job, until it has ended
   std::vector<pid_t> left_running_;  // commands given up on that have not ended yet

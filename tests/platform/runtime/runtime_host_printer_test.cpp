@@ -221,5 +221,27 @@ TEST_F(HostPrinterTest, TheDefaultIsLpWhenItIsOnThePath) {
   EXPECT_EQ(HostPrinter::configured_setting(), "/dev/null");
 }
 
+// The printer the program makes from its environment: CORVINA_PRINTER as it was at
+// the start, the default looked for on the PATH only once the printer is used.
+TEST_F(HostPrinterTest, TheProgramsPrinterLooksForLpOnlyWhenUsed) {
+  const ScopedEnv path("PATH", dir.string());
+  {
+    const ScopedEnv printer("CORVINA_PRINTER", std::nullopt);
+    HostPrinter lazy(HostPrinter::FromEnvironment{});
+    write_file(dir / "lp", "#!/bin/sh\ncat >/dev/null\n", fs::perms::owner_all);
+    EXPECT_EQ(lazy.status(), HostPrinter::status_ready);
+    fs::remove(dir / "lp");
+    HostPrinter none(HostPrinter::FromEnvironment{});
+    EXPECT_EQ(none.status(), HostPrinter::status_not_ready);
+  }
+  const fs::path start = fs::current_path();
+  fs::current_path(dir);
+  const ScopedEnv printer("CORVINA_PRINTER", "relative.prn");
+  HostPrinter named(HostPrinter::FromEnvironment{});
+  fs::current_path(start);
+  print_jobs(named, {"y"});
+  EXPECT_EQ(read_file(dir / "relative.prn"), "y");
+}
+
 }  // namespace
 }  // namespace corvina::platform
