@@ -43,6 +43,12 @@ class Table {
     return true;
   }
 
+  // A row that only reports a figure sets no goal, so it is neither met nor missed.
+  static const char* verdict(const TableRow& r) {
+    if (r.goal == "reported") return "-";
+    return r.met ? "met" : "NOT MET";
+  }
+
   // Prints the rows (and appends them to CORVINA_BENCH_TABLE); the exit status of
   // the benchmark: 0 when every goal was met.
   int report() const {
@@ -52,7 +58,7 @@ class Table {
         std::printf("%-58s FAILED: %s\n", r.figure.c_str(), r.failure.c_str());
       } else {
         std::printf("%-58s %-16s %-22s %-7s %-14s %s\n", r.figure.c_str(), r.corvina.c_str(), r.peer.c_str(),
-                    r.ratio.c_str(), r.goal.c_str(), r.met ? "met" : "NOT MET");
+                    r.ratio.c_str(), r.goal.c_str(), verdict(r));
       }
     }
     if (const char* path = std::getenv("CORVINA_BENCH_TABLE"); path != nullptr && *path != '\0') {
@@ -62,7 +68,7 @@ class Table {
             std::fprintf(out, "%s\tFAILED: %s\t\t\t\tNOT MET\n", r.figure.c_str(), one_line(r.failure).c_str());
           } else {
             std::fprintf(out, "%s\t%s\t%s\t%s\t%s\t%s\n", r.figure.c_str(), r.corvina.c_str(), r.peer.c_str(),
-                         r.ratio.c_str(), r.goal.c_str(), r.met ? "met" : "NOT MET");
+                         r.ratio.c_str(), r.goal.c_str(), verdict(r));
           }
         }
         std::fclose(out);
