@@ -137,7 +137,10 @@ Program corvina() {
   return p;
 }
 Program nnn() { return Program{"nnn", bs::on_path("nnn"), {}, {{"NNN_OPTS", ""}, {"NNN_COLORS", ""}}}; }
-Program mc() { return Program{"mc", bs::on_path("mc"), {"-u"}, {{"MC_HOME", files().home.string()}}}; }
+// mc keeps a folder of its own under TMPDIR; it goes with the benchmark's files.
+Program mc() {
+  return Program{"mc", bs::on_path("mc"), {"-u"}, {{"MC_HOME", files().home.string()}, {"TMPDIR", files().home.string()}}};
+}
 
 // The listing of the bench files is on the screen: a window full of their rows.
 bool listing_shown(const ScreenModel& s) { return bs::rows_with(s, "txt") >= 12; }
