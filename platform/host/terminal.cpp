@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -214,25 +213,6 @@ std::string how_to_grow() {
   return how;
 }
 
-// What the terminal description says about colours, read once by the start check
-// for the terminal type it saw, so that the terminal's start need not read it again.
-struct ColorTraits {
-  std::string term;
-  int colors = -1;
-  bool redefinable = false;
-  bool direct_rgb = false;
-};
-std::optional<ColorTraits> checked_colors;
-
-ColorTraits read_color_traits(const char* term) {
-  ColorTraits traits;
-  traits.term = term != nullptr ? term : "";
-  traits.colors = tigetnum("colors");
-  traits.redefinable = tigetflag("ccc") > 0;
-  traits.direct_rgb = tigetflag("RGB") > 0 || tigetnum("RGB") > 0;
-  return traits;
-}
-
 }  // namespace
 
 bool Terminal::check_start() {
@@ -264,7 +244,6 @@ bool Terminal::check_start() {
     cols = tigetnum("cols");
     rows = tigetnum("lines");
   }
-  checked_colors = read_color_traits(term);
   del_curterm(cur_term);
   if (cols < min_columns || rows < min_rows) {
     std::fprintf(stderr,
@@ -282,17 +261,13 @@ Terminal::Terminal() : state_(std::make_unique<TerminalState>()) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   s.have_original = ::tcgetattr(in_fd, &s.original) == 0;
-  const char* term = std::getenv("TERM");
-  std::optional<ColorTraits> traits;
-  if (checked_colors && checked_colors->term == (term != nullptr ? term : "")) {
-    traits = std::move(checked_colors);
-  } else if (int err = 0; setupterm(nullptr, out_fd, &err) == OK) {
-    traits = read_color_traits(term);
+  int err = 0;
+  if (setupterm(nullptr, out_fd, &err) == OK) {
+    const int colors = tigetnum("colors");
+    const bool redefinable = tigetflag("ccc") > 0;
+    const bool direct_rgb = tigetflag("RGB") > 0 || tigetnum("RGB") > 0;
+    s.model = choose_color_model(no_color_requested(), colors, redefinable, direct_rgb);
     del_curterm(cur_term);
-  }
-  checked_colors.reset();
-  if (traits) {
-    s.model = choose_color_model(no_color_requested(), traits->colors, traits->redefinable, traits->direct_rgb);
   }
   // Installed before curses starts, which then leaves these signals to us.
   host_signals::install(s.have_original ? &s.original : nullptr);
