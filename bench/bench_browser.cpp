@@ -142,6 +142,19 @@ Program mc() {
   return Program{"mc", bs::on_path("mc"), {"-u"}, {{"MC_HOME", files().home.string()}, {"TMPDIR", files().home.string()}}};
 }
 
+// A memory figure of a running program: a program that has ended, or whose figures
+// cannot be read, gives no figure but the reason, never 0 kB.
+bool add_memory_kb(pid_t pid, std::string_view key, const std::string& who, std::vector<double>& into,
+                   std::string& error) {
+  const long kb = bs::status_kb(pid, key);
+  if (kb <= 0) {
+    error = who + ": no " + std::string(key) + " in /proc/" + std::to_string(pid) + "/status (has it ended?)";
+    return false;
+  }
+  into.push_back(static_cast<double>(kb));
+  return true;
+}
+
 // The listing of the bench files is on the screen: a window full of their rows.
 bool listing_shown(const ScreenModel& s) { return bs::rows_with(s, "txt") >= 12; }
 
@@ -252,7 +265,7 @@ void peak_like_for_like(bs::Table& table) {
         error = s.error;
         break;
       }
-      (corvina_turn ? our_peak : their_peak).push_back(static_cast<double>(bs::status_kb(s.session->pid(), "VmHWM")));
+      if (!add_memory_kb(s.session->pid(), "VmHWM", p.name, corvina_turn ? our_peak : their_peak, error)) break;
     }
   }
   if (!error.empty()) {
@@ -288,18 +301,18 @@ void huge_folder(bs::Table& table) {
         PtySession& p = *s.session;
         // Answer the message, then the letter takes the bar to the subdirectory.
         if (!p.press(" ", listing_shown, error, "Corvina listing of HUGE") || !press(p, "B", error, "Corvina: B")) break;
-        our_peak.push_back(static_cast<double>(bs::status_kb(p.pid(), "VmHWM")));
+        if (!add_memory_kb(p.pid(), "VmHWM", "Corvina in HUGE", our_peak, error)) break;
         const auto go = p.press("\x07", in_small, error, "Corvina: Ctrl+G into " + small_row);
         if (!go) break;
         our_time.push_back(go->seconds);
         our_bytes.push_back(static_cast<double>(go->bytes));
-        left.push_back(static_cast<double>(bs::status_kb(p.pid(), "VmRSS")));
+        if (!add_memory_kb(p.pid(), "VmRSS", "Corvina after leaving HUGE", left, error)) break;
         Started fresh = start(ours, files().small(), listing_shown);
         if (!fresh.session) {
           error = fresh.error;
           break;
         }
-        small_start.push_back(static_cast<double>(bs::status_kb(fresh.session->pid(), "VmRSS")));
+        if (!add_memory_kb(fresh.session->pid(), "VmRSS", "Corvina started in the small folder", small_start, error)) break;
       } else {
         Started s = start(peer, huge, listing_shown);
         if (!s.session) {
@@ -307,7 +320,7 @@ void huge_folder(bs::Table& table) {
           break;
         }
         PtySession& p = *s.session;
-        their_peak.push_back(static_cast<double>(bs::status_kb(p.pid(), "VmHWM")));
+        if (!add_memory_kb(p.pid(), "VmHWM", "nnn in HUGE", their_peak, error)) break;
         // Directories come first in nnn: the cursor starts on the subdirectory.
         const auto go = p.press("\r", nnn_in_small, error, "nnn: Enter into " + small_row);
         if (!go) break;
@@ -449,7 +462,10 @@ int main(int argc, char** argv) {
   if (wanted("first")) {
     std::vector<double> idle_bytes, idle_cpu, nnn_idle;
     first_frames(table, idle_bytes, idle_cpu, nnn_idle);
-    if (!idle_bytes.empty()) {
+    // A side without its idle figure (a start that failed) fails the row: no 0 B for it.
+    if (idle_bytes.empty() || nnn_idle.empty()) {
+      table.failed("idle 2 s after the first frame: bytes, CPU", "no idle figure of both programs (see above)");
+    } else {
       const double b = bs::median(idle_bytes), cpu = bs::median(idle_cpu);
       table.add({"idle 2 s after the first frame: bytes, CPU", bytes_text(b) + ", " + bs::ms(cpu),
                  "nnn " + bytes_text(bs::median(nnn_idle)), "", "0 B, 0 ms", b == 0 && cpu == 0, ""});
