@@ -215,8 +215,7 @@ std::optional<CopyResult> try_transfer(Transfer& t) {
   bool missing = false;
   if (onto_itself(t.source, t.target, missing)) return CopyResult{copy_onto_itself};
 
-  bool exists = false;
-  const TargetStep step = missing ? TargetStep::write : overwrite_policy(t.colors, from.get(), t.target, exists);
+  const TargetStep step = missing ? TargetStep::write : overwrite_policy(t.colors, from.get(), t.target);
   if (step == TargetStep::fail) return CopyResult{copy_target_failed};
   if (step == TargetStep::skip) return skip_file(t, from);
   if (t.kind == TransferKind::move && rename_in_place(t.source, t.target)) return CopyResult{0, true, true};

@@ -38,9 +38,8 @@ TargetStep replace_if_older(int source, const char* target) {
 
 }  // namespace
 
-TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists) {
-  exists = target_exists(target);
-  if (overwrite_choice() == 'O' || !exists) return TargetStep::write;
+TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target) {
+  if (overwrite_choice() == 'O' || !target_exists(target)) return TargetStep::write;
   if (overwrite_choice() == 'A') return TargetStep::skip;
   if (overwrite_choice() != 'R') {
     const int key = message_dialog(msg_target_exists, colors.popup_frame_color, colors.popup_text_color,

@@ -11,8 +11,7 @@ enum class TargetStep {
   fail,   // the target could not be opened for the date comparison (-6)
 };
 
-// `source` is the open handle of the source. `exists` tells whether the target was
-// there when it was looked at.
-TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target, bool& exists);
+// `source` is the open handle of the source.
+TargetStep overwrite_policy(const LayoutColors& colors, int source, const char* target);
 
 }  // namespace corvina

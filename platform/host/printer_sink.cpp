@@ -107,12 +107,16 @@ HostPrinter::~HostPrinter() { abandon(); }
 void HostPrinter::settle_default() {
   if (!default_unsettled_) return;
   default_unsettled_ = false;
-  setting_ = configured_setting();
+  setting_ = default_setting();
 }
 
 std::string HostPrinter::configured_setting() {
   const char* value = std::getenv("CORVINA_PRINTER");
   if (value != nullptr && *value != '\0') return value;
+  return default_setting();
+}
+
+std::string HostPrinter::default_setting() {
   int dos_error = 0;
   return find_program("lp", dos_error).empty() ? std::string() : std::string("|lp");
 }

@@ -38,6 +38,8 @@ class HostPrinter : public PrinterSink {
 
   // CORVINA_PRINTER, or the default when it is unset or empty.
   static std::string configured_setting();
+  // Without CORVINA_PRINTER: `|lp` when lp is on the PATH, else no printer.
+  static std::string default_setting();
 
   bool open() override;
   long long offer(std::string_view bytes) override;
